@@ -1,4 +1,4 @@
-# libFuzzer targets. Each is registered as a CTest test (label fuzz) that runs
+# libFuzzer targets: each is registered as a CTest test (label fuzz) that runs
 # it for a bounded time over its seed corpus and fails on a crash.
 set(QUILLON_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz target runs under ctest")
 
@@ -15,9 +15,3 @@ function(quillon_fuzz_target name)
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
   file(MAKE_DIRECTORY ${work})
 endfunction()
-
-foreach(piece config_tool_core module_library)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${piece}/CMakeLists.txt)
-    add_subdirectory(${piece})
-  endif()
-endforeach()
