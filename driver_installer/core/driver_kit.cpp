@@ -1,0 +1,12 @@
+#include "brimwick/driver_kit.h"
+
+namespace brimwick {
+
+std::string_view DriverFolderName(bool xp, bool x64) {
+    if (xp) {
+        return x64 ? kDriverFolderNames[2] : kDriverFolderNames[0];
+    }
+    return x64 ? kDriverFolderNames[3] : kDriverFolderNames[1];
+}
+
+} // namespace brimwick

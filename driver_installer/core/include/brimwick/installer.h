@@ -1,0 +1,72 @@
+#pragma once
+
+// The installer's behaviour, free of any window toolkit: the folder check and
+// choice, the confirmation, the install and uninstall launches and the busy
+// display. The window supplies the view below and forwards its events.
+
+#include <cstdint>
+#include <string>
+
+#include "brimwick/busy_display.h"
+#include "brimwick/platform.h"
+
+namespace brimwick {
+
+// The user's three choices, as the first button of each pair reads them.
+struct Choices {
+    bool install = true; // else uninstall
+    bool xp = true;      // Windows 2000/XP/2003, else Windows 2008/Vista/7
+    bool x64 = false;    // 64-bit, else 32-bit
+};
+
+// What the installer needs of its window.
+class InstallerView {
+public:
+    virtual ~InstallerView() = default;
+    virtual Choices CurrentChoices() = 0;
+    virtual WindowHandle OwnerWindow() = 0;
+    // Enables or disables the buttons and the choices; the busy text is
+    // shown exactly while they are disabled.
+    virtual void SetControlsEnabled(bool value) = 0;
+    virtual void SetTimerEnabled(bool value) = 0;
+    virtual void SetBusyText(const std::string& text) = 0;
+};
+
+class Installer {
+public:
+    Installer(InstallerView& view, Services services);
+
+    // The Run button: check the folders, confirm, start the busy display and
+    // launch. Any error raised on the way abandons the run, gives the window
+    // back to the user and reports the error's text.
+    void Run();
+
+    // Checks that all four kit folders exist and chooses the one that fits
+    // the current choices. True means a folder is missing (the user has been
+    // told) and the run must stop; false means DriverFolder() is set.
+    bool PrepareDriverFolder();
+
+    // One tick of the busy display's timer.
+    void TimerTick();
+
+    // The chosen kit folder ending in a separator; empty until a folder
+    // check passes, and emptied again at the start of every check.
+    const std::string& DriverFolder() const { return driverFolder_; }
+    double StartTime() const { return busy_.StartTime(); }
+    std::uint8_t DotCount() const { return busy_.DotCount(); }
+
+private:
+    void RunSteps();
+    void Install();
+    void Uninstall();
+    LaunchRequest Request(std::string_view file, std::string_view parameters,
+                          std::string directory);
+    void AbandonRun(const std::string& reason);
+
+    InstallerView& view_;
+    Services services_;
+    std::string driverFolder_;
+    BusyDisplay busy_;
+};
+
+} // namespace brimwick

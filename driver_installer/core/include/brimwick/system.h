@@ -1,0 +1,65 @@
+#pragma once
+
+// The real platform behind the installer's interfaces. Windows: the shell's
+// ShellExecuteA, GetLocalTime, Sleep and the module file name. POSIX: our
+// own launcher on posix_spawn, the local clock, nanosleep and /proc.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brimwick/platform.h"
+
+namespace brimwick {
+
+// Splits a parameter string into arguments at runs of blanks (spaces and
+// tabs). Windows programs receive one command line and split it the same way
+// themselves; POSIX programs receive the pieces. Quotes have no meaning here:
+// the installer's own parameters never carry any.
+std::vector<std::string> SplitParameters(std::string_view parameters);
+
+class SystemLauncher final : public Launcher {
+public:
+    SystemLauncher();
+    ~SystemLauncher() override;
+    SystemLauncher(const SystemLauncher&) = delete;
+    SystemLauncher& operator=(const SystemLauncher&) = delete;
+
+    // Windows: ShellExecuteA(owner, verb, file, parameters, directory,
+    // SW_HIDE). POSIX: `file` is looked up in `directory`, then along PATH,
+    // and started directly (never through a shell) with `directory` as its
+    // working folder, the parameters as separate arguments and its standard
+    // streams on /dev/null; `owner`, `verb` and `show` have no meaning there.
+    // The started program is never waited for; on POSIX it is reaped in the
+    // background when it ends, so that it leaves no zombie behind.
+    bool Launch(const LaunchRequest& request) override;
+
+    // The process id of the program that the last successful launch started;
+    // 0 before that, and always 0 on Windows, where the shell does not say.
+    std::int64_t LastProcessId() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+class SystemClock final : public Clock {
+public:
+    double Now() override;
+};
+
+class SystemSleeper final : public Sleeper {
+public:
+    void Sleep(unsigned milliseconds) override;
+};
+
+class SystemFolders final : public Folders {
+public:
+    // Throws std::runtime_error when the program's own file cannot be found.
+    std::string ProgramFolder() override;
+    bool FolderExists(const std::string& path) override;
+};
+
+} // namespace brimwick
