@@ -1,0 +1,60 @@
+// Conversion between the UTF-8 text that the window works with and the 8-bit
+// "ANSI" text of the module's fields, the device names in a search table and
+// the adapter records.
+//
+// Both directions are strict about loss:
+// - toAnsi() refuses a text that the code page cannot represent (and a text
+//   that is not valid UTF-8); nothing is replaced by '?' or a look-alike.
+// - fromAnsi() never drops bytes: a byte sequence the code page does not
+//   define, or a field that ends inside a multi-byte character, shows as
+//   U+FFFD (one per offending byte).
+//
+// On Windows the system code page (CP_ACP) is used. Elsewhere the code page
+// is 936 (GBK as Windows defines it, including 0x80 = "€"), the code page of
+// the Chinese Windows systems that write the module names.
+#pragma once
+
+#include "result.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+class AnsiCodec {
+  public:
+    virtual ~AnsiCodec() = default;
+
+    // UTF-8 text -> ANSI bytes (no terminating zero). Fails, with an Error
+    // whose `field` is empty, when the text holds a character that the code
+    // page cannot represent or is not valid UTF-8. An empty text gives an
+    // empty string.
+    virtual Result<std::string> toAnsi(std::string_view utf8) const = 0;
+
+    // ANSI bytes -> UTF-8 text, converting every byte given (zero bytes
+    // included: callers cut a field at its first zero byte first).
+    virtual std::string fromAnsi(std::span<const std::uint8_t> ansi) const = 0;
+
+    // Convenience overload for ANSI bytes held in a std::string.
+    std::string fromAnsi(std::string_view ansi) const {
+        return fromAnsi(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(ansi.data()), ansi.size()));
+    }
+};
+
+// The codec of the running system (see above). Lives for the whole program;
+// safe to use from any thread.
+const AnsiCodec& systemAnsiCodec();
+
+// A codec fixed to code page 936, whatever the system uses; for tests and for
+// tools that must produce the bytes that a Chinese Windows system would.
+std::unique_ptr<AnsiCodec> makeCp936Codec();
+
+// Reason texts used by the codecs, so callers and tests can recognise them.
+inline constexpr const char* kReasonNotRepresentable = "含有当前代码页无法表示的字符";
+inline constexpr const char* kReasonInvalidUtf8 = "不是有效的文本";
+
+} // namespace quillon

@@ -1,0 +1,133 @@
+// ANSI text outside Windows: code page 936 through the C library's iconv.
+#ifndef _WIN32
+
+#include "ansi_text.h"
+#include "utf.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace quillon {
+
+namespace {
+
+// glibc's "CP936" is Windows' code page 936 (GBK plus 0x80 = "€").
+constexpr const char* kCodePageName = "CP936";
+
+// One conversion descriptor per call: the codec stays stateless and safe to
+// share between threads, and the cost is small next to a window's work.
+class IconvHandle {
+  public:
+    IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~IconvHandle() {
+        if (valid()) {
+            iconv_close(cd_);
+        }
+    }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+  private:
+    iconv_t cd_;
+};
+
+bool isAscii(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class Cp936Codec final : public AnsiCodec {
+  public:
+    Result<std::string> toAnsi(std::string_view utf8) const override {
+        if (!utf::decodeUtf8(utf8)) {
+            return makeError("", kReasonInvalidUtf8);
+        }
+        IconvHandle cd(kCodePageName, "UTF-8");
+        if (!cd.valid()) {
+            // Without the converter only ASCII, which every ANSI code page
+            // shares, can be written faithfully.
+            if (isAscii(utf8)) {
+                return std::string(utf8);
+            }
+            return makeError("", kReasonNotRepresentable);
+        }
+        std::string out(utf8.size() * 2 + 8, '\0'); // GBK needs at most 2 bytes per character
+        char* in = const_cast<char*>(utf8.data());
+        std::size_t inLeft = utf8.size();
+        char* outPtr = out.data();
+        std::size_t outLeft = out.size();
+        while (inLeft > 0) {
+            if (iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+                if (errno == E2BIG) {
+                    const std::size_t used = static_cast<std::size_t>(outPtr - out.data());
+                    out.resize(out.size() * 2);
+                    outPtr = out.data() + used;
+                    outLeft = out.size() - used;
+                    continue;
+                }
+                return makeError("", kReasonNotRepresentable);
+            }
+        }
+        out.resize(static_cast<std::size_t>(outPtr - out.data()));
+        return out;
+    }
+
+    std::string fromAnsi(std::span<const std::uint8_t> ansi) const override {
+        std::string out;
+        IconvHandle cd("UTF-8", kCodePageName);
+        if (!cd.valid()) {
+            for (std::uint8_t b : ansi) {
+                if (b < 0x80) {
+                    out += static_cast<char>(b);
+                } else {
+                    utf::appendUtf8(out, utf::kReplacement);
+                }
+            }
+            return out;
+        }
+        char* in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(ansi.data()));
+        std::size_t inLeft = ansi.size();
+        std::string chunk(ansi.size() * 4 + 16, '\0');
+        while (inLeft > 0) {
+            char* outPtr = chunk.data();
+            std::size_t outLeft = chunk.size();
+            const std::size_t rc = iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
+            const int err = errno;
+            out.append(chunk.data(), static_cast<std::size_t>(outPtr - chunk.data()));
+            if (rc != static_cast<std::size_t>(-1)) {
+                break;
+            }
+            if (err == E2BIG) {
+                continue;
+            }
+            // An undefined byte (EILSEQ) or a character cut off at the end of
+            // the field (EINVAL): show U+FFFD for the byte and go on with the
+            // next, so that no byte disappears unnoticed.
+            utf::appendUtf8(out, utf::kReplacement);
+            ++in;
+            --inLeft;
+            iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+const AnsiCodec& systemAnsiCodec() {
+    static const Cp936Codec codec;
+    return codec;
+}
+
+std::unique_ptr<AnsiCodec> makeCp936Codec() { return std::make_unique<Cp936Codec>(); }
+
+} // namespace quillon
+
+#endif // !_WIN32

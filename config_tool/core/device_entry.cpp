@@ -1,0 +1,62 @@
+#include "device_entry.h"
+
+#include "field_codec.h"
+
+#include <algorithm>
+
+namespace quillon {
+
+std::array<std::uint8_t, 4> DeviceEntry::ip() const {
+    return {bytes[kIpOffset], bytes[kIpOffset + 1], bytes[kIpOffset + 2], bytes[kIpOffset + 3]};
+}
+
+void DeviceEntry::setIp(const std::array<std::uint8_t, 4>& ip) {
+    std::copy(ip.begin(), ip.end(), bytes.begin() + kIpOffset);
+}
+
+HardwareAddress DeviceEntry::mac() const {
+    HardwareAddress mac{};
+    std::copy_n(bytes.begin() + kMacOffset, mac.size(), mac.begin());
+    return mac;
+}
+
+void DeviceEntry::setMac(const HardwareAddress& mac) {
+    std::copy(mac.begin(), mac.end(), bytes.begin() + kMacOffset);
+}
+
+DeviceRow deviceRow(const DeviceEntry& entry, const AnsiCodec& codec) {
+    DeviceRow row;
+    row.name = showText(entry.name(), codec);
+    const auto ip = entry.ip();
+    row.ip = std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) +
+             "." + std::to_string(ip[3]);
+    row.mac = formatDeviceHardwareAddress(entry.mac());
+    row.version = std::to_string(entry.version());
+    return row;
+}
+
+DeviceEntry SearchTable::entry(std::size_t index) const {
+    DeviceEntry e;
+    if (index < kSearchTableEntries) {
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(index * DeviceEntry::kSize),
+                    DeviceEntry::kSize, e.bytes.begin());
+    }
+    return e;
+}
+
+std::vector<DeviceRow> deviceRows(std::span<const std::uint8_t> table, int count,
+                                  const AnsiCodec& codec) {
+    std::size_t n = count <= 0 ? 0 : static_cast<std::size_t>(count);
+    n = std::min({n, kSearchTableEntries, table.size() / DeviceEntry::kSize});
+    std::vector<DeviceRow> rows;
+    rows.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        DeviceEntry e;
+        std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(i * DeviceEntry::kSize),
+                    DeviceEntry::kSize, e.bytes.begin());
+        rows.push_back(deviceRow(e, codec));
+    }
+    return rows;
+}
+
+} // namespace quillon

@@ -1,0 +1,263 @@
+// The module's configuration block and its records.
+//
+// A module's whole configuration travels to and from the module library as
+// one block of 286 bytes (ModuleConfig). The tool interprets three stretches
+// of it: the basic settings (BasicConfig, 74 bytes at offset 30) and one
+// PortConfig (65 bytes) per serial port, port 2's at offset 104 *before*
+// port 1's at offset 169. Every other byte goes back to the module exactly as
+// the last successful read returned it.
+//
+// The records are plain byte arrays with accessors at fixed offsets.
+// Integers are little-endian and the layout has no padding (the 16- and
+// 32-bit fields of port 1 sit on odd block offsets), so nothing here relies
+// on struct packing or on the host's byte order.
+//
+// The accessors neither check nor interpret values: they read and write the
+// stored bytes. Turning bytes into what a control shows, and back, is the
+// job of field_codec.h and config_form.h.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace quillon {
+
+using Ipv4 = std::array<std::uint8_t, 4>; // first octet first
+
+namespace layout {
+inline constexpr std::size_t kModuleConfigSize = 286;
+inline constexpr std::size_t kBasicConfigSize = 74;
+inline constexpr std::size_t kPortConfigSize = 65;
+
+// Where the records lie in the block.
+inline constexpr std::size_t kBasicOffset = 30;
+inline constexpr std::size_t kPort2Offset = 104;
+inline constexpr std::size_t kPort1Offset = 169;
+
+// BasicConfig fields (offsets inside the record).
+inline constexpr std::size_t kDeviceNameOffset = 5;
+inline constexpr std::size_t kDeviceNameWidth = 21;
+inline constexpr std::size_t kDeviceIpOffset = 32;
+inline constexpr std::size_t kGatewayOffset = 36; // the gateway comes before the mask
+inline constexpr std::size_t kSubnetMaskOffset = 40;
+inline constexpr std::size_t kDhcpOffset = 44;
+inline constexpr std::size_t kSerialNegotiationOffset = 65;
+
+// PortConfig fields (offsets inside the record).
+inline constexpr std::size_t kPortEnabledOffset = 1;
+inline constexpr std::size_t kNetworkModeOffset = 2;
+inline constexpr std::size_t kRandomLocalPortOffset = 3;
+inline constexpr std::size_t kLocalPortOffset = 4;  // u16
+inline constexpr std::size_t kDestIpOffset = 6;     // 4 bytes
+inline constexpr std::size_t kDestPortOffset = 10;  // u16
+inline constexpr std::size_t kBaudRateOffset = 12;  // i32
+inline constexpr std::size_t kDataBitsOffset = 16;
+inline constexpr std::size_t kStopBitsOffset = 17;
+inline constexpr std::size_t kParityOffset = 18;
+inline constexpr std::size_t kCloseOnCableLossOffset = 19;
+inline constexpr std::size_t kRxPackLengthOffset = 20;  // i32
+inline constexpr std::size_t kRxPackTimeoutOffset = 24; // i32, units of 10 ms
+inline constexpr std::size_t kClearSerialOnConnectOffset = 29;
+inline constexpr std::size_t kDestIsDomainOffset = 30;
+inline constexpr std::size_t kDnsNameOffset = 31;
+inline constexpr std::size_t kDnsNameWidth = 20;
+
+static_assert(kBasicOffset + kBasicConfigSize == kPort2Offset);
+static_assert(kPort2Offset + kPortConfigSize == kPort1Offset);
+static_assert(kPort1Offset + kPortConfigSize + 52 == kModuleConfigSize);
+static_assert(kDeviceNameOffset + kDeviceNameWidth == 26);
+static_assert(kSerialNegotiationOffset < kBasicConfigSize);
+static_assert(kDnsNameOffset + kDnsNameWidth == 51);
+static_assert(kDnsNameOffset + kDnsNameWidth <= kPortConfigSize);
+} // namespace layout
+
+// Little-endian helpers on byte spans; the offset must leave room for the value.
+namespace le {
+inline std::uint16_t loadU16(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+inline std::uint32_t loadU32(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(b[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+inline void storeU16(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<std::uint8_t>(v & 0xFF);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void storeU32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        b[at + i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
+    }
+}
+// Two's complement conversions without implementation-defined casts.
+inline std::int32_t toSigned(std::uint32_t v) {
+    return v <= 0x7FFFFFFFu ? static_cast<std::int32_t>(v)
+                            : -static_cast<std::int32_t>(~v) - 1;
+}
+inline std::uint32_t toUnsigned(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+} // namespace le
+
+// The 74-byte basic settings record.
+class BasicConfig {
+  public:
+    static constexpr std::size_t kSize = layout::kBasicConfigSize;
+    std::array<std::uint8_t, kSize> bytes{};
+
+    std::span<std::uint8_t, layout::kDeviceNameWidth> deviceName() {
+        return std::span<std::uint8_t, kSize>(bytes)
+            .subspan<layout::kDeviceNameOffset, layout::kDeviceNameWidth>();
+    }
+    std::span<const std::uint8_t, layout::kDeviceNameWidth> deviceName() const {
+        return std::span<const std::uint8_t, kSize>(bytes)
+            .subspan<layout::kDeviceNameOffset, layout::kDeviceNameWidth>();
+    }
+
+    Ipv4 deviceIp() const { return ip(layout::kDeviceIpOffset); }
+    void setDeviceIp(const Ipv4& v) { setIp(layout::kDeviceIpOffset, v); }
+    Ipv4 gateway() const { return ip(layout::kGatewayOffset); }
+    void setGateway(const Ipv4& v) { setIp(layout::kGatewayOffset, v); }
+    Ipv4 subnetMask() const { return ip(layout::kSubnetMaskOffset); }
+    void setSubnetMask(const Ipv4& v) { setIp(layout::kSubnetMaskOffset, v); }
+
+    std::uint8_t dhcp() const { return bytes[layout::kDhcpOffset]; }
+    void setDhcp(std::uint8_t v) { bytes[layout::kDhcpOffset] = v; }
+    std::uint8_t serialNegotiation() const { return bytes[layout::kSerialNegotiationOffset]; }
+    void setSerialNegotiation(std::uint8_t v) { bytes[layout::kSerialNegotiationOffset] = v; }
+
+    bool operator==(const BasicConfig&) const = default;
+
+  private:
+    Ipv4 ip(std::size_t at) const { return {bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]}; }
+    void setIp(std::size_t at, const Ipv4& v) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[at + i] = v[i];
+        }
+    }
+};
+
+// The 65-byte record of one serial port (the same layout for both ports).
+class PortConfig {
+  public:
+    static constexpr std::size_t kSize = layout::kPortConfigSize;
+    std::array<std::uint8_t, kSize> bytes{};
+
+    std::uint8_t portEnabled() const { return bytes[layout::kPortEnabledOffset]; }
+    void setPortEnabled(std::uint8_t v) { bytes[layout::kPortEnabledOffset] = v; }
+    std::uint8_t networkMode() const { return bytes[layout::kNetworkModeOffset]; }
+    void setNetworkMode(std::uint8_t v) { bytes[layout::kNetworkModeOffset] = v; }
+    std::uint8_t randomLocalPort() const { return bytes[layout::kRandomLocalPortOffset]; }
+    void setRandomLocalPort(std::uint8_t v) { bytes[layout::kRandomLocalPortOffset] = v; }
+
+    std::uint16_t localPort() const { return le::loadU16(bytes, layout::kLocalPortOffset); }
+    void setLocalPort(std::uint16_t v) { le::storeU16(bytes, layout::kLocalPortOffset, v); }
+
+    Ipv4 destIp() const {
+        constexpr auto at = layout::kDestIpOffset;
+        return {bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]};
+    }
+    void setDestIp(const Ipv4& v) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[layout::kDestIpOffset + i] = v[i];
+        }
+    }
+
+    std::uint16_t destPort() const { return le::loadU16(bytes, layout::kDestPortOffset); }
+    void setDestPort(std::uint16_t v) { le::storeU16(bytes, layout::kDestPortOffset, v); }
+
+    std::int32_t baudRate() const { return le::toSigned(le::loadU32(bytes, layout::kBaudRateOffset)); }
+    void setBaudRate(std::int32_t v) { le::storeU32(bytes, layout::kBaudRateOffset, le::toUnsigned(v)); }
+    std::uint8_t dataBits() const { return bytes[layout::kDataBitsOffset]; }
+    void setDataBits(std::uint8_t v) { bytes[layout::kDataBitsOffset] = v; }
+    std::uint8_t stopBits() const { return bytes[layout::kStopBitsOffset]; }
+    void setStopBits(std::uint8_t v) { bytes[layout::kStopBitsOffset] = v; }
+    std::uint8_t parity() const { return bytes[layout::kParityOffset]; }
+    void setParity(std::uint8_t v) { bytes[layout::kParityOffset] = v; }
+
+    std::uint8_t closeOnCableLoss() const { return bytes[layout::kCloseOnCableLossOffset]; }
+    void setCloseOnCableLoss(std::uint8_t v) { bytes[layout::kCloseOnCableLossOffset] = v; }
+
+    std::int32_t rxPackLength() const { return le::toSigned(le::loadU32(bytes, layout::kRxPackLengthOffset)); }
+    void setRxPackLength(std::int32_t v) { le::storeU32(bytes, layout::kRxPackLengthOffset, le::toUnsigned(v)); }
+    std::int32_t rxPackTimeout() const { return le::toSigned(le::loadU32(bytes, layout::kRxPackTimeoutOffset)); }
+    void setRxPackTimeout(std::int32_t v) { le::storeU32(bytes, layout::kRxPackTimeoutOffset, le::toUnsigned(v)); }
+
+    std::uint8_t clearSerialOnConnect() const { return bytes[layout::kClearSerialOnConnectOffset]; }
+    void setClearSerialOnConnect(std::uint8_t v) { bytes[layout::kClearSerialOnConnectOffset] = v; }
+    std::uint8_t destIsDomain() const { return bytes[layout::kDestIsDomainOffset]; }
+    void setDestIsDomain(std::uint8_t v) { bytes[layout::kDestIsDomainOffset] = v; }
+
+    std::span<std::uint8_t, layout::kDnsNameWidth> dnsName() {
+        return std::span<std::uint8_t, kSize>(bytes)
+            .subspan<layout::kDnsNameOffset, layout::kDnsNameWidth>();
+    }
+    std::span<const std::uint8_t, layout::kDnsNameWidth> dnsName() const {
+        return std::span<const std::uint8_t, kSize>(bytes)
+            .subspan<layout::kDnsNameOffset, layout::kDnsNameWidth>();
+    }
+
+    bool operator==(const PortConfig&) const = default;
+};
+
+// The whole 286-byte block, as the library fills and takes it.
+class ModuleConfig {
+  public:
+    static constexpr std::size_t kSize = layout::kModuleConfigSize;
+    std::array<std::uint8_t, kSize> bytes{};
+
+    // The address handed to the library: the block's first byte.
+    std::uint8_t* data() { return bytes.data(); }
+    const std::uint8_t* data() const { return bytes.data(); }
+
+    // The records, copied out of the block.
+    BasicConfig basic() const;
+    PortConfig port1() const;
+    PortConfig port2() const;
+
+    // The records, copied into the block at their offsets.
+    void setBasic(const BasicConfig& record);
+    void setPort1(const PortConfig& record);
+    void setPort2(const PortConfig& record);
+
+    bool operator==(const ModuleConfig&) const = default;
+};
+
+static_assert(sizeof(BasicConfig) == layout::kBasicConfigSize);
+static_assert(sizeof(PortConfig) == layout::kPortConfigSize);
+static_assert(sizeof(ModuleConfig) == layout::kModuleConfigSize);
+
+// The five buffers that hold a configuration between a read and a write.
+// All zero when created, like the window's.
+//
+//   cfgIn    filled by every read, successful or not;
+//   cfgOut   a copy of cfgIn after each successful read; the base of every
+//            write and the block the library receives;
+//   basicCfg, port2Cfg, port1Cfg
+//            the records of the last successful read, as edited by the last
+//            write.
+struct ConfigBuffers {
+    ModuleConfig cfgIn;
+    ModuleConfig cfgOut;
+    BasicConfig basicCfg;
+    PortConfig port2Cfg;
+    PortConfig port1Cfg;
+
+    // After a successful read into cfgIn: cfgOut becomes a copy of cfgIn and
+    // the three records are taken from it. Not to be called after a failed
+    // read, which must leave cfgOut and the records as they were.
+    void keepRead();
+
+    // Lays the three records onto cfgOut (basic at 30, port 2 at 104,
+    // port 1 at 169). cfgIn is never touched.
+    void layRecords();
+};
+
+// The same steps on separate buffers.
+void keepRead(const ModuleConfig& cfgIn, ModuleConfig& cfgOut); // cfgOut = cfgIn, all 286 bytes
+void takeApart(const ModuleConfig& block, BasicConfig& basic, PortConfig& port2, PortConfig& port1);
+void layBack(const BasicConfig& basic, const PortConfig& port2, const PortConfig& port1,
+             ModuleConfig& block);
+
+} // namespace quillon

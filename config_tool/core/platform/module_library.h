@@ -1,0 +1,93 @@
+// The module configuration library as the window sees it.
+//
+// All module traffic goes through OrbiskCfgDll, which is loaded by name at run
+// time. The window talks to this interface only, so that tests can hand it a
+// fake that records every call and answers with scripted results.
+//
+// Results are the raw 32-bit values the routine left in the result register:
+// the library declares 16-bit results, and the window reads only the low 16
+// bits (lowWord below). Keeping the whole value lets a fake set high bits, as
+// a badly behaved library on Windows could, and lets tests show that the
+// window ignores them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+class ModuleLibrary {
+  public:
+    virtual ~ModuleLibrary() = default;
+
+    // adapter16: the adapter address, 16 bytes. table3200: 100 entries of 32
+    // bytes, zero-filled by the caller. Result: the count of entries filled.
+    virtual std::int32_t search(const std::uint8_t* adapter16, std::uint8_t* table3200) = 0;
+    // Fills the 286-byte block. Result: 0 is failure.
+    virtual std::int32_t getCfg(const std::uint8_t* adapter16, const std::uint8_t* moduleMac6,
+                                std::uint8_t* cfg286) = 0;
+    // Hands the 286-byte block to the module. Result: 0 is failure.
+    virtual std::int32_t setCfg(const std::uint8_t* adapter16, const std::uint8_t* adapterMac6,
+                                const std::uint8_t* moduleMac6, const std::uint8_t* cfg286) = 0;
+    // Result: 0 is failure.
+    virtual std::int32_t reset(const std::uint8_t* adapter16, const std::uint8_t* moduleMac6) = 0;
+};
+
+// The 16-bit result as the caller reads it: the low 16 bits, signed.
+inline std::int16_t lowWord(std::int32_t raw) {
+    const auto bits = static_cast<std::uint16_t>(static_cast<std::uint32_t>(raw) & 0xFFFFu);
+    return bits <= 0x7FFF ? static_cast<std::int16_t>(bits)
+                          : static_cast<std::int16_t>(-static_cast<int>(0xFFFFu - bits) - 1);
+}
+
+// A library or one of its routines that cannot be found. Thrown by the
+// bindings at the first call that needs it; the window shows userMessage()
+// and ends the program, because nothing useful works without it.
+class BindingError : public std::runtime_error {
+  public:
+    enum class Missing { Library, Routine };
+
+    BindingError(Missing missing, std::string library, std::string routine, std::string detail);
+
+    Missing missing() const { return missing_; }
+    // The library's file name as it was asked for ("libOrbiskCfgDll.so").
+    const std::string& library() const { return library_; }
+    // The routine's name; empty when the library itself is missing.
+    const std::string& routine() const { return routine_; }
+    // What the loader said, for the curious; not shown in the message box.
+    const std::string& detail() const { return detail_; }
+
+    // The text of the message box, in UTF-8: Chinese, naming what is missing.
+    std::string userMessage() const;
+
+  private:
+    Missing missing_;
+    std::string library_;
+    std::string routine_;
+    std::string detail_;
+};
+
+// The file name under which the library is looked for on this system.
+std::string orbiskLibraryFileName();
+
+// Where the library is looked for, in order: the running program's own folder
+// first, then the system's ordinary search (no current folder on Windows).
+std::vector<std::string> orbiskLibraryCandidates();
+
+// The real binding. Nothing is loaded when it is made: the library is loaded
+// at the first call of any routine, and each routine is looked up at its own
+// first call, so a library that lacks a routine fails only when that routine
+// is needed. Calls throw BindingError when the library or routine is missing.
+//
+// `candidates` are tried in order; `displayName` names the library in the
+// message when none of them loads.
+std::unique_ptr<ModuleLibrary> makeOrbiskLibrary(std::vector<std::string> candidates,
+                                                 std::string displayName);
+inline std::unique_ptr<ModuleLibrary> makeOrbiskLibrary() {
+    return makeOrbiskLibrary(orbiskLibraryCandidates(), orbiskLibraryFileName());
+}
+
+} // namespace quillon

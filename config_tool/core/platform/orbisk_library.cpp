@@ -1,0 +1,114 @@
+// The real binding of OrbiskCfgDll: loaded at the first call of any routine,
+// each routine looked up at its own first call.
+#include "module_library.h"
+#include "shared_library.h"
+
+#include <utility>
+
+#ifdef _WIN32
+#define QUILLON_LIBCALL __stdcall
+#else
+#define QUILLON_LIBCALL
+#endif
+
+namespace quillon {
+
+BindingError::BindingError(Missing missing, std::string library, std::string routine,
+                           std::string detail)
+    : std::runtime_error(missing == Missing::Library
+                             ? "cannot load " + library + (detail.empty() ? "" : " (" + detail + ")")
+                             : "no routine " + routine + " in " + library),
+      missing_(missing), library_(std::move(library)), routine_(std::move(routine)),
+      detail_(std::move(detail)) {}
+
+std::string BindingError::userMessage() const {
+    if (missing_ == Missing::Library) {
+        return "找不到动态链接库 " + library_ + "，程序将退出。";
+    }
+    return "在 " + library_ + " 中找不到函数 " + routine_ + "，程序将退出。";
+}
+
+std::string orbiskLibraryFileName() {
+#ifdef _WIN32
+    return "OrbiskCfgDll.dll";
+#else
+    return "libOrbiskCfgDll.so";
+#endif
+}
+
+std::vector<std::string> orbiskLibraryCandidates() {
+    std::vector<std::string> candidates;
+    const std::string folder = platform::executableFolder();
+    if (!folder.empty()) {
+        candidates.push_back(folder + platform::pathSeparator() + orbiskLibraryFileName());
+    }
+    candidates.push_back(orbiskLibraryFileName());
+    return candidates;
+}
+
+namespace {
+
+using SearchFn = short(QUILLON_LIBCALL*)(const unsigned char*, unsigned char*);
+using GetCfgFn = short(QUILLON_LIBCALL*)(const unsigned char*, const unsigned char*,
+                                         unsigned char*);
+using SetCfgFn = short(QUILLON_LIBCALL*)(const unsigned char*, const unsigned char*,
+                                         const unsigned char*, const unsigned char*);
+using ResetFn = short(QUILLON_LIBCALL*)(const unsigned char*, const unsigned char*);
+
+class OrbiskLibrary final : public ModuleLibrary {
+  public:
+    OrbiskLibrary(std::vector<std::string> candidates, std::string displayName)
+        : candidates_(std::move(candidates)), displayName_(std::move(displayName)) {}
+
+    std::int32_t search(const std::uint8_t* adapter16, std::uint8_t* table3200) override {
+        return bind(search_, "Orbisk_SEARCH")(adapter16, table3200);
+    }
+    std::int32_t getCfg(const std::uint8_t* adapter16, const std::uint8_t* moduleMac6,
+                        std::uint8_t* cfg286) override {
+        return bind(getCfg_, "Orbisk_GETCFG")(adapter16, moduleMac6, cfg286);
+    }
+    std::int32_t setCfg(const std::uint8_t* adapter16, const std::uint8_t* adapterMac6,
+                        const std::uint8_t* moduleMac6, const std::uint8_t* cfg286) override {
+        return bind(setCfg_, "Orbisk_SETCFG")(adapter16, adapterMac6, moduleMac6, cfg286);
+    }
+    std::int32_t reset(const std::uint8_t* adapter16, const std::uint8_t* moduleMac6) override {
+        return bind(reset_, "Orbisk_RESET")(adapter16, moduleMac6);
+    }
+
+  private:
+    template <class Fn> Fn bind(Fn& slot, const char* name) {
+        if (slot != nullptr) {
+            return slot;
+        }
+        if (!library_.loaded()) {
+            std::string why;
+            library_ = platform::SharedLibrary::open(candidates_, why);
+            if (!library_.loaded()) {
+                throw BindingError(BindingError::Missing::Library, displayName_, {}, why);
+            }
+        }
+        void* address = library_.symbol(name);
+        if (address == nullptr) {
+            throw BindingError(BindingError::Missing::Routine, displayName_, name, {});
+        }
+        slot = reinterpret_cast<Fn>(address);
+        return slot;
+    }
+
+    std::vector<std::string> candidates_;
+    std::string displayName_;
+    platform::SharedLibrary library_;
+    SearchFn search_ = nullptr;
+    GetCfgFn getCfg_ = nullptr;
+    SetCfgFn setCfg_ = nullptr;
+    ResetFn reset_ = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<ModuleLibrary> makeOrbiskLibrary(std::vector<std::string> candidates,
+                                                 std::string displayName) {
+    return std::make_unique<OrbiskLibrary>(std::move(candidates), std::move(displayName));
+}
+
+} // namespace quillon
