@@ -1,0 +1,573 @@
+#include "orbisk/protocol.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orbisk::protocol {
+namespace {
+
+// Byte writer that owns the output.
+class Writer {
+  public:
+    void u8(std::uint8_t v) { out_.push_back(v); }
+    void u16(std::uint16_t v) {
+        u8(static_cast<std::uint8_t>(v & 0xFF));
+        u8(static_cast<std::uint8_t>(v >> 8));
+    }
+    void u32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            u8(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
+        }
+    }
+    template <std::size_t N> void bytes(const std::array<std::uint8_t, N>& a) {
+        out_.insert(out_.end(), a.begin(), a.end());
+    }
+    std::vector<std::uint8_t>& out() { return out_; }
+
+  private:
+    std::vector<std::uint8_t> out_;
+};
+
+// Bounds-checked reader over a span: every read checks what is left, so a
+// decoder built on it cannot step past the datagram.
+class Reader {
+  public:
+    explicit Reader(std::span<const std::uint8_t> s) : s_(s) {}
+    std::size_t left() const { return s_.size() - pos_; }
+    bool u8(std::uint8_t& v) {
+        if (left() < 1) {
+            return false;
+        }
+        v = s_[pos_++];
+        return true;
+    }
+    bool u16(std::uint16_t& v) {
+        if (left() < 2) {
+            return false;
+        }
+        v = static_cast<std::uint16_t>(s_[pos_] | (s_[pos_ + 1] << 8));
+        pos_ += 2;
+        return true;
+    }
+    bool u32(std::uint32_t& v) {
+        if (left() < 4) {
+            return false;
+        }
+        v = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            v |= static_cast<std::uint32_t>(s_[pos_ + i]) << (8 * i);
+        }
+        pos_ += 4;
+        return true;
+    }
+    template <std::size_t N> bool bytes(std::array<std::uint8_t, N>& a) {
+        if (left() < N) {
+            return false;
+        }
+        std::copy_n(s_.begin() + static_cast<std::ptrdiff_t>(pos_), N, a.begin());
+        pos_ += N;
+        return true;
+    }
+
+  private:
+    std::span<const std::uint8_t> s_;
+    std::size_t pos_ = 0;
+};
+
+std::uint32_t read_le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::vector<std::uint8_t> frame(const Header& h, Opcode op, std::vector<std::uint8_t> payload) {
+    Writer w;
+    w.bytes(kMagic);
+    w.u8(kVersion);
+    w.u8(static_cast<std::uint8_t>(op));
+    w.u32(h.txid);
+    w.bytes(h.target);
+    w.bytes(h.sender);
+    w.u16(static_cast<std::uint16_t>(payload.size()));
+    auto& out = w.out();
+    out.insert(out.end(), payload.begin(), payload.end());
+    w.u32(crc32(out));
+    return std::move(out);
+}
+
+struct PayloadEncoder {
+    Writer w;
+    void operator()(const SearchRequest& m) {
+        // The count is one byte on the wire; callers never hold more than
+        // kMaxKnown, and a longer list is cut rather than wrapped.
+        const std::size_t n = std::min(m.known.size(), kMaxKnown);
+        w.u8(m.attempt);
+        w.u16(m.spreadMs);
+        w.u8(static_cast<std::uint8_t>(n));
+        for (std::size_t i = 0; i < n; ++i) {
+            w.bytes(m.known[i]);
+        }
+    }
+    void operator()(const SearchReply& m) {
+        w.bytes(m.ip);
+        w.bytes(m.mac);
+        w.bytes(m.name);
+        w.u8(m.version);
+        w.bytes(m.mask);
+    }
+    void operator()(const GetConfigRequest& m) { w.u8(m.attempt); }
+    void operator()(const GetConfigReply& m) {
+        w.u8(m.status);
+        if (m.status == kStatusOk) {
+            w.bytes(m.config);
+        }
+    }
+    void operator()(const SetConfigRequest& m) {
+        w.u8(m.attempt);
+        w.bytes(m.adapterMac);
+        w.bytes(m.config);
+    }
+    void operator()(const SetConfigReply& m) { w.u8(m.status); }
+    void operator()(const ResetRequest& m) { w.u8(m.attempt); }
+    void operator()(const ResetReply& m) { w.u8(m.status); }
+};
+
+bool is_request(Opcode op) { return (static_cast<unsigned>(op) & 0x80U) == 0; }
+
+bool known_opcode(std::uint8_t v) {
+    switch (v) {
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x81:
+    case 0x82:
+    case 0x83:
+    case 0x84:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct Frame {
+    Header header;
+    Opcode opcode{};
+    std::span<const std::uint8_t> payload;
+};
+
+// Checks everything that does not depend on the opcode's payload.
+Result<Frame> open_frame(std::span<const std::uint8_t> d, bool wantRequest) {
+    if (d.size() < kHeaderSize + kCrcSize) {
+        return DecodeError::TooShort;
+    }
+    if (d.size() > kMaxDatagram) {
+        return DecodeError::TooLong;
+    }
+    if (!std::equal(kMagic.begin(), kMagic.end(), d.begin())) {
+        return DecodeError::BadMagic;
+    }
+    if (d[4] != kVersion) {
+        return DecodeError::BadVersion;
+    }
+    const std::size_t len = static_cast<std::size_t>(d[22]) | (static_cast<std::size_t>(d[23]) << 8);
+    if (kHeaderSize + len + kCrcSize != d.size()) {
+        return DecodeError::BadLength;
+    }
+    const auto covered = d.first(kHeaderSize + len);
+    if (crc32(covered) != read_le32(d.data() + kHeaderSize + len)) {
+        return DecodeError::BadCrc;
+    }
+    if (!known_opcode(d[5])) {
+        return DecodeError::UnknownOpcode;
+    }
+    Frame f;
+    f.opcode = static_cast<Opcode>(d[5]);
+    if (is_request(f.opcode) != wantRequest) {
+        return DecodeError::WrongDirection;
+    }
+    f.header.txid = read_le32(d.data() + 6);
+    std::copy_n(d.begin() + 10, kMacSize, f.header.target.begin());
+    std::copy_n(d.begin() + 16, kMacSize, f.header.sender.begin());
+    f.payload = d.subspan(kHeaderSize, len);
+    return f;
+}
+
+std::optional<Request> decode_request_payload(Opcode op, std::span<const std::uint8_t> p) {
+    Reader r(p);
+    switch (op) {
+    case Opcode::SearchRequest: {
+        SearchRequest m;
+        std::uint8_t count = 0;
+        if (!r.u8(m.attempt) || !r.u16(m.spreadMs) || !r.u8(count)) {
+            return std::nullopt;
+        }
+        if (count > kMaxKnown || r.left() != static_cast<std::size_t>(count) * kMacSize) {
+            return std::nullopt;
+        }
+        m.known.resize(count);
+        for (auto& mac : m.known) {
+            r.bytes(mac);
+        }
+        return m;
+    }
+    case Opcode::GetConfigRequest: {
+        GetConfigRequest m;
+        if (p.size() != 1 || !r.u8(m.attempt)) {
+            return std::nullopt;
+        }
+        return m;
+    }
+    case Opcode::SetConfigRequest: {
+        SetConfigRequest m;
+        if (p.size() != kSetConfigRequestSize || !r.u8(m.attempt) || !r.bytes(m.adapterMac) ||
+            !r.bytes(m.config)) {
+            return std::nullopt;
+        }
+        return m;
+    }
+    case Opcode::ResetRequest: {
+        ResetRequest m;
+        if (p.size() != 1 || !r.u8(m.attempt)) {
+            return std::nullopt;
+        }
+        return m;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<Reply> decode_reply_payload(const Header& h, Opcode op,
+                                          std::span<const std::uint8_t> p) {
+    Reader r(p);
+    switch (op) {
+    case Opcode::SearchReply: {
+        SearchReply m;
+        if (p.size() != kSearchReplySize || !r.bytes(m.ip) || !r.bytes(m.mac) ||
+            !r.bytes(m.name) || !r.u8(m.version) || !r.bytes(m.mask)) {
+            return std::nullopt;
+        }
+        // One module, one address: a reply that names another module in its
+        // payload than in its header is not trusted.
+        if (m.mac != h.sender) {
+            return std::nullopt;
+        }
+        return m;
+    }
+    case Opcode::GetConfigReply: {
+        GetConfigReply m;
+        if (!r.u8(m.status)) {
+            return std::nullopt;
+        }
+        if (m.status == kStatusOk) {
+            if (p.size() != kGetConfigReplyOkSize || !r.bytes(m.config)) {
+                return std::nullopt;
+            }
+        } else if (p.size() != 1) {
+            return std::nullopt;
+        }
+        return m;
+    }
+    case Opcode::SetConfigReply: {
+        SetConfigReply m;
+        if (p.size() != 1 || !r.u8(m.status)) {
+            return std::nullopt;
+        }
+        return m;
+    }
+    case Opcode::ResetReply: {
+        ResetReply m;
+        if (p.size() != 1 || !r.u8(m.status)) {
+            return std::nullopt;
+        }
+        return m;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+const std::array<std::uint32_t, 256>& crc_table() {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1U) ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+            }
+            t[i] = c;
+        }
+        return t;
+    }();
+    return table;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+} // namespace
+
+const char* to_string(DecodeError e) {
+    switch (e) {
+    case DecodeError::TooShort:
+        return "too short";
+    case DecodeError::TooLong:
+        return "too long";
+    case DecodeError::BadMagic:
+        return "bad magic";
+    case DecodeError::BadVersion:
+        return "unsupported protocol version";
+    case DecodeError::BadLength:
+        return "payload length disagrees with datagram size";
+    case DecodeError::BadCrc:
+        return "CRC mismatch";
+    case DecodeError::UnknownOpcode:
+        return "unknown opcode";
+    case DecodeError::WrongDirection:
+        return "wrong direction";
+    case DecodeError::BadPayload:
+        return "payload invalid for opcode";
+    }
+    return "?";
+}
+
+Opcode opcode_of(const Request& m) {
+    switch (m.index()) {
+    case 0:
+        return Opcode::SearchRequest;
+    case 1:
+        return Opcode::GetConfigRequest;
+    case 2:
+        return Opcode::SetConfigRequest;
+    default:
+        return Opcode::ResetRequest;
+    }
+}
+
+Opcode opcode_of(const Reply& m) {
+    switch (m.index()) {
+    case 0:
+        return Opcode::SearchReply;
+    case 1:
+        return Opcode::GetConfigReply;
+    case 2:
+        return Opcode::SetConfigReply;
+    default:
+        return Opcode::ResetReply;
+    }
+}
+
+Opcode reply_opcode_for(Opcode request) {
+    return static_cast<Opcode>(static_cast<std::uint8_t>(request) | 0x80U);
+}
+
+const char* opcode_name(Opcode op) {
+    switch (op) {
+    case Opcode::SearchRequest:
+        return "search";
+    case Opcode::GetConfigRequest:
+        return "get-config";
+    case Opcode::SetConfigRequest:
+        return "set-config";
+    case Opcode::ResetRequest:
+        return "reset";
+    case Opcode::SearchReply:
+        return "search-reply";
+    case Opcode::GetConfigReply:
+        return "get-config-reply";
+    case Opcode::SetConfigReply:
+        return "set-config-reply";
+    case Opcode::ResetReply:
+        return "reset-reply";
+    }
+    return "?";
+}
+
+std::vector<std::uint8_t> encode(const Header& h, const Request& m) {
+    PayloadEncoder e;
+    std::visit(e, m);
+    return frame(h, opcode_of(m), std::move(e.w.out()));
+}
+
+std::vector<std::uint8_t> encode(const Header& h, const Reply& m) {
+    PayloadEncoder e;
+    std::visit(e, m);
+    return frame(h, opcode_of(m), std::move(e.w.out()));
+}
+
+Result<DecodedRequest> decode_request(std::span<const std::uint8_t> datagram) {
+    auto f = open_frame(datagram, true);
+    if (!f) {
+        return f.error();
+    }
+    auto m = decode_request_payload(f->opcode, f->payload);
+    if (!m) {
+        return DecodeError::BadPayload;
+    }
+    return DecodedRequest{f->header, std::move(*m)};
+}
+
+Result<DecodedReply> decode_reply(std::span<const std::uint8_t> datagram) {
+    auto f = open_frame(datagram, false);
+    if (!f) {
+        return f.error();
+    }
+    auto m = decode_reply_payload(f->header, f->opcode, f->payload);
+    if (!m) {
+        return DecodeError::BadPayload;
+    }
+    return DecodedReply{f->header, std::move(*m)};
+}
+
+std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+    const auto& t = crc_table();
+    std::uint32_t c = 0xFFFFFFFFU;
+    for (std::uint8_t b : bytes) {
+        c = t[(c ^ b) & 0xFFU] ^ (c >> 8);
+    }
+    return c ^ 0xFFFFFFFFU;
+}
+
+std::optional<std::vector<std::uint8_t>> from_hex(std::string_view text) {
+    std::vector<std::uint8_t> out;
+    int high = -1;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (high >= 0) {
+                return std::nullopt; // a byte split by blanks
+            }
+            continue;
+        }
+        const int d = hex_digit(c);
+        if (d < 0) {
+            return std::nullopt;
+        }
+        if (high < 0) {
+            high = d;
+        } else {
+            out.push_back(static_cast<std::uint8_t>(high * 16 + d));
+            high = -1;
+        }
+    }
+    if (high >= 0) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::string to_hex(std::span<const std::uint8_t> bytes, bool spaced) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(bytes.size() * 3);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (spaced && i != 0) {
+            s.push_back(' ');
+        }
+        s.push_back(digits[bytes[i] >> 4]);
+        s.push_back(digits[bytes[i] & 0x0F]);
+    }
+    return s;
+}
+
+std::optional<Ipv4> parse_ipv4(std::string_view text) {
+    Ipv4 ip{};
+    std::size_t group = 0;
+    std::size_t i = 0;
+    while (true) {
+        unsigned value = 0;
+        std::size_t digits = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            if (++digits > 3) {
+                return std::nullopt;
+            }
+            value = value * 10 + static_cast<unsigned>(text[i] - '0');
+            ++i;
+        }
+        if (digits == 0 || value > 255) {
+            return std::nullopt;
+        }
+        ip[group++] = static_cast<std::uint8_t>(value);
+        if (group == 4) {
+            break;
+        }
+        if (i >= text.size() || text[i] != '.') {
+            return std::nullopt;
+        }
+        ++i;
+    }
+    if (i != text.size()) {
+        return std::nullopt;
+    }
+    return ip;
+}
+
+std::string format_ipv4(const Ipv4& ip) {
+    return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) +
+           "." + std::to_string(ip[3]);
+}
+
+std::optional<Mac> parse_mac(std::string_view text) {
+    Mac mac{};
+    if (text.size() == 12 && text.find_first_of("-:") == std::string_view::npos) {
+        for (std::size_t i = 0; i < 6; ++i) {
+            const int h = hex_digit(text[2 * i]);
+            const int l = hex_digit(text[2 * i + 1]);
+            if (h < 0 || l < 0) {
+                return std::nullopt;
+            }
+            mac[i] = static_cast<std::uint8_t>(h * 16 + l);
+        }
+        return mac;
+    }
+    std::size_t i = 0;
+    for (std::size_t group = 0; group < 6; ++group) {
+        if (group > 0) {
+            if (i >= text.size() || (text[i] != '-' && text[i] != ':')) {
+                return std::nullopt;
+            }
+            ++i;
+        }
+        int value = 0;
+        std::size_t digits = 0;
+        while (i < text.size() && hex_digit(text[i]) >= 0) {
+            if (++digits > 2) {
+                return std::nullopt;
+            }
+            value = value * 16 + hex_digit(text[i]);
+            ++i;
+        }
+        if (digits == 0) {
+            return std::nullopt;
+        }
+        mac[group] = static_cast<std::uint8_t>(value);
+    }
+    if (i != text.size()) {
+        return std::nullopt;
+    }
+    return mac;
+}
+
+std::string format_mac(const Mac& mac) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (std::size_t i = 0; i < mac.size(); ++i) {
+        if (i != 0) {
+            s.push_back('-');
+        }
+        s.push_back(digits[mac[i] >> 4]);
+        s.push_back(digits[mac[i] & 0x0F]);
+    }
+    return s;
+}
+
+} // namespace orbisk::protocol

@@ -1,0 +1,79 @@
+// The conversations behind the four exports: search rounds, and request /
+// reply with retries. Works on any Transport, so tests can drive it with a
+// scripted module and a clock of their own.
+#pragma once
+
+#include "orbisk/protocol.h"
+#include "transport.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace orbisk {
+
+using std::chrono::milliseconds;
+
+struct Timing {
+    // Search: a round is re-sent every `searchInterval`, naming the modules
+    // already found so that only the missing ones answer. The search ends once
+    // at least `searchMinRounds` rounds went out and nothing new arrived for
+    // `searchQuiet`, or at `searchLimit` whatever happens.
+    milliseconds searchInterval{30};
+    int searchMinRounds = 8;
+    milliseconds searchQuiet{120};
+    milliseconds searchLimit{2000};
+    // How widely modules spread their answers (they pick a random delay up to
+    // this): wide for the first round, when everybody answers, narrow later.
+    std::uint16_t firstSpreadMs = 30;
+    std::uint16_t laterSpreadMs = 15;
+    // Read, write and reset: how long each attempt waits for its answer.
+    std::vector<milliseconds> attemptTimeouts{milliseconds{50},  milliseconds{100},
+                                              milliseconds{150}, milliseconds{200},
+                                              milliseconds{300}, milliseconds{400}};
+};
+
+enum class Outcome { Ok, Refused, NoAnswer };
+
+// Why a reply that decoded cleanly is still not the answer we wait for.
+enum class ReplyCheck { Match, WrongOpcode, WrongTxid, WrongModule, WrongTarget };
+
+// `module` is the module asked; nullopt accepts any module (search).
+ReplyCheck check_reply(const protocol::Header& sent, protocol::Opcode sentOpcode,
+                       const std::optional<protocol::Mac>& module,
+                       const protocol::DecodedReply& reply);
+
+class Client {
+  public:
+    Client(Transport& transport, const protocol::Mac& sender, Timing timing,
+           std::function<std::uint32_t()> nextTxid);
+
+    // Distinct modules in the order their first answer arrived, at most
+    // `capacity` of them.
+    std::vector<protocol::SearchReply> search(std::size_t capacity);
+
+    Outcome get_config(const protocol::Mac& module, protocol::ConfigBlock& out);
+    Outcome set_config(const protocol::Mac& module, const protocol::Mac& adapterMac,
+                       const protocol::ConfigBlock& config);
+    Outcome reset(const protocol::Mac& module);
+
+  private:
+    // Sends `make(attempt)` until a matching reply arrives; `accept` takes the
+    // matching reply and returns its outcome.
+    Outcome transact(const protocol::Mac& module, const protocol::Mac& sender,
+                     const std::function<protocol::Request(std::uint8_t)>& make,
+                     const std::function<Outcome(const protocol::Reply&)>& accept);
+
+    Transport& transport_;
+    protocol::Mac sender_;
+    Timing timing_;
+    std::function<std::uint32_t()> nextTxid_;
+};
+
+// A transaction id source seeded from the system's random source, so that
+// two processes (or two calls) do not pick the same ids.
+std::uint32_t random_txid();
+
+} // namespace orbisk

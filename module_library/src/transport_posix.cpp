@@ -1,0 +1,192 @@
+// POSIX transport: one UDP socket bound to the wildcard address (so that it
+// hears broadcast replies), with every broadcast pinned to the chosen adapter
+// through IP_PKTINFO so that it cannot follow the default route elsewhere.
+#ifndef _WIN32
+
+#include "transport.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <netpacket/packet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace orbisk {
+namespace {
+
+constexpr int kReceiveBuffer = 1 << 20;
+
+protocol::Ipv4 to_ipv4(const sockaddr* sa) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(sa);
+    protocol::Ipv4 ip{};
+    std::memcpy(ip.data(), &in->sin_addr.s_addr, 4);
+    return ip;
+}
+
+class PosixTransport final : public Transport {
+  public:
+    PosixTransport(int fd, const AdapterInfo& a, std::uint16_t port)
+        : fd_(fd), adapter_(a), port_(port), directed_(directed_broadcast(a)) {}
+    ~PosixTransport() override { ::close(fd_); }
+    PosixTransport(const PosixTransport&) = delete;
+    PosixTransport& operator=(const PosixTransport&) = delete;
+
+    bool broadcast(std::span<const std::uint8_t> datagram) override {
+        bool any = send_to({255, 255, 255, 255}, datagram);
+        if (directed_) {
+            any = send_to(*directed_, datagram) || any;
+        }
+        return any;
+    }
+
+    std::optional<Received> receive(std::span<std::uint8_t> buffer,
+                                    Clock::duration timeout) override {
+        const auto deadline = Clock::now() + timeout;
+        while (true) {
+            const auto left = deadline - Clock::now();
+            if (left <= Clock::duration::zero()) {
+                return std::nullopt;
+            }
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            timespec ts{};
+            ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+            ts.tv_nsec = static_cast<long>(ns % 1000000000);
+            pollfd p{fd_, POLLIN, 0};
+            const int r = ::ppoll(&p, 1, &ts, nullptr);
+            if (r < 0 && errno != EINTR) {
+                return std::nullopt;
+            }
+            if (r <= 0) {
+                continue;
+            }
+            // MSG_TRUNC makes recv report the real length, so an oversized
+            // datagram is recognised and dropped whole.
+            const ssize_t n =
+                ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+            if (n < 0) {
+                continue;
+            }
+            if (static_cast<std::size_t>(n) > buffer.size()) {
+                continue;
+            }
+            return Received{static_cast<std::size_t>(n)};
+        }
+    }
+
+  private:
+    bool send_to(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port_);
+        std::memcpy(&to.sin_addr.s_addr, dst.data(), 4);
+
+        iovec iov{const_cast<std::uint8_t*>(datagram.data()), datagram.size()};
+        alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        msghdr msg{};
+        msg.msg_name = &to;
+        msg.msg_namelen = sizeof to;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_ifindex = static_cast<int>(adapter_.ifindex);
+        std::memcpy(&info.ipi_spec_dst.s_addr, adapter_.ip.data(), 4);
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        ssize_t n;
+        do {
+            n = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
+        } while (n < 0 && errno == EINTR);
+        return n == static_cast<ssize_t>(datagram.size());
+    }
+
+    int fd_;
+    AdapterInfo adapter_;
+    std::uint16_t port_;
+    std::optional<protocol::Ipv4> directed_;
+};
+
+} // namespace
+
+std::optional<AdapterInfo> find_adapter(const protocol::Ipv4& ip) {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) {
+        return std::nullopt;
+    }
+    std::optional<AdapterInfo> found;
+    const char* name = nullptr;
+    for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET ||
+            (i->ifa_flags & IFF_UP) == 0 || to_ipv4(i->ifa_addr) != ip) {
+            continue;
+        }
+        AdapterInfo a;
+        a.ip = ip;
+        if (i->ifa_netmask != nullptr) {
+            a.mask = to_ipv4(i->ifa_netmask);
+        }
+        a.loopback = (i->ifa_flags & IFF_LOOPBACK) != 0;
+        a.ifindex = ::if_nametoindex(i->ifa_name);
+        if (a.ifindex == 0) {
+            continue;
+        }
+        name = i->ifa_name;
+        found = a;
+        break;
+    }
+    if (found) {
+        for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+            if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_PACKET ||
+                std::strcmp(i->ifa_name, name) != 0) {
+                continue;
+            }
+            const auto* ll = reinterpret_cast<const sockaddr_ll*>(i->ifa_addr);
+            if (ll->sll_halen == found->mac.size()) {
+                std::memcpy(found->mac.data(), ll->sll_addr, found->mac.size());
+            }
+            break;
+        }
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
+std::unique_ptr<Transport> open_transport(const AdapterInfo& adapter, std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return nullptr;
+    }
+    const int one = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    // A burst of a hundred replies overflows the default receive buffer.
+    // SO_RCVBUFFORCE passes the system's limit where we are allowed to.
+    const int size = kReceiveBuffer;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0) {
+        (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = 0;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixTransport>(fd, adapter, port);
+}
+
+} // namespace orbisk
+
+#endif // !_WIN32

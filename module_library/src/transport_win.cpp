@@ -1,0 +1,181 @@
+// Windows transport: Winsock 2 socket bound to the adapter's own address.
+// Windows sends a limited broadcast out of the interface that the socket is
+// bound to, and a socket bound to an address hears that interface's
+// broadcasts, so binding is what keeps the traffic on the chosen adapter.
+#ifdef _WIN32
+
+#include "transport.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+namespace orbisk {
+namespace {
+
+constexpr int kReceiveBuffer = 1 << 20;
+
+bool winsock_started() {
+    // Started once for the life of the process; the library never knows
+    // whether its caller still needs Winsock, so it never cleans up.
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
+
+protocol::Ipv4 mask_from_prefix(unsigned prefix) {
+    const std::uint32_t bits =
+        prefix == 0 ? 0U : (prefix >= 32 ? 0xFFFFFFFFU : ~((1U << (32U - prefix)) - 1U));
+    return {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
+            static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
+}
+
+class WinTransport final : public Transport {
+  public:
+    WinTransport(SOCKET s, const AdapterInfo& a, std::uint16_t port)
+        : s_(s), port_(port), directed_(directed_broadcast(a)) {}
+    ~WinTransport() override { closesocket(s_); }
+    WinTransport(const WinTransport&) = delete;
+    WinTransport& operator=(const WinTransport&) = delete;
+
+    bool broadcast(std::span<const std::uint8_t> datagram) override {
+        bool any = send_to({255, 255, 255, 255}, datagram);
+        if (directed_) {
+            any = send_to(*directed_, datagram) || any;
+        }
+        return any;
+    }
+
+    std::optional<Received> receive(std::span<std::uint8_t> buffer,
+                                    Clock::duration timeout) override {
+        const auto deadline = Clock::now() + timeout;
+        while (true) {
+            const auto left = deadline - Clock::now();
+            if (left <= Clock::duration::zero()) {
+                return std::nullopt;
+            }
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+            timeval tv{};
+            tv.tv_sec = static_cast<long>(us / 1000000);
+            tv.tv_usec = static_cast<long>(us % 1000000);
+            fd_set set;
+            FD_ZERO(&set);
+            FD_SET(s_, &set);
+            const int r = select(0, &set, nullptr, nullptr, &tv);
+            if (r == SOCKET_ERROR) {
+                return std::nullopt;
+            }
+            if (r == 0) {
+                continue;
+            }
+            const int n = recv(s_, reinterpret_cast<char*>(buffer.data()),
+                               static_cast<int>(buffer.size()), 0);
+            // WSAEMSGSIZE: longer than any datagram of ours, dropped whole.
+            // WSAECONNRESET: an ICMP error for an earlier send, not a reply.
+            if (n == SOCKET_ERROR) {
+                continue;
+            }
+            return Received{static_cast<std::size_t>(n)};
+        }
+    }
+
+  private:
+    bool send_to(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port_);
+        std::memcpy(&to.sin_addr.s_addr, dst.data(), 4);
+        const int n = sendto(s_, reinterpret_cast<const char*>(datagram.data()),
+                             static_cast<int>(datagram.size()), 0,
+                             reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        return n == static_cast<int>(datagram.size());
+    }
+
+    SOCKET s_;
+    std::uint16_t port_;
+    std::optional<protocol::Ipv4> directed_;
+};
+
+} // namespace
+
+std::optional<AdapterInfo> find_adapter(const protocol::Ipv4& ip) {
+    if (!winsock_started()) {
+        return std::nullopt;
+    }
+    const ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
+                        GAA_FLAG_SKIP_DNS_SERVER | GAA_FLAG_SKIP_FRIENDLY_NAME;
+    ULONG size = 16 * 1024;
+    std::vector<unsigned char> buffer;
+    ULONG rc = ERROR_BUFFER_OVERFLOW;
+    for (int tries = 0; tries < 4 && rc == ERROR_BUFFER_OVERFLOW; ++tries) {
+        buffer.assign(size, 0);
+        rc = GetAdaptersAddresses(AF_INET, flags, nullptr,
+                                  reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+    }
+    if (rc != NO_ERROR) {
+        return std::nullopt;
+    }
+    for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); a != nullptr;
+         a = a->Next) {
+        if (a->OperStatus != IfOperStatusUp) {
+            continue;
+        }
+        for (auto* u = a->FirstUnicastAddress; u != nullptr; u = u->Next) {
+            const sockaddr* sa = u->Address.lpSockaddr;
+            if (sa == nullptr || sa->sa_family != AF_INET) {
+                continue;
+            }
+            const auto* in = reinterpret_cast<const sockaddr_in*>(sa);
+            if (std::memcmp(&in->sin_addr.s_addr, ip.data(), 4) != 0) {
+                continue;
+            }
+            AdapterInfo info;
+            info.ip = ip;
+            info.mask = mask_from_prefix(u->OnLinkPrefixLength);
+            info.ifindex = static_cast<unsigned>(a->IfIndex);
+            info.loopback = a->IfType == IF_TYPE_SOFTWARE_LOOPBACK;
+            if (a->PhysicalAddressLength == info.mac.size()) {
+                std::memcpy(info.mac.data(), a->PhysicalAddress, info.mac.size());
+            }
+            return info;
+        }
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<Transport> open_transport(const AdapterInfo& adapter, std::uint16_t port) {
+    if (!winsock_started()) {
+        return nullptr;
+    }
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == INVALID_SOCKET) {
+        return nullptr;
+    }
+    const BOOL on = TRUE;
+    const int size = kReceiveBuffer;
+    if (setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on) !=
+        0) {
+        closesocket(s);
+        return nullptr;
+    }
+    (void)setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    std::memcpy(&local.sin_addr.s_addr, adapter.ip.data(), 4);
+    local.sin_port = 0;
+    if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        closesocket(s);
+        return nullptr;
+    }
+    return std::make_unique<WinTransport>(s, adapter, port);
+}
+
+} // namespace orbisk
+
+#endif // _WIN32
