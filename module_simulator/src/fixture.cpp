@@ -1,0 +1,287 @@
+#include "fixture.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iconv.h>
+#include <sstream>
+
+namespace orbisk::sim {
+namespace {
+
+using protocol::ConfigBlock;
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) {
+        return {};
+    }
+    const auto e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+[[noreturn]] void fail(std::size_t line, const std::string& what) {
+    throw FixtureError("line " + std::to_string(line) + ": " + what);
+}
+
+void put16(ConfigBlock& b, std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<std::uint8_t>(v & 0xFF);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void put32(ConfigBlock& b, std::size_t at, std::uint32_t v) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        b[at + i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
+    }
+}
+
+struct Pending {
+    ModuleSpec spec;
+    std::size_t line = 0;
+    bool hasMac = false, hasIp = false, hasMask = false, hasName = false;
+    std::vector<std::uint8_t> block;
+    bool hasBlock = false;
+};
+
+void finish(Pending& p, std::vector<ModuleSpec>& out) {
+    if (!p.hasMac) {
+        fail(p.line, "module without mac");
+    }
+    if (!p.hasIp) {
+        fail(p.line, "module without ip");
+    }
+    if (!p.hasMask) {
+        p.spec.mask = {255, 255, 255, 0};
+    }
+    for (const auto& m : out) {
+        if (m.mac == p.spec.mac) {
+            fail(p.line, "hardware address " + protocol::format_mac(m.mac) + " used twice");
+        }
+    }
+    if (p.hasBlock) {
+        if (p.block.size() != protocol::kConfigSize) {
+            fail(p.line, "block has " + std::to_string(p.block.size()) + " bytes, not 286");
+        }
+        std::copy(p.block.begin(), p.block.end(), p.spec.factory.begin());
+    } else {
+        p.spec.factory = default_block(p.spec, out.size());
+    }
+    out.push_back(p.spec);
+}
+
+void set_name(Pending& p, std::size_t line, const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() > protocol::kNameSize) {
+        fail(line, "name has " + std::to_string(bytes.size()) + " bytes, at most 21 fit");
+    }
+    p.spec.name.fill(0);
+    std::copy(bytes.begin(), bytes.end(), p.spec.name.begin());
+    p.hasName = true;
+}
+
+} // namespace
+
+protocol::Ipv4 prefix_mask(unsigned prefix) {
+    const std::uint32_t bits =
+        prefix == 0 ? 0U : (prefix >= 32 ? 0xFFFFFFFFU : ~((1U << (32U - prefix)) - 1U));
+    return {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
+            static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
+}
+
+std::vector<std::uint8_t> utf8_to_cp936(const std::string& text) {
+    iconv_t cd = ::iconv_open("CP936", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        throw FixtureError("this system cannot convert to code page 936");
+    }
+    std::vector<char> in(text.begin(), text.end());
+    std::vector<char> out(text.size() * 2 + 8);
+    char* inp = in.data();
+    std::size_t inLeft = in.size();
+    char* outp = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t r = ::iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    ::iconv_close(cd);
+    // r > 0 would count characters replaced rather than converted.
+    if (r == static_cast<std::size_t>(-1) || inLeft != 0 || r != 0) {
+        throw FixtureError("name \"" + text + "\" cannot be written in code page 936");
+    }
+    return {reinterpret_cast<std::uint8_t*>(out.data()),
+            reinterpret_cast<std::uint8_t*>(outp)};
+}
+
+ConfigBlock default_block(const ModuleSpec& m, std::size_t index) {
+    ConfigBlock b{};
+    // Bytes the configuration tool only carries through: a recognisable
+    // pattern, so that a test sees whether they came back unchanged.
+    for (std::size_t i = 0; i < 30; ++i) {
+        b[i] = static_cast<std::uint8_t>((i * 7 + index * 13 + 1) & 0xFF);
+    }
+    for (std::size_t i = 234; i < protocol::kConfigSize; ++i) {
+        b[i] = static_cast<std::uint8_t>((i * 5 + index * 3 + 2) & 0xFF);
+    }
+    std::copy(m.name.begin(), m.name.end(), b.begin() + 35); // device name
+    std::copy(m.ip.begin(), m.ip.end(), b.begin() + 62);     // device address
+    protocol::Ipv4 gateway = m.ip;
+    for (std::size_t i = 0; i < 4; ++i) {
+        gateway[i] = static_cast<std::uint8_t>(m.ip[i] & m.mask[i]);
+    }
+    gateway[3] = static_cast<std::uint8_t>(gateway[3] | 1);
+    std::copy(gateway.begin(), gateway.end(), b.begin() + 66);
+    std::copy(m.mask.begin(), m.mask.end(), b.begin() + 70);
+    // Port records: port 2 at 104, port 1 at 169.
+    const std::size_t ports[2] = {169, 104};
+    for (std::size_t p = 0; p < 2; ++p) {
+        const std::size_t at = ports[p];
+        b[at + 1] = 1;                                                 // enabled
+        b[at + 2] = 0;                                                 // TCP server
+        put16(b, at + 4, static_cast<std::uint16_t>(4001 + p));        // local port
+        put16(b, at + 10, static_cast<std::uint16_t>(5001 + p));       // destination port
+        put32(b, at + 12, 115200);                                     // baud rate
+        b[at + 16] = 8;                                                // data bits
+        b[at + 17] = 1;                                                // stop bits
+        b[at + 18] = 4;                                                // no parity
+        b[at + 19] = 1;                                                // close on cable loss
+        put32(b, at + 20, 1024);                                       // packing length
+        put32(b, at + 24, 1);                                          // packing timeout
+    }
+    return b;
+}
+
+std::vector<ModuleSpec> parse_fixture(const std::string& text) {
+    std::vector<ModuleSpec> out;
+    std::istringstream in(text);
+    std::string raw;
+    std::size_t lineNo = 0;
+    bool inModule = false;
+    Pending p;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        const std::string line = trim(raw);
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        if (line == "[module]") {
+            if (inModule) {
+                finish(p, out);
+            }
+            p = Pending{};
+            p.line = lineNo;
+            inModule = true;
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) {
+            fail(lineNo, "expected \"key = value\" or [module]");
+        }
+        if (!inModule) {
+            fail(lineNo, "key outside a [module] section");
+        }
+        const std::string key = trim(line.substr(0, eq));
+        const std::string value = trim(line.substr(eq + 1));
+        if (key == "mac") {
+            const auto mac = protocol::parse_mac(value);
+            if (!mac) {
+                fail(lineNo, "bad hardware address \"" + value + "\"");
+            }
+            p.spec.mac = *mac;
+            p.hasMac = true;
+        } else if (key == "ip" || key == "mask") {
+            const auto ip = protocol::parse_ipv4(value);
+            if (!ip) {
+                fail(lineNo, "bad IPv4 address \"" + value + "\"");
+            }
+            (key == "ip" ? p.spec.ip : p.spec.mask) = *ip;
+            (key == "ip" ? p.hasIp : p.hasMask) = true;
+        } else if (key == "name") {
+            try {
+                set_name(p, lineNo, utf8_to_cp936(value));
+            } catch (const FixtureError& e) {
+                fail(lineNo, e.what());
+            }
+        } else if (key == "name-hex") {
+            const auto bytes = protocol::from_hex(value);
+            if (!bytes) {
+                fail(lineNo, "name-hex is not hexadecimal");
+            }
+            set_name(p, lineNo, *bytes);
+        } else if (key == "version") {
+            char* end = nullptr;
+            errno = 0;
+            const long v = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || errno != 0 || v < 0 || v > 255) {
+                fail(lineNo, "version must be a number from 0 to 255");
+            }
+            p.spec.version = static_cast<std::uint8_t>(v);
+        } else if (key == "block") {
+            const auto bytes = protocol::from_hex(value);
+            if (!bytes) {
+                fail(lineNo, "block is not hexadecimal");
+            }
+            p.block.insert(p.block.end(), bytes->begin(), bytes->end());
+            if (p.block.size() > protocol::kConfigSize) {
+                fail(lineNo, "block longer than 286 bytes");
+            }
+            p.hasBlock = true;
+        } else {
+            fail(lineNo, "unknown key \"" + key + "\"");
+        }
+    }
+    if (inModule) {
+        finish(p, out);
+    }
+    return out;
+}
+
+std::vector<ModuleSpec> load_fixture(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        throw FixtureError("cannot open " + path);
+    }
+    std::ostringstream s;
+    s << f.rdbuf();
+    try {
+        return parse_fixture(s.str());
+    } catch (const FixtureError& e) {
+        throw FixtureError(path + ": " + e.what());
+    }
+}
+
+std::vector<ModuleSpec> generate_modules(std::size_t count, const protocol::Ipv4& base,
+                                         unsigned prefix) {
+    if (prefix > 30) {
+        throw FixtureError("generated modules need a network of at least /30");
+    }
+    const std::uint32_t size = prefix == 0 ? 0xFFFFFFFFU : (1U << (32U - prefix));
+    if (count > 0xFFFF || count + 11 > size) {
+        throw FixtureError(std::to_string(count) + " modules do not fit the network");
+    }
+    const auto mask = prefix_mask(prefix);
+    std::uint32_t net = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        net = (net << 8) | static_cast<std::uint32_t>(base[i] & mask[i]);
+    }
+    // "模块" in code page 936, then the module's number.
+    static const std::uint8_t kPrefix[] = {0xC4, 0xA3, 0xBF, 0xE9};
+    std::vector<ModuleSpec> out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        ModuleSpec m;
+        const auto n = static_cast<std::uint32_t>(i + 1);
+        m.mac = {0x02, 0x4F, 0x52, 0x00, static_cast<std::uint8_t>(n >> 8),
+                 static_cast<std::uint8_t>(n & 0xFF)};
+        const std::uint32_t ip = net + 10 + static_cast<std::uint32_t>(i);
+        m.ip = {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
+                static_cast<std::uint8_t>(ip >> 8), static_cast<std::uint8_t>(ip)};
+        m.mask = mask;
+        std::copy(std::begin(kPrefix), std::end(kPrefix), m.name.begin());
+        const std::string digits = std::to_string(n);
+        const std::string padded = std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') +
+                                   digits;
+        std::copy(padded.begin(), padded.end(), m.name.begin() + 4);
+        m.version = static_cast<std::uint8_t>(1 + i % 9);
+        m.factory = default_block(m, i);
+        out.push_back(m);
+    }
+    return out;
+}
+
+} // namespace orbisk::sim

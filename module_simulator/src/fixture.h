@@ -1,0 +1,47 @@
+// The modules a simulator serves: read from a fixture file or generated.
+#pragma once
+
+#include "orbisk/protocol.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orbisk::sim {
+
+struct ModuleSpec {
+    protocol::Mac mac{};
+    protocol::Ipv4 ip{};
+    protocol::Ipv4 mask{};
+    protocol::Name name{};  // code page 936 bytes, zero-filled after the name
+    std::uint8_t version = 1;
+    protocol::ConfigBlock factory{};
+};
+
+class FixtureError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses the text of a fixture file (format in module_simulator/README.md).
+// Throws FixtureError naming the line of the first fault.
+std::vector<ModuleSpec> parse_fixture(const std::string& text);
+std::vector<ModuleSpec> load_fixture(const std::string& path);
+
+// `count` modules with addresses counted up from `base` + 10 inside the
+// network base/prefix; throws FixtureError if they do not fit.
+std::vector<ModuleSpec> generate_modules(std::size_t count, const protocol::Ipv4& base,
+                                         unsigned prefix);
+
+// UTF-8 text to code page 936 bytes; throws FixtureError if the text has a
+// character the code page lacks, or is not UTF-8.
+std::vector<std::uint8_t> utf8_to_cp936(const std::string& text);
+
+// A plausible factory block for a module: its name, address and mask in
+// their places, both serial ports at 115200 8N1.
+protocol::ConfigBlock default_block(const ModuleSpec& m, std::size_t index);
+
+protocol::Ipv4 prefix_mask(unsigned prefix);
+
+} // namespace orbisk::sim

@@ -1,0 +1,461 @@
+// orbisk_simulator: serves any number of simulated modules on one UDP port.
+// Switches are described in module_simulator/README.md and by --help.
+#include "fixture.h"
+#include "simulator.h"
+#include "store.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ifaddrs.h>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace orbisk;
+using namespace orbisk::sim;
+using Clock = std::chrono::steady_clock;
+
+volatile std::sig_atomic_t g_stop = 0;
+void on_signal(int) { g_stop = 1; }
+
+const char* kUsage = R"(usage: orbisk_simulator [options]
+       orbisk_simulator --dump-state DIR MAC
+
+Modules (one of):
+  --fixture FILE         modules described in FILE (see README.md)
+  --count N              N generated modules (default 1)
+  --subnet ADDR/PREFIX   network of the generated modules (default 10.77.0.0/16)
+Listening:
+  --bind ADDR            listen address (default 0.0.0.0)
+  --port N               UDP port (default 47730; 0 picks a free one)
+State:
+  --state DIR            keep each module's block in DIR/<MAC>.hex, reload on start
+  --dump-state DIR MAC   print the block stored for MAC in hexadecimal and exit
+Faults (all random choices follow --seed):
+  --loss PCT             drop PCT % of incoming requests (per module)
+  --reply-loss PCT       drop PCT % of replies, after carrying out the request
+  --drop-first-replies N drop the first N replies
+  --delay MS             send every reply MS milliseconds late
+  --duplicate            send every reply twice
+  --corrupt PCT          change one byte of PCT % of replies
+  --stray                precede each reply by replies with a wrong transaction id
+                         and wrong hardware addresses
+  --refuse OPS           refuse operations: comma list of search,get,set,reset
+  --seed N               seed of the random choices (default 1)
+Other:
+  --quiet                do not log each request
+  --help
+)";
+
+[[noreturn]] void usage_error(const std::string& what) {
+    std::cerr << "orbisk_simulator: " << what << "\n" << kUsage;
+    std::exit(2);
+}
+
+unsigned parse_uint(const std::string& opt, const char* v, unsigned max) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long n = std::strtoul(v, &end, 10);
+    if (*v == '\0' || *v == '-' || *end != '\0' || errno != 0 || n > max) {
+        usage_error(opt + " wants a number from 0 to " + std::to_string(max));
+    }
+    return static_cast<unsigned>(n);
+}
+
+struct Options {
+    std::string fixture;
+    std::size_t count = 1;
+    bool countGiven = false;
+    protocol::Ipv4 subnet{10, 77, 0, 0};
+    unsigned prefix = 16;
+    protocol::Ipv4 bind{0, 0, 0, 0};
+    unsigned port = protocol::kModulePort;
+    std::string state;
+    Faults faults;
+    bool quiet = false;
+};
+
+Options parse_args(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                usage_error(a + " needs a value");
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (a == "--fixture") {
+            o.fixture = value();
+        } else if (a == "--count") {
+            o.count = parse_uint(a, value(), 65000);
+            o.countGiven = true;
+        } else if (a == "--subnet") {
+            const std::string v = value();
+            const auto slash = v.find('/');
+            const auto ip = protocol::parse_ipv4(v.substr(0, slash));
+            if (!ip || slash == std::string::npos) {
+                usage_error("--subnet wants ADDR/PREFIX");
+            }
+            o.subnet = *ip;
+            o.prefix = parse_uint(a, v.c_str() + slash + 1, 30);
+        } else if (a == "--bind") {
+            const auto ip = protocol::parse_ipv4(value());
+            if (!ip) {
+                usage_error("--bind wants an IPv4 address");
+            }
+            o.bind = *ip;
+        } else if (a == "--port") {
+            o.port = parse_uint(a, value(), 65535);
+        } else if (a == "--state") {
+            o.state = value();
+        } else if (a == "--loss") {
+            o.faults.lossPct = parse_uint(a, value(), 100);
+        } else if (a == "--reply-loss") {
+            o.faults.replyLossPct = parse_uint(a, value(), 100);
+        } else if (a == "--drop-first-replies") {
+            o.faults.dropFirstReplies = parse_uint(a, value(), 1000000);
+        } else if (a == "--delay") {
+            o.faults.delayMs = parse_uint(a, value(), 600000);
+        } else if (a == "--duplicate") {
+            o.faults.duplicate = true;
+        } else if (a == "--corrupt") {
+            o.faults.corruptPct = parse_uint(a, value(), 100);
+        } else if (a == "--stray") {
+            o.faults.stray = true;
+        } else if (a == "--refuse") {
+            std::string list = value();
+            std::size_t pos = 0;
+            while (pos <= list.size()) {
+                const auto comma = list.find(',', pos);
+                const std::string op =
+                    list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+                if (op == "search") {
+                    o.faults.refuseSearch = true;
+                } else if (op == "get") {
+                    o.faults.refuseGet = true;
+                } else if (op == "set") {
+                    o.faults.refuseSet = true;
+                } else if (op == "reset") {
+                    o.faults.refuseReset = true;
+                } else {
+                    usage_error("--refuse: unknown operation \"" + op + "\"");
+                }
+                if (comma == std::string::npos) {
+                    break;
+                }
+                pos = comma + 1;
+            }
+        } else if (a == "--seed") {
+            o.faults.seed = parse_uint(a, value(), 0xFFFFFFFFU);
+        } else if (a == "--quiet") {
+            o.quiet = true;
+        } else {
+            usage_error("unknown switch " + a);
+        }
+    }
+    if (!o.fixture.empty() && o.countGiven) {
+        usage_error("--fixture and --count exclude each other");
+    }
+    return o;
+}
+
+int dump_state(int argc, char** argv) {
+    if (argc != 4) {
+        usage_error("--dump-state wants DIR and MAC");
+    }
+    const auto mac = protocol::parse_mac(argv[3]);
+    if (!mac) {
+        usage_error(std::string("bad hardware address ") + argv[3]);
+    }
+    try {
+        const Store store(argv[2]);
+        const auto block = store.load(*mac);
+        if (!block) {
+            std::cerr << "orbisk_simulator: no block stored for " << protocol::format_mac(*mac)
+                      << " in " << argv[2] << "\n";
+            return 1;
+        }
+        std::cout << protocol::to_hex(*block) << "\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "orbisk_simulator: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+in_addr_t to_in(const protocol::Ipv4& ip) {
+    in_addr_t a;
+    std::memcpy(&a, ip.data(), 4);
+    return a;
+}
+
+int open_socket(const protocol::Ipv4& addr, unsigned port, bool receiveOnly) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    const int one = 1;
+    const int big = 1 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big) != 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    }
+    if (!receiveOnly) {
+        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+        if (::setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &big, sizeof big) != 0) {
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+        }
+    }
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<std::uint16_t>(port));
+    sa.sin_addr.s_addr = to_in(addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A socket bound to one unicast address hears no broadcast, so a simulator
+// told to listen on one address also listens on the broadcasts that reach it.
+std::vector<protocol::Ipv4> broadcasts_for(const protocol::Ipv4& addr) {
+    std::vector<protocol::Ipv4> out{{255, 255, 255, 255}};
+    if (addr[0] == 127) {
+        out.push_back({127, 255, 255, 255});
+        return out;
+    }
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) == 0) {
+        for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+            if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET ||
+                i->ifa_netmask == nullptr) {
+                continue;
+            }
+            const auto* in = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+            const auto* nm = reinterpret_cast<const sockaddr_in*>(i->ifa_netmask);
+            if (in->sin_addr.s_addr != to_in(addr)) {
+                continue;
+            }
+            const in_addr_t b = in->sin_addr.s_addr | ~nm->sin_addr.s_addr;
+            protocol::Ipv4 ip{};
+            std::memcpy(ip.data(), &b, 4);
+            if (ip != out[0] && ip != addr) {
+                out.push_back(ip);
+            }
+        }
+        ::freeifaddrs(list);
+    }
+    return out;
+}
+
+void send_out(int fd, const Outgoing& o) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(o.to.port);
+    to.sin_addr.s_addr = o.broadcast ? htonl(INADDR_BROADCAST) : to_in(o.to.ip);
+    iovec iov{const_cast<std::uint8_t*>(o.bytes.data()), o.bytes.size()};
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr msg{};
+    msg.msg_name = &to;
+    msg.msg_namelen = sizeof to;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    // Answers leave through the interface the request came in on, like a
+    // module's single port: this is also what lets a limited broadcast out
+    // where there is no default route.
+    if (o.to.ifindex != 0) {
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_ifindex = static_cast<int>(o.to.ifindex);
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    }
+    while (::sendmsg(fd, &msg, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+}
+
+std::optional<std::vector<std::uint8_t>> receive(int fd, Peer& from) {
+    std::vector<std::uint8_t> buf(protocol::kMaxDatagram + 1);
+    sockaddr_in sa{};
+    iovec iov{buf.data(), buf.size()};
+    alignas(cmsghdr) unsigned char control[256];
+    msghdr msg{};
+    msg.msg_name = &sa;
+    msg.msg_namelen = sizeof sa;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT);
+    if (n < 0) {
+        return std::nullopt;
+    }
+    std::memcpy(from.ip.data(), &sa.sin_addr.s_addr, 4);
+    from.port = ntohs(sa.sin_port);
+    from.ifindex = 0;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info{};
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            from.ifindex = static_cast<unsigned>(info.ipi_ifindex);
+        }
+    }
+    // The buffer is one byte longer than any datagram of ours: a longer one
+    // arrives cut, but still too long, and the codec rejects it.
+    buf.resize(static_cast<std::size_t>(n));
+    return buf;
+}
+
+class NullBuffer : public std::streambuf {
+  protected:
+    int overflow(int c) override { return c; }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--dump-state") {
+        return dump_state(argc, argv);
+    }
+    const Options opt = parse_args(argc, argv);
+
+    std::vector<ModuleSpec> modules;
+    std::unique_ptr<Store> store;
+    try {
+        modules = opt.fixture.empty() ? generate_modules(opt.count, opt.subnet, opt.prefix)
+                                      : load_fixture(opt.fixture);
+        if (!opt.state.empty()) {
+            store = std::make_unique<Store>(opt.state);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "orbisk_simulator: " << e.what() << "\n";
+        return 2;
+    }
+
+    NullBuffer nullBuffer;
+    std::ostream nullLog(&nullBuffer);
+    std::ostream& log = opt.quiet ? nullLog : std::cerr;
+    std::unique_ptr<Simulator> sim;
+    try {
+        sim = std::make_unique<Simulator>(modules, opt.faults, store.get(), log);
+    } catch (const std::exception& e) {
+        std::cerr << "orbisk_simulator: " << e.what() << "\n";
+        return 2;
+    }
+
+    const int mainFd = open_socket(opt.bind, opt.port, false);
+    if (mainFd < 0) {
+        std::cerr << "orbisk_simulator: cannot listen on " << protocol::format_ipv4(opt.bind)
+                  << ":" << opt.port << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    sockaddr_in bound{};
+    socklen_t len = sizeof bound;
+    ::getsockname(mainFd, reinterpret_cast<sockaddr*>(&bound), &len);
+    const unsigned port = ntohs(bound.sin_port);
+    std::vector<int> fds{mainFd};
+    if (opt.bind != protocol::Ipv4{0, 0, 0, 0}) {
+        for (const auto& b : broadcasts_for(opt.bind)) {
+            const int fd = open_socket(b, port, true);
+            if (fd >= 0) {
+                fds.push_back(fd);
+            }
+        }
+    }
+
+    // SIGTERM and SIGINT are blocked except inside ppoll, so a signal can
+    // never slip in between the check of g_stop and the wait.
+    struct sigaction sa{};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t block, waitMask;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &block, &waitMask);
+    sigdelset(&waitMask, SIGTERM);
+    sigdelset(&waitMask, SIGINT);
+
+    std::printf("READY %s:%u modules=%zu\n", protocol::format_ipv4(opt.bind).c_str(), port,
+                sim->module_count());
+    std::fflush(stdout);
+
+    std::multimap<Clock::time_point, Outgoing> pending;
+    std::vector<pollfd> pfds;
+    for (int fd : fds) {
+        pfds.push_back(pollfd{fd, POLLIN, 0});
+    }
+    while (g_stop == 0) {
+        const auto now = Clock::now();
+        while (!pending.empty() && pending.begin()->first <= now) {
+            send_out(mainFd, pending.begin()->second);
+            pending.erase(pending.begin());
+        }
+        timespec ts{};
+        timespec* tsp = nullptr;
+        if (!pending.empty()) {
+            const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                pending.begin()->first - Clock::now());
+            const long long ns = std::max<long long>(0, wait.count());
+            ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+            ts.tv_nsec = static_cast<long>(ns % 1000000000);
+            tsp = &ts;
+        }
+        const int r = ::ppoll(pfds.data(), pfds.size(), tsp, &waitMask);
+        if (r < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            std::perror("orbisk_simulator: ppoll");
+            return 1;
+        }
+        for (auto& p : pfds) {
+            if ((p.revents & POLLIN) == 0) {
+                continue;
+            }
+            Peer from;
+            while (auto datagram = receive(p.fd, from)) {
+                const auto at = Clock::now();
+                for (auto& o : sim->handle(*datagram, from)) {
+                    if (o.delay.count() == 0) {
+                        send_out(mainFd, o);
+                    } else {
+                        pending.emplace(at + o.delay, std::move(o));
+                    }
+                }
+            }
+        }
+        log.flush();
+    }
+    for (int fd : fds) {
+        ::close(fd);
+    }
+    std::cerr << "orbisk_simulator: stopped\n";
+    return 0;
+}

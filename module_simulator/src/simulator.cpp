@@ -1,0 +1,302 @@
+#include "simulator.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace orbisk::sim {
+
+using namespace protocol;
+
+namespace {
+
+constexpr std::size_t kRemembered = 32; // transactions a module remembers
+constexpr unsigned kMaxSpreadMs = 1000; // whatever a request asks for
+
+std::string peer_text(const Peer& p) { return format_ipv4(p.ip) + ":" + std::to_string(p.port); }
+
+std::string txid_text(std::uint32_t t) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%08x", t);
+    return b;
+}
+
+template <class Deque>
+auto find_answered(Deque& d, const Peer& from, std::uint32_t txid) {
+    return std::find_if(d.begin(), d.end(), [&](const auto& a) {
+        return a.txid == txid && a.peer.ip == from.ip && a.peer.port == from.port;
+    });
+}
+
+} // namespace
+
+bool same_subnet(const Ipv4& a, const Ipv4& b, const Ipv4& mask) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        if ((a[i] & mask[i]) != (b[i] & mask[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Simulator::Simulator(std::vector<ModuleSpec> modules, Faults faults, const Store* store,
+                     std::ostream& log)
+    : faults_(faults), store_(store), log_(log), rng_(faults.seed),
+      dropsLeft_(faults.dropFirstReplies) {
+    modules_.reserve(modules.size());
+    for (auto& spec : modules) {
+        Module m;
+        m.spec = spec;
+        m.current = spec.factory;
+        if (store_ != nullptr) {
+            if (auto stored = store_->load(spec.mac)) {
+                m.current = *stored;
+            }
+        }
+        modules_.push_back(std::move(m));
+    }
+}
+
+const ConfigBlock* Simulator::current_block(const Mac& mac) const {
+    for (const auto& m : modules_) {
+        if (m.spec.mac == mac) {
+            return &m.current;
+        }
+    }
+    return nullptr;
+}
+
+Simulator::Module* Simulator::find(const Mac& mac) {
+    for (auto& m : modules_) {
+        if (m.spec.mac == mac) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+bool Simulator::roll(unsigned pct) {
+    if (pct == 0) {
+        return false;
+    }
+    return std::uniform_int_distribution<unsigned>(0, 99)(rng_) < pct;
+}
+
+std::vector<Outgoing> Simulator::handle(std::span<const std::uint8_t> datagram, const Peer& from) {
+    std::vector<Outgoing> out;
+    ++counters_.requests;
+    const auto req = decode_request(datagram);
+    if (!req) {
+        ++counters_.ignored;
+        log_ << "ignored datagram of " << datagram.size() << " bytes from " << peer_text(from)
+             << ": " << to_string(req.error()) << "\n";
+        return out;
+    }
+    if (std::holds_alternative<SearchRequest>(req->message)) {
+        handle_search(req.value(), from, out);
+    } else {
+        handle_single(req.value(), from, out);
+    }
+    return out;
+}
+
+void Simulator::handle_search(const DecodedRequest& req, const Peer& from,
+                              std::vector<Outgoing>& out) {
+    const auto& s = std::get<SearchRequest>(req.message);
+    unsigned answering = 0, lost = 0, repeated = 0, quiet = 0;
+    for (auto& m : modules_) {
+        if (req.header.target != kBroadcastMac && req.header.target != m.spec.mac) {
+            continue;
+        }
+        if (std::find(s.known.begin(), s.known.end(), m.spec.mac) != s.known.end()) {
+            ++quiet;
+            continue;
+        }
+        if (roll(faults_.lossPct)) {
+            ++lost;
+            continue;
+        }
+        // The requester sends every round twice; answer each round once.
+        auto seen = find_answered(m.searches, from, req.header.txid);
+        if (seen == m.searches.end()) {
+            m.searches.push_back(Answered{from, req.header.txid, {}, {}});
+            if (m.searches.size() > kRemembered) {
+                m.searches.pop_front();
+            }
+            seen = m.searches.end() - 1;
+        }
+        if (seen->attempts.test(s.attempt)) {
+            ++repeated;
+            continue;
+        }
+        seen->attempts.set(s.attempt);
+        if (faults_.refuseSearch) {
+            continue;
+        }
+        const unsigned spread = std::min<unsigned>(s.spreadMs, kMaxSpreadMs);
+        const auto jitter = std::uniform_int_distribution<unsigned>(0, spread)(rng_);
+        SearchReply r{m.spec.ip, m.spec.mac, m.spec.name, m.spec.version, m.spec.mask};
+        emit(m, req.header, r, from, std::chrono::milliseconds(jitter + faults_.delayMs), out);
+        ++answering;
+    }
+    log_ << "search txid=" << txid_text(req.header.txid) << " round=" << unsigned(s.attempt)
+         << " known=" << s.known.size() << " from " << peer_text(from) << ": " << answering
+         << " answering";
+    if (faults_.refuseSearch) {
+        log_ << " (searches refused)";
+    }
+    if (lost + repeated != 0) {
+        log_ << ", " << lost << " lost, " << repeated << " already answered";
+    }
+    log_ << "\n";
+}
+
+void Simulator::handle_single(const DecodedRequest& req, const Peer& from,
+                              std::vector<Outgoing>& out) {
+    const Opcode op = opcode_of(req.message);
+    const std::uint8_t attempt = std::visit([](const auto& m) -> std::uint8_t {
+        if constexpr (requires { m.attempt; }) {
+            return m.attempt;
+        } else {
+            return 0;
+        }
+    }, req.message);
+    log_ << opcode_name(op) << " " << format_mac(req.header.target) << " txid="
+         << txid_text(req.header.txid) << " attempt=" << unsigned(attempt) << " from "
+         << peer_text(from) << ": ";
+    Module* m = find(req.header.target);
+    if (m == nullptr) {
+        ++counters_.ignored;
+        log_ << "no such module\n";
+        return;
+    }
+    if (roll(faults_.lossPct)) {
+        log_ << "lost\n";
+        return;
+    }
+    auto seen = find_answered(m->transactions, from, req.header.txid);
+    if (seen != m->transactions.end()) {
+        if (seen->attempts.test(attempt)) {
+            log_ << "second copy, ignored\n";
+            return;
+        }
+        // A retry of something already carried out: the answer is sent again,
+        // the request is not carried out a second time.
+        seen->attempts.set(attempt);
+        ++counters_.replayed;
+        log_ << "replayed\n";
+        emit(*m, req.header, seen->reply, from, std::chrono::milliseconds(faults_.delayMs), out);
+        return;
+    }
+    const Reply reply = carry_out(*m, req.message);
+    Answered a{from, req.header.txid, {}, reply};
+    a.attempts.set(attempt);
+    m->transactions.push_back(std::move(a));
+    if (m->transactions.size() > kRemembered) {
+        m->transactions.pop_front();
+    }
+    emit(*m, req.header, reply, from, std::chrono::milliseconds(faults_.delayMs), out);
+}
+
+Reply Simulator::carry_out(Module& m, const Request& req) {
+    if (std::holds_alternative<GetConfigRequest>(req)) {
+        if (faults_.refuseGet) {
+            log_ << "refused\n";
+            return GetConfigReply{kStatusRefused, {}};
+        }
+        log_ << "sent block\n";
+        return GetConfigReply{kStatusOk, m.current};
+    }
+    if (const auto* set = std::get_if<SetConfigRequest>(&req)) {
+        if (faults_.refuseSet) {
+            log_ << "refused\n";
+            return SetConfigReply{kStatusRefused};
+        }
+        // On disk first, then in memory, then the acknowledgement: a module
+        // that acknowledged a write has it, even if it dies the next moment.
+        if (store_ != nullptr && !store_->save(m.spec.mac, set->config)) {
+            log_ << "could not persist, refused\n";
+            return SetConfigReply{kStatusStorageFailed};
+        }
+        m.current = set->config;
+        ++counters_.applied;
+        log_ << "applied (adapter " << format_mac(set->adapterMac) << ")\n";
+        return SetConfigReply{kStatusOk};
+    }
+    if (faults_.refuseReset) {
+        log_ << "refused\n";
+        return ResetReply{kStatusRefused};
+    }
+    if (store_ != nullptr && !store_->save(m.spec.mac, m.spec.factory)) {
+        log_ << "could not persist, refused\n";
+        return ResetReply{kStatusStorageFailed};
+    }
+    m.current = m.spec.factory;
+    ++counters_.applied;
+    log_ << "applied: factory block restored\n";
+    return ResetReply{kStatusOk};
+}
+
+void Simulator::emit(const Module& m, const Header& reqHeader, const Reply& reply, const Peer& to,
+                     std::chrono::milliseconds delay, std::vector<Outgoing>& out) {
+    // A module answers by broadcast when the requester is outside its subnet:
+    // a unicast to another subnet would find no route.
+    const bool broadcast = !same_subnet(to.ip, m.spec.ip, m.spec.mask);
+    const Header header{reqHeader.txid, reqHeader.sender, m.spec.mac};
+    auto push = [&](std::vector<std::uint8_t> bytes) {
+        out.push_back(Outgoing{std::move(bytes), to, broadcast, delay});
+    };
+
+    if (dropsLeft_ > 0) {
+        --dropsLeft_;
+        log_ << "  reply dropped (drop-first-replies)\n";
+        return;
+    }
+    if (roll(faults_.replyLossPct)) {
+        log_ << "  reply dropped (reply-loss)\n";
+        return;
+    }
+    if (faults_.stray) {
+        // Look-alikes that a careful requester must ignore: another
+        // transaction, another module, another requester. Their contents
+        // differ from the real answer so that taking one shows.
+        Reply fake = reply;
+        if (auto* g = std::get_if<GetConfigReply>(&fake)) {
+            g->status = kStatusOk;
+            g->config.fill(0xEE);
+        } else if (auto* s = std::get_if<SetConfigReply>(&fake)) {
+            s->status = kStatusRefused;
+        } else if (auto* r = std::get_if<ResetReply>(&fake)) {
+            r->status = kStatusRefused;
+        }
+        Header otherTx = header;
+        otherTx.txid ^= 0x5A5A5A5AU;
+        Header otherTarget = header;
+        otherTarget.target[5] ^= 0x01;
+        otherTarget.target[0] ^= 0x02;
+        if (auto* sr = std::get_if<SearchReply>(&fake)) {
+            // A search accepts any module, so a foreign module would be real:
+            // the strays of a search name a module that does not exist.
+            sr->mac[0] = 0x0A;
+            sr->mac[1] = 0xEE;
+            otherTx.sender = sr->mac;
+            otherTarget.sender = sr->mac;
+        } else {
+            Header otherModule = header;
+            otherModule.sender[5] ^= 0x80;
+            push(encode(otherModule, fake));
+        }
+        push(encode(otherTx, fake));
+        push(encode(otherTarget, fake));
+    }
+    auto bytes = encode(header, reply);
+    if (roll(faults_.corruptPct)) {
+        const auto at = std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(rng_);
+        bytes[at] = static_cast<std::uint8_t>(bytes[at] ^ 0x5A);
+    }
+    if (faults_.duplicate) {
+        push(bytes);
+    }
+    push(std::move(bytes));
+}
+
+} // namespace orbisk::sim

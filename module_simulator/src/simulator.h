@@ -1,0 +1,102 @@
+// The modules' side of the protocol, without sockets: a datagram and who sent
+// it go in, the datagrams to send (and when, and how addressed) come out.
+#pragma once
+
+#include "fixture.h"
+#include "orbisk/protocol.h"
+#include "store.h"
+
+#include <bitset>
+#include <chrono>
+#include <deque>
+#include <ostream>
+#include <random>
+#include <vector>
+
+namespace orbisk::sim {
+
+struct Faults {
+    unsigned lossPct = 0;          // incoming requests dropped, per module
+    unsigned replyLossPct = 0;     // replies dropped after the request was carried out
+    unsigned dropFirstReplies = 0; // the first N replies dropped
+    unsigned delayMs = 0;          // added to every reply
+    bool duplicate = false;        // every reply sent twice
+    unsigned corruptPct = 0;       // replies with one byte changed
+    bool stray = false;            // replies that match nothing, sent before each reply
+    bool refuseSearch = false;     // stays silent
+    bool refuseGet = false;        // answers with a refusal
+    bool refuseSet = false;
+    bool refuseReset = false;
+    std::uint64_t seed = 1;
+};
+
+struct Peer {
+    protocol::Ipv4 ip{};
+    std::uint16_t port = 0;
+    unsigned ifindex = 0; // interface the request came in on
+    bool operator==(const Peer&) const = default;
+};
+
+struct Outgoing {
+    std::vector<std::uint8_t> bytes;
+    Peer to;                 // the requester
+    bool broadcast = false;  // limited broadcast on the requester's interface
+    std::chrono::milliseconds delay{0};
+};
+
+struct Counters {
+    unsigned requests = 0;
+    unsigned ignored = 0;
+    unsigned applied = 0;   // writes and resets carried out
+    unsigned replayed = 0;  // stored answers sent again for a retry
+};
+
+class Simulator {
+  public:
+    // `store` may be null (nothing persisted); blocks it holds replace the
+    // factory blocks. `log` receives one line per request.
+    Simulator(std::vector<ModuleSpec> modules, Faults faults, const Store* store,
+              std::ostream& log);
+
+    std::vector<Outgoing> handle(std::span<const std::uint8_t> datagram, const Peer& from);
+
+    std::size_t module_count() const { return modules_.size(); }
+    const protocol::ConfigBlock* current_block(const protocol::Mac& mac) const;
+    const Counters& counters() const { return counters_; }
+
+  private:
+    struct Answered {
+        Peer peer;
+        std::uint32_t txid = 0;
+        std::bitset<256> attempts;
+        protocol::Reply reply; // unused for searches
+    };
+    struct Module {
+        ModuleSpec spec;
+        protocol::ConfigBlock current{};
+        std::deque<Answered> searches;     // recent search transactions
+        std::deque<Answered> transactions; // recent get / set / reset
+    };
+
+    void handle_search(const protocol::DecodedRequest& req, const Peer& from,
+                       std::vector<Outgoing>& out);
+    void handle_single(const protocol::DecodedRequest& req, const Peer& from,
+                       std::vector<Outgoing>& out);
+    protocol::Reply carry_out(Module& m, const protocol::Request& req);
+    void emit(const Module& m, const protocol::Header& reqHeader, const protocol::Reply& reply,
+              const Peer& to, std::chrono::milliseconds delay, std::vector<Outgoing>& out);
+    bool roll(unsigned pct);
+    Module* find(const protocol::Mac& mac);
+
+    std::vector<Module> modules_;
+    Faults faults_;
+    const Store* store_;
+    std::ostream& log_;
+    std::mt19937_64 rng_;
+    unsigned dropsLeft_;
+    Counters counters_;
+};
+
+bool same_subnet(const protocol::Ipv4& a, const protocol::Ipv4& b, const protocol::Ipv4& mask);
+
+} // namespace orbisk::sim

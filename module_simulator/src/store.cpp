@@ -1,0 +1,107 @@
+#include "store.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orbisk::sim {
+
+Store::Store(std::string dir) : dir_(std::move(dir)) {
+    if (dir_.empty()) {
+        throw StoreError("empty state folder name");
+    }
+    if (::mkdir(dir_.c_str(), 0755) != 0 && errno != EEXIST) {
+        throw StoreError("cannot create " + dir_ + ": " + std::strerror(errno));
+    }
+    struct stat st{};
+    if (::stat(dir_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        throw StoreError(dir_ + " is not a folder");
+    }
+}
+
+std::string Store::file_name(const protocol::Mac& mac) {
+    return protocol::format_mac(mac) + ".hex";
+}
+
+std::string Store::path_for(const protocol::Mac& mac) const {
+    return dir_ + "/" + file_name(mac);
+}
+
+std::optional<protocol::ConfigBlock> Store::load(const protocol::Mac& mac) const {
+    const std::string path = path_for(mac);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        throw StoreError("cannot read " + path + ": " + std::strerror(errno));
+    }
+    // One block is 572 digits and a line end; anything much longer is not ours.
+    std::string text;
+    char buf[1024];
+    while (text.size() <= 4096) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    const auto bytes = text.size() > 4096 ? std::nullopt : protocol::from_hex(text);
+    if (!bytes || bytes->size() != protocol::kConfigSize) {
+        throw StoreError(path + " does not hold one 286-byte block in hexadecimal");
+    }
+    protocol::ConfigBlock b{};
+    std::copy(bytes->begin(), bytes->end(), b.begin());
+    return b;
+}
+
+namespace {
+
+bool write_all(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool Store::save(const protocol::Mac& mac, const protocol::ConfigBlock& block) const {
+    const std::string final = path_for(mac);
+    const std::string temp = dir_ + "/." + file_name(mac) + ".tmp";
+    const std::string text = protocol::to_hex(block) + "\n";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = write_all(fd, text) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), final.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself is durable only once the folder is flushed.
+    const int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(dfd) == 0;
+    ::close(dfd);
+    return synced;
+}
+
+} // namespace orbisk::sim
