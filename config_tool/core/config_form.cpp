@@ -24,7 +24,8 @@ Status storeIpv4(std::string_view text, std::string_view field, Setter set) {
 // Every field of a port except the serial values, in the write's order.
 Status storePortFields(PortId port, const PortForm& form, PortConfig& r, const AnsiCodec& codec) {
     if (port == PortId::Port2) {
-        auto v = storeFlag(form.portEnabled, r.portEnabled(), portCaption(port, caption::kPortEnabled));
+        // The box's own caption already names the port.
+        auto v = storeFlag(form.portEnabled, r.portEnabled(), caption::kPortEnabled);
         if (!v) {
             return v.error();
         }

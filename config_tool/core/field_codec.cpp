@@ -72,7 +72,11 @@ std::string showText(std::span<const std::uint8_t> field, const AnsiCodec& codec
 
 Status storeText(std::string_view text, std::span<std::uint8_t> field, const AnsiCodec& codec,
                  std::string_view fieldCaption) {
-    if (text.empty()) {
+    // An empty text, or the very text the field already shows, leaves the
+    // field byte for byte: a read and an untouched write must not lose the
+    // bytes after the name's zero byte, nor fail on a stored byte that the
+    // code page does not define (shown as U+FFFD, which no code page holds).
+    if (text.empty() || text == showText(field, codec)) {
         return {};
     }
     if (text.find('\0') != std::string_view::npos) {

@@ -102,7 +102,10 @@ Result<std::uint8_t> storeDestIsDomain(int index, std::string_view field);
 std::string showText(std::span<const std::uint8_t> field, const AnsiCodec& codec);
 // Writes the text in ANSI from the field's first byte and clears the rest of
 // the field with zero bytes, so no tail of a longer old name survives. An
-// EMPTY text leaves the field as it was. Errors: a text longer than the field
+// EMPTY text leaves the field as it was, and so does the text that
+// showText() gives for the field (the user did not change it: its bytes,
+// including any after the first zero byte or any the code page does not
+// define, go back as they came). Errors: a text longer than the field
 // in ANSI bytes, one the code page cannot represent, one holding a NUL
 // character (it would cut the text short on the next read). On error the
 // field is unchanged.
