@@ -1,0 +1,202 @@
+"""The 286-byte module configuration block, as the tours see it.
+
+Written independently of the configuration tool's own code, so that the
+end-to-end checks compare the tool against a second reading of the layout
+rather than against itself.
+
+Layout (offsets in the block; integers little-endian, no padding):
+  0..29    carried through
+  30..103  basic record:  +5 name (21 bytes, code page 936), +32 device IP,
+           +36 gateway, +40 subnet mask, +44 DHCP, +65 serial negotiation
+  104..168 port 2 record
+  169..233 port 1 record: +1 enabled, +2 network mode, +3 random local port,
+           +4 local port (u16), +6 destination IP, +10 destination port (u16),
+           +12 baud rate (i32), +16 data bits, +17 stop bits, +18 parity,
+           +19 close on cable loss (1 yes, 2 no), +20 packing length (i32),
+           +24 packing timeout (i32), +29 clear serial data on connect,
+           +30 destination is a domain name, +31 domain name (20 bytes)
+  234..285 carried through
+"""
+
+import struct
+
+SIZE = 286
+BASIC = 30
+PORT2 = 104
+PORT1 = 169
+
+NAME, NAME_LEN = 5, 21
+DEVICE_IP, GATEWAY, SUBNET_MASK, DHCP, SERIAL_NEGOTIATION = 32, 36, 40, 44, 65
+
+ENABLED, MODE, RANDOM_PORT, LOCAL_PORT, DEST_IP, DEST_PORT = 1, 2, 3, 4, 6, 10
+BAUD, DATA_BITS, STOP_BITS, PARITY, CLOSE_ON_CABLE_LOSS = 12, 16, 17, 18, 19
+PACK_LENGTH, PACK_TIMEOUT, CLEAR_SERIAL, DEST_IS_DOMAIN = 20, 24, 29, 30
+DNS_NAME, DNS_NAME_LEN = 31, 20
+
+MODES = ["TCP SERVER", "TCP CLENT", "UDP SERVER ", "UDP CLIENT"]
+CODEC = "gbk"  # code page 936
+
+
+def text_bytes(text):
+    return text.encode(CODEC)
+
+
+def field_text(raw):
+    """A text field as a read shows it: up to the first zero byte."""
+    end = raw.find(b"\0")
+    return (raw if end < 0 else raw[:end]).decode(CODEC, "replace")
+
+
+def ipv4(raw):
+    return ".".join(str(b) for b in raw)
+
+
+class Block:
+    def __init__(self, data=None):
+        self.b = bytearray(data if data is not None else bytes(SIZE))
+        if len(self.b) != SIZE:
+            raise ValueError(f"a block has {SIZE} bytes, not {len(self.b)}")
+
+    def hex(self):
+        return self.b.hex()
+
+    # --- raw access, offsets within a record -------------------------------
+    def u8(self, rec, off):
+        return self.b[rec + off]
+
+    def set_u8(self, rec, off, v):
+        self.b[rec + off] = v
+
+    def u16(self, rec, off):
+        return struct.unpack_from("<H", self.b, rec + off)[0]
+
+    def set_u16(self, rec, off, v):
+        struct.pack_into("<H", self.b, rec + off, v)
+
+    def i32(self, rec, off):
+        return struct.unpack_from("<i", self.b, rec + off)[0]
+
+    def set_i32(self, rec, off, v):
+        struct.pack_into("<i", self.b, rec + off, v)
+
+    def raw(self, rec, off, n):
+        return bytes(self.b[rec + off:rec + off + n])
+
+    def set_raw(self, rec, off, data):
+        self.b[rec + off:rec + off + len(data)] = data
+
+    def set_text(self, rec, off, width, text):
+        data = text_bytes(text) if isinstance(text, str) else bytes(text)
+        if len(data) > width:
+            raise ValueError(f"{text!r} takes {len(data)} bytes, the field {width}")
+        self.set_raw(rec, off, data + bytes(width - len(data)))
+
+    def set_ip(self, rec, off, text):
+        self.set_raw(rec, off, bytes(int(p) for p in text.split(".")))
+
+    # --- readable fields ---------------------------------------------------
+    def device_name(self):
+        return field_text(self.raw(BASIC, NAME, NAME_LEN))
+
+    def local_port(self, port=1):
+        return self.u16(PORT1 if port == 1 else PORT2, LOCAL_PORT)
+
+    def describe(self):
+        """A few lines a person can read: the basic settings and both ports."""
+        lines = [
+            f"name            {self.device_name()!r}",
+            f"device IP       {ipv4(self.raw(BASIC, DEVICE_IP, 4))}"
+            f"  mask {ipv4(self.raw(BASIC, SUBNET_MASK, 4))}"
+            f"  gateway {ipv4(self.raw(BASIC, GATEWAY, 4))}"
+            f"  DHCP {self.u8(BASIC, DHCP)}",
+        ]
+        for label, rec in (("port 1", PORT1), ("port 2", PORT2)):
+            mode = self.u8(rec, MODE)
+            mode_text = MODES[mode].strip() if mode < len(MODES) else f"code {mode}"
+            dest = (field_text(self.raw(rec, DNS_NAME, DNS_NAME_LEN))
+                    if self.u8(rec, DEST_IS_DOMAIN) == 1 else ipv4(self.raw(rec, DEST_IP, 4)))
+            lines.append(
+                f"{label}          {mode_text}, local port {self.u16(rec, LOCAL_PORT)}"
+                f"{' (random)' if self.u8(rec, RANDOM_PORT) == 1 else ''}, "
+                f"destination {dest}:{self.u16(rec, DEST_PORT)}, "
+                f"{self.i32(rec, BAUD)} {self.u8(rec, DATA_BITS)}/{self.u8(rec, STOP_BITS)}"
+                f"/parity {self.u8(rec, PARITY)}")
+        return "\n".join(lines)
+
+
+def after_read_and_write(before, new_name=None, new_local_port=None,
+                         serial=(115200, 8, 1, 4), port2_other_boxes_empty=True):
+    """The block a module holds after the tool, freshly started, read `before`,
+    the user changed only the device name and port 1's local port (None: left
+    alone) and wrote it back.
+
+    What the tool changes on its own on that road:
+      - close-on-cable-loss is written 1 when it was 1, else 2;
+      - serial negotiation 1 when it was 1, else 0;
+      - destination-is-domain 1 when it was 1, else 0 (both ports);
+      - both ports get the serial boxes' values (the read never shows them);
+      - a non-empty text field is written as its text followed by zero bytes
+        (whatever followed the first zero byte before is cleared); an empty
+        one is left as it was;
+      - port 2 shows either its domain name or its destination address, as its
+        kind says; the other box still holds what it held before the read
+        (empty in a fresh window), and an empty box leaves its field alone.
+    """
+    out = Block(before.b)
+
+    def renormalize_text(rec, off, width):
+        raw = before.raw(rec, off, width)
+        shown = field_text(raw)
+        if shown:
+            out.set_text(rec, off, width, shown)
+
+    if new_name is not None:
+        out.set_text(BASIC, NAME, NAME_LEN, new_name)
+    else:
+        renormalize_text(BASIC, NAME, NAME_LEN)
+    out.set_u8(BASIC, SERIAL_NEGOTIATION, 1 if before.u8(BASIC, SERIAL_NEGOTIATION) == 1 else 0)
+
+    for rec in (PORT1, PORT2):
+        out.set_u8(rec, CLOSE_ON_CABLE_LOSS, 1 if before.u8(rec, CLOSE_ON_CABLE_LOSS) == 1 else 2)
+        is_domain = before.u8(rec, DEST_IS_DOMAIN) == 1
+        out.set_u8(rec, DEST_IS_DOMAIN, 1 if is_domain else 0)
+        baud, data_bits, stop_bits, parity = serial
+        out.set_i32(rec, BAUD, baud)
+        out.set_u8(rec, DATA_BITS, data_bits)
+        out.set_u8(rec, STOP_BITS, stop_bits)
+        out.set_u8(rec, PARITY, parity)
+        if rec == PORT1 or is_domain or not port2_other_boxes_empty:
+            renormalize_text(rec, DNS_NAME, DNS_NAME_LEN)
+
+    if new_local_port is not None:
+        out.set_u16(PORT1, LOCAL_PORT, new_local_port)
+    return out
+
+
+def diff(a, b):
+    """Offsets where two blocks differ, with both bytes."""
+    return [(i, a.b[i], b.b[i]) for i in range(SIZE) if a.b[i] != b.b[i]]
+
+
+def region(offset):
+    """Names the field an offset belongs to, for readable failure reports."""
+    names = {
+        BASIC: [(NAME, NAME_LEN, "deviceName"), (DEVICE_IP, 4, "deviceIp"),
+                (GATEWAY, 4, "gateway"), (SUBNET_MASK, 4, "subnetMask"), (DHCP, 1, "dhcp"),
+                (SERIAL_NEGOTIATION, 1, "serialNegotiation")],
+        PORT1: None, PORT2: None,
+    }
+    port_fields = [(ENABLED, 1, "portEnabled"), (MODE, 1, "networkMode"),
+                   (RANDOM_PORT, 1, "randomLocalPort"), (LOCAL_PORT, 2, "localPort"),
+                   (DEST_IP, 4, "destIp"), (DEST_PORT, 2, "destPort"), (BAUD, 4, "baudRate"),
+                   (DATA_BITS, 1, "dataBits"), (STOP_BITS, 1, "stopBits"), (PARITY, 1, "parity"),
+                   (CLOSE_ON_CABLE_LOSS, 1, "closeOnCableLoss"), (PACK_LENGTH, 4, "rxPackLength"),
+                   (PACK_TIMEOUT, 4, "rxPackTimeout"), (CLEAR_SERIAL, 1, "clearSerialOnConnect"),
+                   (DEST_IS_DOMAIN, 1, "destIsDomain"), (DNS_NAME, DNS_NAME_LEN, "dnsName")]
+    for rec, size, label in ((BASIC, 74, "basic"), (PORT2, 65, "port 2"), (PORT1, 65, "port 1")):
+        if rec <= offset < rec + size:
+            for off, n, name in (names[rec] or port_fields):
+                if rec + off <= offset < rec + off + n:
+                    return f"{label} {name}"
+            return f"{label} (carried through)"
+    return "carried through"
