@@ -1,0 +1,22 @@
+// Brimwick: installs or uninstalls the driver kit that lies beside it.
+
+#include <QApplication>
+
+#include "brimwick/system.h"
+#include "qt_dialogs.h"
+#include "untMain.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+
+    brimwick::SystemLauncher launcher;
+    brimwick::SystemClock clock;
+    brimwick::SystemSleeper sleeper;
+    brimwick::SystemFolders folders;
+    brimwick::QtDialogs dialogs(brimwick::RunningApplicationTitle());
+
+    brimwick::TfrmMain frmMain(brimwick::Services{launcher, clock, sleeper, folders, dialogs});
+    dialogs.SetParent(&frmMain);
+    frmMain.show();
+    return application.exec();
+}

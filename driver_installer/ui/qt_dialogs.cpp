@@ -1,0 +1,41 @@
+#include "qt_dialogs.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <utility>
+
+#include "brimwick/application.h"
+
+namespace brimwick {
+
+namespace {
+// Texts may carry a system error message, which comes in the local encoding.
+QString FromLocal(const std::string& text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+} // namespace
+
+QtDialogs::QtDialogs(QString title, QWidget* parent) : title_(std::move(title)), parent_(parent) {}
+
+void QtDialogs::Message(const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, title_, FromLocal(text), QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+bool QtDialogs::Confirm(const std::string& text, const std::string& title) {
+    QMessageBox box(QMessageBox::NoIcon, FromLocal(title), FromLocal(text),
+                    QMessageBox::Ok | QMessageBox::Cancel, parent_);
+    box.setDefaultButton(QMessageBox::Ok);
+    // Escape and closing the box both count as Cancel.
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+QString RunningApplicationTitle() {
+    const QByteArray path = QCoreApplication::applicationFilePath().toLocal8Bit();
+    const std::string title = ApplicationTitle(std::string(path.constData(),
+                                                           static_cast<std::size_t>(path.size())));
+    return FromLocal(title);
+}
+
+} // namespace brimwick

@@ -1,0 +1,33 @@
+#pragma once
+
+// The installer's message boxes, shown as Qt message boxes over the window.
+
+#include <QString>
+#include <string>
+
+#include "brimwick/platform.h"
+
+class QWidget;
+
+namespace brimwick {
+
+class QtDialogs final : public Dialogs {
+public:
+    // `title` is the application's title, shown on every plain message.
+    explicit QtDialogs(QString title, QWidget* parent = nullptr);
+
+    // The window the boxes belong to (and are modal over).
+    void SetParent(QWidget* parent) { parent_ = parent; }
+
+    void Message(const std::string& text) override;
+    bool Confirm(const std::string& text, const std::string& title) override;
+
+private:
+    QString title_;
+    QWidget* parent_;
+};
+
+// The application's title for the running program.
+QString RunningApplicationTitle();
+
+} // namespace brimwick

@@ -1,0 +1,210 @@
+#include "untMain.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+#include "brimwick/busy_display.h"
+
+namespace brimwick {
+
+namespace {
+
+// The whole layout in one table: left, top, width and height in pixels at
+// 96 dots per inch, each relative to the control's parent. Qt scales them
+// on high-density screens.
+struct Place {
+    int left, top, width, height;
+};
+constexpr Place kForm{0, 0, 375, 324}; // client area
+constexpr Place kPanel1{0, 0, 375, 57};
+constexpr Place kBtnRun{44, 15, 86, 24};
+constexpr Place kBtnClose{199, 15, 81, 25};
+constexpr Place kPanel2{0, 57, 375, 267};
+constexpr Place kGroupBox1{44, 8, 239, 62};
+constexpr Place kRbInstal{17, 24, 65, 17};
+constexpr Place kRbUnInstal{139, 25, 66, 17};
+constexpr Place kGroupBox2{44, 76, 240, 66};
+constexpr Place kRbXP{16, 20, 191, 17};
+constexpr Place kRbWin7{18, 41, 191, 17};
+constexpr Place kGroupBox3{44, 151, 239, 64};
+constexpr Place kRb32Bit{17, 24, 69, 17};
+constexpr Place kRb64Bit{145, 25, 53, 17};
+constexpr Place kLabel1{7, 226, 319, 35};
+
+// The window's font and the busy text's, by their pixel heights at 96 dpi
+// (8 and 12 points), so that they keep their proportion to the pixel layout.
+constexpr int kFormFontPixels = 11;
+constexpr int kLabelFontPixels = 16;
+const QString kFontFamily = QStringLiteral("MS Sans Serif");
+
+// Where the family is missing (anywhere but Windows), Qt falls back. Its
+// usual choice elsewhere is a wide sans serif in which "Uninstall" no longer
+// fits its 66-pixel button, so narrower faces of about the same width as
+// the original are named first; Qt still picks its own if none is there.
+void PreferNarrowFallbacks() {
+    static const bool once = [] {
+        QFont::insertSubstitutions(kFontFamily,
+                                   {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+                                    QStringLiteral("DejaVu Sans Condensed"),
+                                    QStringLiteral("WenQuanYi Micro Hei")});
+        return true;
+    }();
+    (void)once;
+}
+
+QFont InstallerFont(int pixels) {
+    PreferNarrowFallbacks();
+    QFont font(kFontFamily);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+template <typename Control>
+Control* Make(QWidget* parent, const char* name, const Place& place) {
+    auto* control = new Control(parent);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(place.left, place.top, place.width, place.height);
+    return control;
+}
+
+QFrame* MakePanel(QWidget* parent, const char* name, const Place& place) {
+    auto* panel = Make<QFrame>(parent, name, place);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+QRadioButton* MakeRadio(QGroupBox* group, const char* name, const Place& place,
+                        const QString& caption, bool checked) {
+    auto* radio = Make<QRadioButton>(group, name, place);
+    radio->setText(caption);
+    radio->setChecked(checked);
+    return radio;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(Services services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      installer_(*this, services) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Manual Install/Uninstall dirvers"));
+    setFont(InstallerFont(kFormFontPixels));
+    setFixedSize(kForm.width, kForm.height);
+
+    Panel1 = MakePanel(this, "Panel1", kPanel1);
+    btnRun = Make<QPushButton>(Panel1, "btnRun", kBtnRun);
+    btnRun->setText(QStringLiteral("Run"));
+    btnClose = Make<QPushButton>(Panel1, "btnClose", kBtnClose);
+    btnClose->setText(QStringLiteral("Close(&X)"));
+
+    Panel2 = MakePanel(this, "Panel2", kPanel2);
+    GroupBox1 = Make<QGroupBox>(Panel2, "GroupBox1", kGroupBox1);
+    GroupBox1->setTitle(QStringLiteral("Operation types"));
+    rbInstal = MakeRadio(GroupBox1, "rbInstal", kRbInstal, QStringLiteral("Install"), true);
+    rbUnInstal =
+        MakeRadio(GroupBox1, "rbUnInstal", kRbUnInstal, QStringLiteral("Uninstall"), false);
+
+    GroupBox2 = Make<QGroupBox>(Panel2, "GroupBox2", kGroupBox2);
+    GroupBox2->setTitle(QStringLiteral("operating system"));
+    rbXP = MakeRadio(GroupBox2, "rbXP", kRbXP, QStringLiteral("Windows 2000 /XP/2003"), true);
+    rbWin7 = MakeRadio(GroupBox2, "rbWin7", kRbWin7, QStringLiteral("Windows2008/Vista/Win7"),
+                       false);
+
+    GroupBox3 = Make<QGroupBox>(Panel2, "GroupBox3", kGroupBox3);
+    GroupBox3->setTitle(QStringLiteral("Bits of operating system"));
+    rb32Bit = MakeRadio(GroupBox3, "rb32Bit", kRb32Bit, QStringLiteral("32-bit"), true);
+    rb64Bit = MakeRadio(GroupBox3, "rb64Bit", kRb64Bit, QStringLiteral("64-bit"), false);
+
+    Label1 = Make<QLabel>(Panel2, "Label1", kLabel1);
+    Label1->setText(QStringLiteral("timWait"));
+    Label1->setFont(InstallerFont(kLabelFontPixels));
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The busy text shows while its panel is disabled; it must read as
+    // plainly as ever rather than in the greyed colour of disabled controls.
+    QPalette labelPalette = Label1->palette();
+    labelPalette.setColor(QPalette::Disabled, QPalette::WindowText,
+                          labelPalette.color(QPalette::Active, QPalette::WindowText));
+    Label1->setPalette(labelPalette);
+    Label1->hide();
+
+    timWait = new QTimer(this);
+    timWait->setObjectName(QStringLiteral("timWait"));
+    timWait->setInterval(kBusyTickMilliseconds);
+
+    setTabOrder(btnRun, btnClose);
+    setTabOrder(btnClose, rbInstal);
+    setTabOrder(rbInstal, rbUnInstal);
+    setTabOrder(rbUnInstal, rbXP);
+    setTabOrder(rbXP, rbWin7);
+    setTabOrder(rbWin7, rb32Bit);
+    setTabOrder(rb32Bit, rb64Bit);
+
+    connect(btnRun, &QPushButton::clicked, this, &TfrmMain::btnRunClick);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmMain::btnCloseClick);
+    connect(timWait, &QTimer::timeout, this, &TfrmMain::timWaitTimer);
+}
+
+void TfrmMain::btnRunClick() { installer_.Run(); }
+
+void TfrmMain::btnCloseClick() { close(); }
+
+void TfrmMain::timWaitTimer() { installer_.TimerTick(); }
+
+void TfrmMain::closeEvent(QCloseEvent* event) { FormClose(event); }
+
+void TfrmMain::FormClose(QCloseEvent* event) {
+    if (timWait->isActive()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!centred_ && screen() != nullptr) {
+        centred_ = true;
+        // Centre the whole window, frame included, where the frame is known.
+        const QRect frame = frameGeometry();
+        move(pos() + screen()->geometry().center() - frame.center());
+    }
+}
+
+void TfrmMain::SetControlsEnabled(bool Value) {
+    btnRun->setEnabled(Value);
+    btnClose->setEnabled(Value);
+    Panel2->setEnabled(Value);
+    Label1->setVisible(!Value);
+}
+
+Choices TfrmMain::CurrentChoices() {
+    return Choices{rbInstal->isChecked(), rbXP->isChecked(), rb64Bit->isChecked()};
+}
+
+WindowHandle TfrmMain::OwnerWindow() { return static_cast<WindowHandle>(winId()); }
+
+void TfrmMain::SetTimerEnabled(bool value) {
+    if (value) {
+        timWait->start();
+    } else {
+        timWait->stop();
+    }
+}
+
+void TfrmMain::SetBusyText(const std::string& text) {
+    Label1->setText(QString::fromStdString(text));
+}
+
+} // namespace brimwick
