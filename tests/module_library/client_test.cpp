@@ -1,0 +1,267 @@
+// The library's conversations against the simulator's core over a scripted
+// network with a virtual clock: what is retried, what is accepted, what ends
+// a search, and that writes are applied once.
+#include "client.h"
+#include "fake_network.h"
+#include "fixture.h"
+#include "simulator.h"
+#include "vectors.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+namespace orbisk::test {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::Faults;
+using sim::ModuleSpec;
+using sim::Simulator;
+
+std::vector<ModuleSpec> modules(std::size_t n) {
+    return sim::generate_modules(n, {10, 77, 0, 0}, 16);
+}
+
+struct Rig {
+    explicit Rig(std::size_t n, Faults f = {}) : specs(modules(n)), sim(specs, f, nullptr, log), net(sim) {}
+    std::uint32_t txid() { return ++nextTx; }
+    Client client(Timing t = {}) {
+        return Client(net, kAdapterMac, std::move(t), [this] { return txid(); });
+    }
+    std::vector<ModuleSpec> specs;
+    std::ostringstream log;
+    Simulator sim;
+    FakeNetwork net;
+    std::uint32_t nextTx = 0x1000;
+};
+
+std::set<Mac> macs_of(const std::vector<SearchReply>& found) {
+    std::set<Mac> s;
+    for (const auto& f : found) {
+        s.insert(f.mac);
+    }
+    return s;
+}
+
+TEST(ClientSearch, FindsEveryModuleOnceWithItsDetails) {
+    for (std::size_t n : {1U, 10U, 99U}) {
+        Rig rig(n);
+        const auto found = rig.client().search(100);
+        ASSERT_EQ(found.size(), n);
+        EXPECT_EQ(macs_of(found).size(), n);
+        for (const auto& f : found) {
+            const auto it = std::find_if(rig.specs.begin(), rig.specs.end(),
+                                         [&](const ModuleSpec& s) { return s.mac == f.mac; });
+            ASSERT_NE(it, rig.specs.end());
+            EXPECT_EQ(f.ip, it->ip);
+            EXPECT_EQ(f.name, it->name);
+            EXPECT_EQ(f.version, it->version);
+            EXPECT_EQ(f.mask, it->mask);
+        }
+        // Ends after a quiet period, well before the bound on the whole search.
+        EXPECT_LT(rig.net.elapsed(), Timing{}.searchLimit);
+    }
+}
+
+TEST(ClientSearch, StopsAtTheTableSize) {
+    Rig rig(1000);
+    const auto found = rig.client().search(100);
+    EXPECT_EQ(found.size(), 100U);
+    EXPECT_EQ(macs_of(found).size(), 100U);
+}
+
+TEST(ClientSearch, LaterRoundsNameTheModulesFoundAndRecoverLostOnes) {
+    Rig rig(10);
+    // The first round reaches nobody; the module answers of the second round
+    // are lost for every other module.
+    rig.net.dropRequest = [](std::size_t n, const auto&) { return n == 0; };
+    rig.net.dropReply = [](std::size_t n, const auto&) { return n % 2 == 0 && n < 10; };
+    const auto found = rig.client().search(100);
+    EXPECT_EQ(macs_of(found).size(), 10U);
+    // A later request listed the modules already found.
+    bool listed = false;
+    for (const auto& d : rig.net.sent) {
+        const auto req = decode_request(d);
+        ASSERT_TRUE(req.ok());
+        listed = listed || !std::get<SearchRequest>(req->message).known.empty();
+    }
+    EXPECT_TRUE(listed);
+}
+
+TEST(ClientSearch, DuplicatedAndStrayRepliesAddNoEntries) {
+    Faults f;
+    f.duplicate = true;
+    f.stray = true;
+    Rig rig(5, f);
+    const auto found = rig.client().search(100);
+    EXPECT_EQ(found.size(), 5U);
+    for (const auto& e : found) {
+        EXPECT_NE(e.mac[1], 0xEE) << "a stray reply was taken for a module";
+    }
+}
+
+TEST(ClientSearch, EndsAtItsBoundEvenIfNewModulesKeepAppearing) {
+    Rig rig(0);
+    // Something answers every round with a module never seen before.
+    Timing t;
+    std::uint8_t next = 0;
+    rig.net.dropRequest = [&](std::size_t, const std::vector<std::uint8_t>& d) {
+        const auto req = decode_request(d);
+        SearchReply r{{10, 0, 0, 1}, {0x02, 0, 0, 0, 0, ++next}, {}, 1, {255, 0, 0, 0}};
+        rig.net.injected.emplace(rig.net.now() + 5ms,
+                                 encode(Header{req->header.txid, kAdapterMac, r.mac}, Reply{r}));
+        return true;
+    };
+    const auto found = rig.client(t).search(100);
+    EXPECT_GE(rig.net.elapsed(), t.searchLimit);
+    EXPECT_LT(rig.net.elapsed(), t.searchLimit + t.searchInterval);
+    EXPECT_GT(found.size(), 10U);
+    EXPECT_LE(found.size(), 100U);
+}
+
+TEST(ClientSearch, NothingThereEndsAfterTheMinimumRounds) {
+    Rig rig(0);
+    Timing t;
+    const auto found = rig.client(t).search(100);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(rig.net.sent.size(), static_cast<std::size_t>(t.searchMinRounds));
+    EXPECT_LT(rig.net.elapsed(), t.searchLimit);
+}
+
+TEST(ClientSearch, RefusingModulesStaySilent) {
+    Faults f;
+    f.refuseSearch = true;
+    Rig rig(3, f);
+    EXPECT_TRUE(rig.client().search(100).empty());
+}
+
+TEST(ClientRequest, ReadsTheModulesBlock) {
+    Rig rig(3);
+    ConfigBlock b{};
+    EXPECT_EQ(rig.client().get_config(rig.specs[1].mac, b), Outcome::Ok);
+    EXPECT_EQ(b, rig.specs[1].factory);
+    EXPECT_EQ(rig.net.sent.size(), 1U);
+}
+
+TEST(ClientRequest, UnknownModuleGivesNoAnswerAfterEveryAttempt) {
+    Rig rig(1);
+    Timing t;
+    ConfigBlock b{};
+    b.fill(0x33);
+    EXPECT_EQ(rig.client(t).get_config({2, 0, 0, 0, 0, 9}, b), Outcome::NoAnswer);
+    EXPECT_EQ(rig.net.sent.size(), t.attemptTimeouts.size());
+    std::chrono::milliseconds total{0};
+    for (auto d : t.attemptTimeouts) {
+        total += d;
+    }
+    EXPECT_EQ(rig.net.elapsed(), total);
+    EXPECT_EQ(b[0], 0x33) << "the caller's block is untouched on failure";
+    // Every attempt carries the same transaction and counts up.
+    for (std::size_t i = 0; i < rig.net.sent.size(); ++i) {
+        const auto req = decode_request(rig.net.sent[i]);
+        ASSERT_TRUE(req.ok());
+        EXPECT_EQ(req->header.txid, decode_request(rig.net.sent[0])->header.txid);
+        EXPECT_EQ(std::get<GetConfigRequest>(req->message).attempt, i);
+    }
+}
+
+TEST(ClientRequest, RetriesAfterLostRequestsAndReplies) {
+    Rig rig(1);
+    rig.net.dropRequest = [](std::size_t n, const auto&) { return n == 0; };
+    rig.net.dropReply = [](std::size_t n, const auto&) { return n == 0; };
+    ConfigBlock b{};
+    EXPECT_EQ(rig.client().get_config(rig.specs[0].mac, b), Outcome::Ok);
+    EXPECT_EQ(b, rig.specs[0].factory);
+    EXPECT_EQ(rig.net.sent.size(), 3U);
+}
+
+TEST(ClientRequest, WriteRetriedAfterLostAcknowledgementsIsAppliedOnce) {
+    Rig rig(1);
+    rig.net.dropReply = [](std::size_t n, const auto&) { return n < 2; };
+    const ConfigBlock block = pattern_block(5, 3);
+    EXPECT_EQ(rig.client().set_config(rig.specs[0].mac, kAdapterMac, block), Outcome::Ok);
+    EXPECT_EQ(*rig.sim.current_block(rig.specs[0].mac), block);
+    EXPECT_EQ(rig.sim.counters().applied, 1U);
+    EXPECT_EQ(rig.sim.counters().replayed, 2U);
+}
+
+TEST(ClientRequest, ResetRetriedAfterLostAcknowledgementIsAppliedOnce) {
+    Rig rig(1);
+    ConfigBlock written = pattern_block(9, 1);
+    ASSERT_EQ(rig.client().set_config(rig.specs[0].mac, kAdapterMac, written), Outcome::Ok);
+    rig.net.dropReply = [](std::size_t n, const auto&) { return n == 1; };
+    EXPECT_EQ(rig.client().reset(rig.specs[0].mac), Outcome::Ok);
+    EXPECT_EQ(*rig.sim.current_block(rig.specs[0].mac), rig.specs[0].factory);
+    EXPECT_EQ(rig.sim.counters().applied, 2U); // the write and one reset
+    EXPECT_EQ(rig.sim.counters().replayed, 1U);
+}
+
+TEST(ClientRequest, RefusalEndsTheCallAtOnce) {
+    Faults f;
+    f.refuseGet = f.refuseSet = f.refuseReset = true;
+    Rig rig(1, f);
+    ConfigBlock b{};
+    b.fill(0x44);
+    EXPECT_EQ(rig.client().get_config(rig.specs[0].mac, b), Outcome::Refused);
+    EXPECT_EQ(b[0], 0x44);
+    EXPECT_EQ(rig.client().set_config(rig.specs[0].mac, kAdapterMac, {}), Outcome::Refused);
+    EXPECT_EQ(rig.client().reset(rig.specs[0].mac), Outcome::Refused);
+    EXPECT_EQ(rig.net.sent.size(), 3U);
+    EXPECT_EQ(rig.sim.counters().applied, 0U);
+}
+
+TEST(ClientRequest, StrayRepliesAreIgnored) {
+    Faults f;
+    f.stray = true;
+    Rig rig(2, f);
+    ConfigBlock b{};
+    EXPECT_EQ(rig.client().get_config(rig.specs[0].mac, b), Outcome::Ok);
+    EXPECT_EQ(b, rig.specs[0].factory); // not the strays' 0xEE block
+    // The strays of a write and a reset are refusals; they must not count.
+    EXPECT_EQ(rig.client().set_config(rig.specs[0].mac, kAdapterMac, pattern_block(2, 2)),
+              Outcome::Ok);
+    EXPECT_EQ(rig.client().reset(rig.specs[0].mac), Outcome::Ok);
+}
+
+TEST(ClientRequest, CorruptedRepliesAreRetried) {
+    Rig rig(1);
+    // Corrupt the first two replies on their way back.
+    std::size_t seen = 0;
+    FakeNetwork& net = rig.net;
+    net.dropReply = [&](std::size_t, const std::vector<std::uint8_t>& d) {
+        if (seen++ < 2) {
+            auto bad = d;
+            bad[bad.size() / 2] ^= 0x10;
+            net.injected.emplace(net.now() + 1ms, bad);
+            return true;
+        }
+        return false;
+    };
+    ConfigBlock b{};
+    EXPECT_EQ(rig.client().get_config(rig.specs[0].mac, b), Outcome::Ok);
+    EXPECT_EQ(b, rig.specs[0].factory);
+    EXPECT_EQ(rig.net.sent.size(), 3U);
+}
+
+TEST(ClientRequest, LateAnswerToAnEarlierAttemptCounts) {
+    Faults f;
+    f.delayMs = 120; // later than the first two waits together
+    Rig rig(1, f);
+    ConfigBlock b{};
+    EXPECT_EQ(rig.client().get_config(rig.specs[0].mac, b), Outcome::Ok);
+    EXPECT_EQ(b, rig.specs[0].factory);
+    EXPECT_LE(rig.net.sent.size(), 3U);
+}
+
+TEST(ClientRequest, OversizedDatagramsAreDroppedWhole) {
+    Rig rig(1);
+    rig.net.injected.emplace(rig.net.now(), std::vector<std::uint8_t>(70000, 0x4F));
+    ConfigBlock b{};
+    EXPECT_EQ(rig.client().get_config(rig.specs[0].mac, b), Outcome::Ok);
+    EXPECT_EQ(b, rig.specs[0].factory);
+}
+
+} // namespace
+} // namespace orbisk::test

@@ -1,0 +1,476 @@
+// The datagram codec: the documented examples in both directions, one row per
+// kind of malformed datagram, one row per kind of reply that does not answer
+// the request, and the small text parsers.
+#include "client.h"
+#include "transport.h"
+#include "vectors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+
+namespace orbisk::test {
+namespace {
+
+std::map<std::string, std::string> document_vectors() {
+    std::ifstream f(ORBISK_PROTOCOL_MD);
+    std::ostringstream s;
+    s << f.rdbuf();
+    const std::string text = s.str();
+    std::map<std::string, std::string> out;
+    const std::regex block("```hex ([a-z0-9-]+)\\n([^`]*)```");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), block);
+         it != std::sregex_iterator(); ++it) {
+        out[(*it)[1].str()] = (*it)[2].str();
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> bytes_of(const std::string& hex) {
+    auto b = from_hex(hex);
+    EXPECT_TRUE(b.has_value()) << hex;
+    return b.value_or(std::vector<std::uint8_t>{});
+}
+
+TEST(CodecVectors, DocumentAndTableNameTheSameExamples) {
+    const auto doc = document_vectors();
+    ASSERT_FALSE(doc.empty()) << "no examples found in " << ORBISK_PROTOCOL_MD;
+    std::set<std::string> table;
+    for (const auto& v : protocol_vectors()) {
+        table.insert(v.name);
+        EXPECT_TRUE(doc.count(v.name)) << v.name << " is missing from PROTOCOL.md";
+    }
+    for (const auto& [name, hex] : doc) {
+        EXPECT_TRUE(table.count(name)) << name << " in PROTOCOL.md has no row in vectors.h";
+    }
+}
+
+TEST(CodecVectors, EncodingGivesTheDocumentedBytes) {
+    const auto doc = document_vectors();
+    for (const auto& v : protocol_vectors()) {
+        const auto it = doc.find(v.name);
+        if (it == doc.end()) {
+            continue; // reported by the test above
+        }
+        const auto encoded = encode_vector(v);
+        EXPECT_EQ(to_hex(encoded), to_hex(bytes_of(it->second)))
+            << v.name << " should read in PROTOCOL.md:\n```hex " << v.name << "\n"
+            << doc_hex(encoded) << "```";
+    }
+}
+
+TEST(CodecVectors, DecodingTheDocumentedBytesGivesTheValues) {
+    const auto doc = document_vectors();
+    for (const auto& v : protocol_vectors()) {
+        const auto it = doc.find(v.name);
+        if (it == doc.end()) {
+            continue;
+        }
+        const auto bytes = bytes_of(it->second);
+        SCOPED_TRACE(v.name);
+        if (const auto* req = std::get_if<Request>(&v.message)) {
+            const auto d = decode_request(bytes);
+            ASSERT_TRUE(d.ok()) << to_string(d.error());
+            EXPECT_EQ(d->header, v.header);
+            EXPECT_EQ(d->message, *req);
+            // What a module accepts, the library does not, and the reverse.
+            EXPECT_EQ(decode_reply(bytes).error(), DecodeError::WrongDirection);
+        } else {
+            const auto d = decode_reply(bytes);
+            ASSERT_TRUE(d.ok()) << to_string(d.error());
+            EXPECT_EQ(d->header, v.header);
+            EXPECT_EQ(d->message, std::get<Reply>(v.message));
+            EXPECT_EQ(decode_request(bytes).error(), DecodeError::WrongDirection);
+        }
+    }
+}
+
+TEST(CodecVectors, CrcIsTheIeeeCrc32) {
+    const std::string check = "123456789";
+    EXPECT_EQ(crc32(std::span(reinterpret_cast<const std::uint8_t*>(check.data()), check.size())),
+              0xCBF43926U);
+}
+
+// Rewrites length and CRC after a change, so that a row reaches the check it
+// is about rather than stopping at the CRC.
+std::vector<std::uint8_t> reframe(std::vector<std::uint8_t> d, std::size_t payloadLen) {
+    d.resize(kHeaderSize + payloadLen);
+    d[22] = static_cast<std::uint8_t>(payloadLen & 0xFF);
+    d[23] = static_cast<std::uint8_t>(payloadLen >> 8);
+    const auto c = crc32(d);
+    for (int i = 0; i < 4; ++i) {
+        d.push_back(static_cast<std::uint8_t>((c >> (8 * i)) & 0xFF));
+    }
+    return d;
+}
+
+std::vector<std::uint8_t> payload_of(const std::vector<std::uint8_t>& d) {
+    return {d.begin() + kHeaderSize, d.end() - kCrcSize};
+}
+
+std::vector<std::uint8_t> with_payload(const std::vector<std::uint8_t>& d,
+                                       std::vector<std::uint8_t> payload) {
+    std::vector<std::uint8_t> out(d.begin(), d.begin() + kHeaderSize);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return reframe(out, payload.size());
+}
+
+const Header kReqHeader{0x01020304, kModuleMac, kAdapterMac};
+const Header kRepHeader{0x01020304, kAdapterMac, kModuleMac};
+
+std::vector<std::uint8_t> get_req() { return encode(kReqHeader, Request{GetConfigRequest{0}}); }
+std::vector<std::uint8_t> get_rep() {
+    return encode(kRepHeader, Reply{GetConfigReply{kStatusOk, pattern_block(1, 0)}});
+}
+
+struct Malformed {
+    const char* name;
+    bool asRequest; // decoded as a module would (else as the library would)
+    std::function<std::vector<std::uint8_t>()> make;
+    DecodeError expected;
+};
+
+TEST(CodecRejects, EachKindOfMalformedDatagram) {
+    const std::vector<Malformed> rows = {
+        {"empty", true, [] { return std::vector<std::uint8_t>{}; }, DecodeError::TooShort},
+        {"header without CRC", true,
+         [] { auto d = get_req(); d.resize(kHeaderSize + 3); return d; }, DecodeError::TooShort},
+        {"longer than any datagram", false,
+         [] { return std::vector<std::uint8_t>(kMaxDatagram + 1, 0x4F); }, DecodeError::TooLong},
+        {"64 KiB of zeros", false, [] { return std::vector<std::uint8_t>(65536, 0); },
+         DecodeError::TooLong},
+        {"bad magic", true, [] { auto d = get_req(); d[0] = 'X'; return reframe(d, 1); },
+         DecodeError::BadMagic},
+        {"version 2", true, [] { auto d = get_req(); d[4] = 2; return reframe(d, 1); },
+         DecodeError::BadVersion},
+        {"length field too large", true, [] { auto d = get_req(); d[22] = 2; return d; },
+         DecodeError::BadLength},
+        {"length field 65535", false, [] { auto d = get_rep(); d[22] = 0xFF; d[23] = 0xFF; return d; },
+         DecodeError::BadLength},
+        {"length field too small", false, [] { auto d = get_rep(); d[22] = 0; return d; },
+         DecodeError::BadLength},
+        {"trailing byte", true, [] { auto d = get_req(); d.push_back(0); return d; },
+         DecodeError::BadLength},
+        {"CRC changed", true, [] { auto d = get_req(); d.back() ^= 0x01; return d; },
+         DecodeError::BadCrc},
+        {"payload changed", false, [] { auto d = get_rep(); d[100] ^= 0x40; return d; },
+         DecodeError::BadCrc},
+        {"transaction id changed", false, [] { auto d = get_rep(); d[6] ^= 0x01; return d; },
+         DecodeError::BadCrc},
+        {"unknown request opcode", true, [] { auto d = get_req(); d[5] = 0x05; return reframe(d, 1); },
+         DecodeError::UnknownOpcode},
+        {"unknown reply opcode", false, [] { auto d = get_rep(); d[5] = 0xFF; return reframe(d, 287); },
+         DecodeError::UnknownOpcode},
+        {"reply handed to a module", true, [] { return get_rep(); }, DecodeError::WrongDirection},
+        {"request handed to the library", false, [] { return get_req(); },
+         DecodeError::WrongDirection},
+        {"search naming 101 known modules", true,
+         [] {
+             auto d = encode(kReqHeader, Request{SearchRequest{0, 30, {}}});
+             std::vector<std::uint8_t> p{0, 30, 0, 101};
+             p.resize(4 + 101 * 6, 0x02);
+             std::vector<std::uint8_t> out(d.begin(), d.begin() + kHeaderSize);
+             out.insert(out.end(), p.begin(), p.end());
+             // Too long for any datagram of ours before it is even a payload.
+             return reframe(out, p.size());
+         },
+         DecodeError::TooLong},
+        {"search count above 100 in a short datagram", true,
+         [] {
+             auto d = encode(kReqHeader, Request{SearchRequest{0, 30, {}}});
+             return with_payload(d, {0, 30, 0, 200});
+         },
+         DecodeError::BadPayload},
+        {"search count larger than the list", true,
+         [] {
+             auto d = encode(kReqHeader, Request{SearchRequest{0, 30, {kModuleMac}}});
+             auto p = payload_of(d);
+             p[3] = 2;
+             return with_payload(d, p);
+         },
+         DecodeError::BadPayload},
+        {"search list cut in the middle of an address", true,
+         [] {
+             auto d = encode(kReqHeader, Request{SearchRequest{0, 30, {kModuleMac}}});
+             auto p = payload_of(d);
+             p.pop_back();
+             return with_payload(d, p);
+         },
+         DecodeError::BadPayload},
+        {"search request without its fixed part", true,
+         [] { return with_payload(get_req(), {0, 30}); }, DecodeError::BadPayload},
+        {"get request with two bytes", true, [] { return with_payload(get_req(), {0, 0}); },
+         DecodeError::BadPayload},
+        {"get request without payload", true, [] { return with_payload(get_req(), {}); },
+         DecodeError::BadPayload},
+        {"set request one byte short", true,
+         [] {
+             auto d = encode(kReqHeader, Request{SetConfigRequest{0, kAdapterMac, {}}});
+             auto p = payload_of(d);
+             p.pop_back();
+             return with_payload(d, p);
+         },
+         DecodeError::BadPayload},
+        {"reset request with a block", true,
+         [] {
+             auto d = encode(kReqHeader, Request{ResetRequest{0}});
+             return with_payload(d, std::vector<std::uint8_t>(287, 0));
+         },
+         DecodeError::BadPayload},
+        {"search reply naming another module inside", false,
+         [] {
+             auto d = encode(kRepHeader, Reply{SearchReply{{10, 0, 0, 1}, kModuleMac, {}, 1, {}}});
+             auto p = payload_of(d);
+             p[4 + 5] ^= 0x01;
+             return with_payload(d, p);
+         },
+         DecodeError::BadPayload},
+        {"search reply one byte short", false,
+         [] {
+             auto d = encode(kRepHeader, Reply{SearchReply{{10, 0, 0, 1}, kModuleMac, {}, 1, {}}});
+             auto p = payload_of(d);
+             p.pop_back();
+             return with_payload(d, p);
+         },
+         DecodeError::BadPayload},
+        {"accepted get reply without its block", false,
+         [] { return with_payload(get_rep(), {kStatusOk}); }, DecodeError::BadPayload},
+        {"accepted get reply with a short block", false,
+         [] { return with_payload(get_rep(), std::vector<std::uint8_t>(200, 0)); },
+         DecodeError::BadPayload},
+        {"refused get reply carrying a block", false,
+         [] {
+             std::vector<std::uint8_t> p(287, 0);
+             p[0] = kStatusRefused;
+             return with_payload(get_rep(), p);
+         },
+         DecodeError::BadPayload},
+        {"get reply without payload", false, [] { return with_payload(get_rep(), {}); },
+         DecodeError::BadPayload},
+        {"set reply with two bytes", false,
+         [] {
+             auto d = encode(kRepHeader, Reply{SetConfigReply{kStatusOk}});
+             return with_payload(d, {0, 0});
+         },
+         DecodeError::BadPayload},
+        {"reset reply without payload", false,
+         [] {
+             auto d = encode(kRepHeader, Reply{ResetReply{kStatusOk}});
+             return with_payload(d, {});
+         },
+         DecodeError::BadPayload},
+    };
+    for (const auto& row : rows) {
+        const auto bytes = row.make();
+        const DecodeError got = row.asRequest ? decode_request(bytes).error()
+                                              : decode_reply(bytes).error();
+        const bool ok = row.asRequest ? decode_request(bytes).ok() : decode_reply(bytes).ok();
+        EXPECT_FALSE(ok) << row.name;
+        EXPECT_EQ(to_string(got), std::string(to_string(row.expected))) << row.name;
+    }
+}
+
+TEST(CodecRejects, EveryTruncationOfEveryExample) {
+    // Each prefix of a valid datagram is rejected; under the sanitizers this
+    // also shows that no prefix is read past its end.
+    for (const auto& v : protocol_vectors()) {
+        const auto full = encode_vector(v);
+        for (std::size_t n = 0; n < full.size(); ++n) {
+            std::vector<std::uint8_t> cut(full.begin(), full.begin() + static_cast<long>(n));
+            EXPECT_FALSE(decode_request(cut).ok()) << v.name << " cut to " << n;
+            EXPECT_FALSE(decode_reply(cut).ok()) << v.name << " cut to " << n;
+        }
+    }
+}
+
+TEST(CodecRoundTrip, RandomMessagesSurviveEncodeAndDecode) {
+    std::mt19937 rng(7);
+    auto byte = [&] { return static_cast<std::uint8_t>(rng() & 0xFF); };
+    auto mac = [&] { Mac m; for (auto& b : m) b = byte(); return m; };
+    for (int i = 0; i < 200; ++i) {
+        const Header h{static_cast<std::uint32_t>(rng()), mac(), mac()};
+        SearchRequest s{byte(), static_cast<std::uint16_t>(rng() & 0xFFFF), {}};
+        s.known.resize(rng() % (kMaxKnown + 1));
+        for (auto& k : s.known) k = mac();
+        SetConfigRequest set{byte(), mac(), {}};
+        for (auto& b : set.config) b = byte();
+        for (const Request& r : {Request{s}, Request{set}, Request{GetConfigRequest{byte()}},
+                                 Request{ResetRequest{byte()}}}) {
+            const auto d = decode_request(encode(h, r));
+            ASSERT_TRUE(d.ok()) << to_string(d.error());
+            EXPECT_EQ(d->header, h);
+            EXPECT_EQ(d->message, r);
+        }
+        GetConfigReply g{kStatusOk, {}};
+        for (auto& b : g.config) b = byte();
+        SearchReply sr{{byte(), byte(), byte(), byte()}, h.sender, {}, byte(), {byte(), 0, 0, 0}};
+        for (auto& b : sr.name) b = byte();
+        for (const Reply& r : {Reply{g}, Reply{sr}, Reply{GetConfigReply{1, {}}},
+                               Reply{SetConfigReply{byte()}}, Reply{ResetReply{byte()}}}) {
+            const auto d = decode_reply(encode(h, r));
+            ASSERT_TRUE(d.ok()) << to_string(d.error());
+            EXPECT_EQ(d->message, r);
+        }
+    }
+}
+
+TEST(CodecEncode, KnownListIsCutAtTheLargestCountTheWireCarries) {
+    SearchRequest s{0, 30, std::vector<Mac>(kMaxKnown + 20, kModuleMac)};
+    const auto bytes = encode(kReqHeader, Request{s});
+    EXPECT_EQ(bytes.size(), kMaxDatagram);
+    const auto d = decode_request(bytes);
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(std::get<SearchRequest>(d->message).known.size(), kMaxKnown);
+}
+
+// --- which replies answer a request ---
+
+struct MatchRow {
+    const char* name;
+    Opcode sent;
+    std::optional<Mac> module;
+    Header replyHeader;
+    Reply reply;
+    ReplyCheck expected;
+};
+
+TEST(ReplyMatching, OneRowPerKindOfMismatch) {
+    const Header sent{0xAABBCCDD, kModuleMac, kAdapterMac};
+    const Header good{0xAABBCCDD, kAdapterMac, kModuleMac};
+    Header otherTx = good;
+    otherTx.txid = 0xAABBCCDE;
+    Header otherModule = good;
+    otherModule.sender = kModuleMac2;
+    Header otherTarget = good;
+    otherTarget.target[0] ^= 0x02;
+    const Reply getOk = GetConfigReply{kStatusOk, {}};
+    const Reply searchFrom2 = SearchReply{{10, 0, 0, 2}, kModuleMac2, {}, 1, {}};
+    const std::vector<MatchRow> rows = {
+        {"the answer", Opcode::GetConfigRequest, kModuleMac, good, getOk, ReplyCheck::Match},
+        {"a refusal is still the answer", Opcode::GetConfigRequest, kModuleMac, good,
+         Reply{GetConfigReply{kStatusRefused, {}}}, ReplyCheck::Match},
+        {"answer to another operation", Opcode::GetConfigRequest, kModuleMac, good,
+         Reply{SetConfigReply{kStatusOk}}, ReplyCheck::WrongOpcode},
+        {"search reply to a read", Opcode::GetConfigRequest, kModuleMac, otherModule, searchFrom2,
+         ReplyCheck::WrongOpcode},
+        {"another transaction", Opcode::GetConfigRequest, kModuleMac, otherTx, getOk,
+         ReplyCheck::WrongTxid},
+        {"another module", Opcode::GetConfigRequest, kModuleMac, otherModule, getOk,
+         ReplyCheck::WrongModule},
+        {"meant for another requester", Opcode::GetConfigRequest, kModuleMac, otherTarget, getOk,
+         ReplyCheck::WrongTarget},
+        {"reset ack for a write", Opcode::SetConfigRequest, kModuleMac, good,
+         Reply{ResetReply{kStatusOk}}, ReplyCheck::WrongOpcode},
+        {"search: any module answers", Opcode::SearchRequest, std::nullopt, otherModule,
+         searchFrom2, ReplyCheck::Match},
+        {"search: another transaction", Opcode::SearchRequest, std::nullopt,
+         Header{0x11111111, kAdapterMac, kModuleMac2}, searchFrom2, ReplyCheck::WrongTxid},
+        {"search: meant for another requester", Opcode::SearchRequest, std::nullopt,
+         Header{0xAABBCCDD, kModuleMac, kModuleMac2}, searchFrom2, ReplyCheck::WrongTarget},
+    };
+    for (const auto& row : rows) {
+        const DecodedReply r{row.replyHeader, row.reply};
+        EXPECT_EQ(check_reply(sent, row.sent, row.module, r), row.expected) << row.name;
+    }
+}
+
+// --- text helpers ---
+
+TEST(TextParsing, Ipv4) {
+    const std::vector<std::pair<std::string, std::optional<Ipv4>>> rows = {
+        {"192.168.1.7", Ipv4{192, 168, 1, 7}},
+        {"0.0.0.0", Ipv4{0, 0, 0, 0}},
+        {"255.255.255.255", Ipv4{255, 255, 255, 255}},
+        {"192.168.001.005", Ipv4{192, 168, 1, 5}}, // masked-box form
+        {"010.0.0.8", Ipv4{10, 0, 0, 8}},          // decimal, not octal
+        {"256.1.1.1", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1.2.3.4.5", std::nullopt},
+        {"1..2.3", std::nullopt},
+        {"1.2.3.", std::nullopt},
+        {" 1.2.3.4", std::nullopt},
+        {"1.2.3.4 ", std::nullopt},
+        {"0001.2.3.4", std::nullopt},
+        {"a.b.c.d", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, want] : rows) {
+        EXPECT_EQ(parse_ipv4(text), want) << '"' << text << '"';
+    }
+    EXPECT_EQ(format_ipv4({10, 77, 0, 1}), "10.77.0.1");
+}
+
+TEST(TextParsing, HardwareAddress) {
+    const Mac m{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF};
+    EXPECT_EQ(parse_mac("00-0A-35-01-02-FF"), m);
+    EXPECT_EQ(parse_mac("0-A-35-1-2-FF"), m); // the device list's form
+    EXPECT_EQ(parse_mac("00:0a:35:01:02:ff"), m);
+    EXPECT_EQ(parse_mac("000A350102FF"), m);
+    EXPECT_EQ(format_mac(m), "00-0A-35-01-02-FF");
+    for (const char* bad : {"", "00-0A-35-01-02", "00-0A-35-01-02-FF-00", "000-A-35-1-2-FF",
+                            "00-0A-35-01-02-FG", "00-0A-35--02-FF", "000A350102F"}) {
+        EXPECT_FALSE(parse_mac(bad).has_value()) << bad;
+    }
+}
+
+TEST(TextParsing, Hex) {
+    EXPECT_EQ(from_hex("4f 52\n42 4B"), (std::vector<std::uint8_t>{0x4F, 0x52, 0x42, 0x4B}));
+    EXPECT_EQ(from_hex(""), std::vector<std::uint8_t>{});
+    EXPECT_FALSE(from_hex("4").has_value());
+    EXPECT_FALSE(from_hex("4 f").has_value());
+    EXPECT_FALSE(from_hex("zz").has_value());
+    EXPECT_EQ(to_hex(std::vector<std::uint8_t>{0x00, 0xAB}), "00ab");
+    EXPECT_EQ(to_hex(std::vector<std::uint8_t>{0x00, 0xAB}, true), "00 ab");
+}
+
+TEST(TextParsing, AdapterAddressField) {
+    auto field = [](const std::string& s) {
+        std::array<unsigned char, 16> f{};
+        std::memcpy(f.data(), s.data(), std::min<std::size_t>(16, s.size()));
+        return f;
+    };
+    const std::vector<std::pair<std::array<unsigned char, 16>, std::optional<Ipv4>>> rows = {
+        {field("192.168.77.1    "), Ipv4{192, 168, 77, 1}},
+        {field("127.0.0.1       "), Ipv4{127, 0, 0, 1}},
+        {field("255.255.255.255 "), Ipv4{255, 255, 255, 255}},
+        {field("10.0.0.1"), Ipv4{10, 0, 0, 1}},             // zero padding tolerated
+        {field("192.168.100.200\0"), Ipv4{192, 168, 100, 200}},
+        {field(""), std::nullopt},                          // no adapter chosen
+        {field("                "), std::nullopt},
+        {field("10.0.0.1 x      "), std::nullopt},          // junk after the text
+        {field(" 10.0.0.1       "), std::nullopt},
+        {field("10.0.0.256      "), std::nullopt},
+        {field("fe80::1         "), std::nullopt},
+        {field("1234567890123456"), std::nullopt},
+    };
+    for (const auto& [f, want] : rows) {
+        EXPECT_EQ(parse_adapter_address(f.data()), want)
+            << std::string(reinterpret_cast<const char*>(f.data()), 16);
+    }
+    EXPECT_FALSE(parse_adapter_address(nullptr).has_value());
+}
+
+TEST(TextParsing, DirectedBroadcast) {
+    AdapterInfo a;
+    a.ip = {192, 168, 77, 1};
+    a.mask = {255, 255, 255, 0};
+    EXPECT_EQ(directed_broadcast(a), (Ipv4{192, 168, 77, 255}));
+    a.ip = {127, 0, 0, 1};
+    a.mask = {255, 0, 0, 0};
+    EXPECT_EQ(directed_broadcast(a), (Ipv4{127, 255, 255, 255}));
+    a.ip = {10, 1, 2, 3};
+    a.mask = {255, 255, 255, 255}; // host route: no broadcast
+    EXPECT_FALSE(directed_broadcast(a).has_value());
+    a.mask = {0, 0, 0, 0}; // would be the limited broadcast, sent anyway
+    EXPECT_FALSE(directed_broadcast(a).has_value());
+}
+
+} // namespace
+} // namespace orbisk::test
