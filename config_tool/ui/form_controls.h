@@ -1,0 +1,67 @@
+// Small widget kinds that the form needs beyond Qt's stock behaviour.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+#include <functional>
+
+namespace quillon::ui {
+
+// A label that reports a click (press and release on it with the left button).
+class ClickLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    bool pressed_ = false;
+};
+
+// A caption that a text box sits in: "RX打包长度：         <=1024". The run of
+// blanks marks where the box goes. The caption's text stays exactly as given;
+// only the painting puts the part before the blanks just left of the box and
+// the part after them just right of it, so that no font can make the box hide
+// a character.
+class GapLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+    // The box's left and right edges in this label's coordinates.
+    void setGap(int left, int right);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    int gapLeft_ = -1;
+    int gapRight_ = -1;
+};
+
+// A check box with the form's three states: 0 unchecked, 1 checked, 2 grayed.
+// Only code sets the grayed state; a user's click on a grayed box checks it,
+// and otherwise toggles between checked and unchecked.
+class StateCheckBox : public QCheckBox {
+  public:
+    using QCheckBox::QCheckBox;
+
+  protected:
+    void nextCheckState() override;
+};
+
+// The state as the form counts it (0, 1, 2) and back. Setting the state the
+// box already has changes nothing and raises nothing.
+int checkValue(const QCheckBox* box);
+void setCheckValue(QCheckBox* box, int value);
+
+// Makes a combo box behave as the form's editable lists: the user may type
+// into the entry field; typing is no selection (it raises nothing) but it
+// leaves no entry chosen (index -1) once the text differs from the chosen
+// entry; typed texts are never added as entries.
+void makeEditableList(QComboBox* combo);
+
+} // namespace quillon::ui
