@@ -1,0 +1,221 @@
+#include "net_support.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <net/if.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace orbisk::test {
+
+bool enter_private_network() {
+    if (::unshare(CLONE_NEWNET) != 0) {
+        std::fprintf(stderr,
+                     "cannot create a network namespace (%s): these tests need root, and "
+                     "must not broadcast into the machine's own network\n",
+                     std::strerror(errno));
+        return false;
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
+    ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP);
+    ok = ok && ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
+    ::close(fd);
+    if (!ok) {
+        std::fprintf(stderr, "cannot bring loopback up in the new namespace\n");
+    }
+    return ok;
+}
+
+bool enter_named_network(const std::string& name) {
+    const std::string path = "/run/netns/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    const bool ok = ::setns(fd, CLONE_NEWNET) == 0;
+    ::close(fd);
+    if (!ok) {
+        std::fprintf(stderr, "cannot enter %s: %s\n", path.c_str(), std::strerror(errno));
+    }
+    return ok;
+}
+
+namespace {
+
+std::vector<char*> c_argv(const std::vector<std::string>& argv) {
+    std::vector<char*> out;
+    for (const auto& a : argv) {
+        out.push_back(const_cast<char*>(a.c_str()));
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
+} // namespace
+
+int run_program(const std::vector<std::string>& argv, std::string* output) {
+    int pipefd[2];
+    if (::pipe2(pipefd, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
+    auto args = c_argv(argv);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(pipefd[1]);
+    if (rc != 0) {
+        ::close(pipefd[0]);
+        return -1;
+    }
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) {
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(pipefd[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (output != nullptr) {
+        *output = out;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+SimulatorProcess::SimulatorProcess(const std::vector<std::string>& args,
+                                   const std::vector<std::string>& prefix) {
+    char logTemplate[] = "/tmp/orbisk-sim-log-XXXXXX";
+    const int logFd = ::mkstemp(logTemplate);
+    if (logFd < 0) {
+        throw std::runtime_error("cannot create a log file");
+    }
+    logPath_ = logTemplate;
+    int pipefd[2];
+    if (::pipe2(pipefd, O_CLOEXEC) != 0) {
+        ::close(logFd);
+        throw std::runtime_error("pipe failed");
+    }
+    std::vector<std::string> argv = prefix;
+    argv.push_back(ORBISK_SIMULATOR);
+    argv.insert(argv.end(), args.begin(), args.end());
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, logFd, 2);
+    auto cargs = c_argv(argv);
+    const int rc = ::posix_spawn(&pid_, cargs[0], &fa, nullptr, cargs.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(pipefd[1]);
+    ::close(logFd);
+    if (rc != 0) {
+        ::close(pipefd[0]);
+        pid_ = -1;
+        throw std::runtime_error("cannot start " + argv[0]);
+    }
+    // The ready line, with a generous bound: a slow machine is not a failure.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string line;
+    while (line.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{pipefd[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        char c[256];
+        const ssize_t n = ::read(pipefd[0], c, sizeof c);
+        if (n <= 0) {
+            break;
+        }
+        line.append(c, static_cast<std::size_t>(n));
+    }
+    ::close(pipefd[0]);
+    if (line.rfind("READY ", 0) != 0) {
+        const std::string log = this->log();
+        kill_hard();
+        throw std::runtime_error("simulator did not get ready: " + line + log);
+    }
+    ready_ = line.substr(0, line.find('\n'));
+}
+
+SimulatorProcess::~SimulatorProcess() {
+    if (pid_ > 0) {
+        stop();
+    }
+    if (!logPath_.empty()) {
+        ::unlink(logPath_.c_str());
+    }
+}
+
+int SimulatorProcess::stop() {
+    if (pid_ <= 0) {
+        return -1;
+    }
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void SimulatorProcess::kill_hard() {
+    if (pid_ <= 0) {
+        return;
+    }
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+}
+
+std::string SimulatorProcess::log() const {
+    std::ifstream f(logPath_);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TempDir::TempDir() {
+    std::string templ = (std::filesystem::temp_directory_path() / "orbisk-test-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = templ;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+} // namespace orbisk::test

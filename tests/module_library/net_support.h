@@ -1,0 +1,59 @@
+// Helpers of the network tests: a private network namespace for the test
+// process, and the simulator as a child process.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace orbisk::test {
+
+// Moves this process into a new network namespace with only loopback, up.
+// Everything the test sends stays there. False (with a message on stderr)
+// where that is not possible; the tests must not run then.
+bool enter_private_network();
+
+// Moves this process into an existing named namespace (/run/netns/NAME).
+bool enter_named_network(const std::string& name);
+
+// Runs a program to its end; its exit status (or -1).
+int run_program(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+class SimulatorProcess {
+  public:
+    // Starts `prefix` + simulator + `args` and waits (at most 30 s) for the
+    // ready line. Throws std::runtime_error if it does not come.
+    SimulatorProcess(const std::vector<std::string>& args,
+                     const std::vector<std::string>& prefix = {});
+    ~SimulatorProcess();
+    SimulatorProcess(const SimulatorProcess&) = delete;
+    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
+
+    // SIGTERM and wait; the exit status.
+    int stop();
+    // SIGKILL and wait.
+    void kill_hard();
+    // What it logged to standard error so far.
+    std::string log() const;
+    const std::string& ready_line() const { return ready_; }
+    pid_t pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string logPath_;
+    std::string ready_;
+};
+
+// A fresh empty folder, removed with its contents at the end.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+} // namespace orbisk::test

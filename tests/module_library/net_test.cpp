@@ -1,0 +1,403 @@
+// OrbiskCfgDll's exported routines against the simulator process over real
+// UDP sockets. The process runs in a network namespace of its own with only
+// loopback (see main below), so every broadcast stays inside it.
+#include "OrbiskCfgDll.h"
+#include "fixture.h"
+#include "net_support.h"
+#include "orbisk/protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <regex>
+#include <set>
+
+namespace orbisk::test {
+namespace {
+
+using namespace orbisk::protocol;
+
+constexpr std::size_t kTableBytes = ORBISK_TABLE_ENTRIES * ORBISK_ENTRY_SIZE;
+constexpr std::size_t kGuard = 512;
+constexpr unsigned char kGuardByte = 0xA5;
+
+std::array<unsigned char, 16> adapter(const std::string& text) {
+    std::array<unsigned char, 16> a;
+    a.fill(' ');
+    std::memcpy(a.data(), text.data(), std::min<std::size_t>(text.size(), 16));
+    return a;
+}
+
+const auto kLoopback = adapter("127.0.0.1");
+
+std::vector<sim::ModuleSpec> generated(std::size_t n, Ipv4 base = {10, 77, 0, 0},
+                                       unsigned prefix = 16) {
+    return sim::generate_modules(n, base, prefix);
+}
+
+// The search table as the caller hands it over, followed by a guard region
+// that must come back untouched.
+struct Table {
+    std::vector<unsigned char> bytes = std::vector<unsigned char>(kTableBytes + kGuard, 0);
+    Table() { std::fill(bytes.begin() + kTableBytes, bytes.end(), kGuardByte); }
+    unsigned char* data() { return bytes.data(); }
+    const unsigned char* entry(std::size_t i) const { return bytes.data() + i * ORBISK_ENTRY_SIZE; }
+    bool guard_intact() const {
+        return std::all_of(bytes.begin() + kTableBytes, bytes.end(),
+                           [](unsigned char b) { return b == kGuardByte; });
+    }
+};
+
+// Checks entries 0..count-1 against the modules and that the rest is zero.
+void expect_entries(const Table& t, short count, const std::vector<sim::ModuleSpec>& mods) {
+    std::set<Mac> seen;
+    for (short i = 0; i < count; ++i) {
+        const unsigned char* e = t.entry(static_cast<std::size_t>(i));
+        Mac mac;
+        std::memcpy(mac.data(), e + 4, 6);
+        EXPECT_TRUE(seen.insert(mac).second) << "entry " << i << " repeats " << format_mac(mac);
+        const auto m = std::find_if(mods.begin(), mods.end(),
+                                    [&](const sim::ModuleSpec& s) { return s.mac == mac; });
+        ASSERT_NE(m, mods.end()) << "entry " << i << " names an unknown module";
+        EXPECT_EQ(0, std::memcmp(e, m->ip.data(), 4));
+        EXPECT_EQ(0, std::memcmp(e + 10, m->name.data(), 21));
+        EXPECT_EQ(e[31], m->version);
+    }
+    for (std::size_t i = static_cast<std::size_t>(std::max<short>(count, 0)) * ORBISK_ENTRY_SIZE;
+         i < kTableBytes; ++i) {
+        ASSERT_EQ(t.bytes[i], 0) << "byte " << i << " beyond the filled entries";
+    }
+    EXPECT_TRUE(t.guard_intact()) << "written past the table";
+}
+
+ConfigBlock read_block(const Mac& mac, bool* ok = nullptr) {
+    ConfigBlock b{};
+    const short r = Orbisk_GETCFG(kLoopback.data(), mac.data(), b.data());
+    if (ok != nullptr) {
+        *ok = r != 0;
+    } else {
+        EXPECT_NE(r, 0) << "reading " << format_mac(mac);
+    }
+    return b;
+}
+
+ConfigBlock pattern(unsigned seed) {
+    ConfigBlock b{};
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        b[i] = static_cast<std::uint8_t>((i * 31 + seed * 7 + 3) & 0xFF);
+    }
+    return b;
+}
+
+const Mac kAdapterMac{0x00, 0x0C, 0x29, 0x3A, 0x5B, 0x7C};
+
+std::string dump_state(const std::string& dir, const Mac& mac) {
+    std::string out;
+    EXPECT_EQ(run_program({ORBISK_SIMULATOR, "--dump-state", dir, format_mac(mac)}, &out), 0);
+    return out.substr(0, out.find('\n'));
+}
+
+std::size_t count_matches(const std::string& text, const std::string& pattern) {
+    const std::regex re(pattern);
+    return static_cast<std::size_t>(
+        std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
+}
+
+// --- search ---
+
+class SearchSizes : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SearchSizes, FindsEveryModuleUpToTheTableAndWritesNothingBeyond) {
+    const std::size_t n = GetParam();
+    SimulatorProcess sim({"--count", std::to_string(n), "--quiet"});
+    Table t;
+    const short count = Orbisk_SEARCH(kLoopback.data(), t.data());
+    EXPECT_EQ(count, static_cast<short>(std::min<std::size_t>(n, 100)));
+    expect_entries(t, count, generated(n));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, SearchSizes, ::testing::Values(1, 10, 1000));
+
+TEST(Search, ModulesInsideTheSubnetAnswerByUnicast) {
+    // 127.0.0.10 and up, mask /8: the requester 127.0.0.1 is inside.
+    SimulatorProcess sim({"--count", "5", "--subnet", "127.0.0.0/8"});
+    Table t;
+    const short count = Orbisk_SEARCH(kLoopback.data(), t.data());
+    EXPECT_EQ(count, 5);
+    expect_entries(t, count, generated(5, {127, 0, 0, 0}, 8));
+}
+
+TEST(Search, SimulatorListeningOnTheLoopbackAddressOnly) {
+    SimulatorProcess sim({"--count", "4", "--bind", "127.0.0.1"});
+    EXPECT_NE(sim.ready_line().find("127.0.0.1:47730 modules=4"), std::string::npos)
+        << sim.ready_line();
+    Table t;
+    EXPECT_EQ(Orbisk_SEARCH(kLoopback.data(), t.data()), 4);
+    bool ok = false;
+    read_block(generated(4)[2].mac, &ok);
+    EXPECT_TRUE(ok);
+}
+
+TEST(Search, FixtureModulesWithTheirNames) {
+    SimulatorProcess sim({"--fixture", ORBISK_EXAMPLE_FIXTURE});
+    const auto mods = sim::load_fixture(ORBISK_EXAMPLE_FIXTURE);
+    Table t;
+    const short count = Orbisk_SEARCH(kLoopback.data(), t.data());
+    EXPECT_EQ(count, static_cast<short>(mods.size()));
+    expect_entries(t, count, mods);
+}
+
+// --- read, write, reset ---
+
+TEST(Config, ReadWriteReadBackAndReset) {
+    TempDir state;
+    const auto mods = generated(3);
+    SimulatorProcess sim({"--count", "3", "--state", state.path()});
+    const Mac mac = mods[1].mac;
+
+    EXPECT_EQ(read_block(mac), mods[1].factory);
+
+    const ConfigBlock written = pattern(1);
+    EXPECT_NE(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mac.data(), written.data()), 0);
+    EXPECT_EQ(read_block(mac), written);
+    EXPECT_EQ(dump_state(state.path(), mac), to_hex(written));
+    EXPECT_EQ(read_block(mods[0].mac), mods[0].factory) << "another module changed";
+
+    EXPECT_NE(Orbisk_RESET(kLoopback.data(), mac.data()), 0);
+    EXPECT_EQ(read_block(mac), mods[1].factory);
+    EXPECT_EQ(dump_state(state.path(), mac), to_hex(mods[1].factory));
+
+    // The log names each request.
+    sim.stop();
+    const std::string log = sim.log();
+    EXPECT_GE(count_matches(log, "set-config 02-4F-52-00-00-02 .*: applied"), 1U);
+    EXPECT_GE(count_matches(log, "reset 02-4F-52-00-00-02 .*: applied"), 1U);
+}
+
+TEST(Config, ReadOfAnUnknownModuleFailsAndLeavesTheBufferAlone) {
+    SimulatorProcess sim({"--count", "2", "--quiet"});
+    ConfigBlock b{};
+    b.fill(0x5C);
+    const Mac unknown{0x02, 0x4F, 0x52, 0x00, 0x77, 0x77};
+    EXPECT_EQ(Orbisk_GETCFG(kLoopback.data(), unknown.data(), b.data()), 0);
+    EXPECT_TRUE(std::all_of(b.begin(), b.end(), [](std::uint8_t v) { return v == 0x5C; }));
+    EXPECT_EQ(Orbisk_RESET(kLoopback.data(), unknown.data()), 0);
+}
+
+TEST(Config, KillAfterAcknowledgedWriteLosesNothing) {
+    TempDir state;
+    const auto mods = generated(2);
+    const Mac mac = mods[0].mac;
+    const ConfigBlock written = pattern(2);
+    {
+        SimulatorProcess sim({"--count", "2", "--state", state.path()});
+        ASSERT_NE(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mac.data(), written.data()),
+                  0);
+        sim.kill_hard();
+    }
+    EXPECT_EQ(dump_state(state.path(), mac), to_hex(written));
+    SimulatorProcess again({"--count", "2", "--state", state.path()});
+    EXPECT_EQ(read_block(mac), written);
+    EXPECT_EQ(read_block(mods[1].mac), mods[1].factory);
+}
+
+TEST(Config, StopsCleanlyOnSigterm) {
+    SimulatorProcess sim({"--count", "1"});
+    EXPECT_EQ(sim.stop(), 0);
+    EXPECT_NE(sim.log().find("stopped"), std::string::npos);
+}
+
+// --- fault switches ---
+
+TEST(Faults, RequestLossIsRecovered) {
+    SimulatorProcess sim({"--count", "10", "--loss", "30", "--seed", "5"});
+    Table t;
+    EXPECT_EQ(Orbisk_SEARCH(kLoopback.data(), t.data()), 10);
+    for (const auto& m : generated(10)) {
+        EXPECT_EQ(read_block(m.mac), m.factory);
+    }
+}
+
+TEST(Faults, TotalLossFailsEverything) {
+    SimulatorProcess sim({"--count", "3", "--loss", "100"});
+    Table t;
+    EXPECT_LT(Orbisk_SEARCH(kLoopback.data(), t.data()), 1);
+    expect_entries(t, 0, generated(3));
+    bool ok = true;
+    read_block(generated(3)[0].mac, &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(Faults, ShortReplyDelayIsWaitedFor) {
+    SimulatorProcess sim({"--count", "5", "--delay", "80"});
+    Table t;
+    EXPECT_EQ(Orbisk_SEARCH(kLoopback.data(), t.data()), 5);
+    EXPECT_EQ(read_block(generated(5)[4].mac), generated(5)[4].factory);
+}
+
+TEST(Faults, ReplyLaterThanEveryRetryFails) {
+    SimulatorProcess sim({"--count", "1", "--delay", "4000"});
+    bool ok = true;
+    read_block(generated(1)[0].mac, &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(Faults, DuplicatedRepliesGiveOneEntryPerModule) {
+    SimulatorProcess sim({"--count", "10", "--duplicate"});
+    Table t;
+    const short count = Orbisk_SEARCH(kLoopback.data(), t.data());
+    EXPECT_EQ(count, 10);
+    expect_entries(t, count, generated(10));
+    EXPECT_EQ(read_block(generated(10)[3].mac), generated(10)[3].factory);
+}
+
+TEST(Faults, CorruptedRepliesAreRetriedOrFail) {
+    {
+        SimulatorProcess sim({"--count", "2", "--corrupt", "100"});
+        bool ok = true;
+        read_block(generated(2)[0].mac, &ok);
+        EXPECT_FALSE(ok);
+        Table t;
+        EXPECT_LT(Orbisk_SEARCH(kLoopback.data(), t.data()), 1);
+    }
+    {
+        SimulatorProcess sim({"--count", "2", "--corrupt", "50", "--seed", "3"});
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(read_block(generated(2)[1].mac), generated(2)[1].factory);
+        }
+    }
+}
+
+TEST(Faults, StrayRepliesAreIgnored) {
+    TempDir state;
+    SimulatorProcess sim({"--count", "6", "--stray", "--state", state.path()});
+    const auto mods = generated(6);
+    Table t;
+    const short count = Orbisk_SEARCH(kLoopback.data(), t.data());
+    EXPECT_EQ(count, 6);
+    expect_entries(t, count, mods);
+    EXPECT_EQ(read_block(mods[2].mac), mods[2].factory);
+    const ConfigBlock written = pattern(3);
+    EXPECT_NE(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[2].mac.data(),
+                            written.data()),
+              0);
+    EXPECT_EQ(read_block(mods[2].mac), written);
+    EXPECT_NE(Orbisk_RESET(kLoopback.data(), mods[2].mac.data()), 0);
+}
+
+TEST(Faults, RefusedOperationsFailAndOthersStillWork) {
+    const auto mods = generated(2);
+    const ConfigBlock block = pattern(4);
+    {
+        SimulatorProcess sim({"--count", "2", "--refuse", "get,reset"});
+        bool ok = true;
+        read_block(mods[0].mac, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(Orbisk_RESET(kLoopback.data(), mods[0].mac.data()), 0);
+        EXPECT_NE(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[0].mac.data(),
+                                block.data()),
+                  0);
+        Table t;
+        EXPECT_EQ(Orbisk_SEARCH(kLoopback.data(), t.data()), 2);
+    }
+    {
+        SimulatorProcess sim({"--count", "2", "--refuse", "search,set"});
+        Table t;
+        EXPECT_LT(Orbisk_SEARCH(kLoopback.data(), t.data()), 1);
+        EXPECT_EQ(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[0].mac.data(),
+                                block.data()),
+                  0);
+        EXPECT_EQ(read_block(mods[0].mac), mods[0].factory) << "a refused write changed nothing";
+    }
+}
+
+TEST(Faults, WriteRetriedAfterLostAcknowledgementsIsAppliedOnce) {
+    TempDir state;
+    const auto mods = generated(1);
+    SimulatorProcess sim({"--count", "1", "--drop-first-replies", "2", "--state", state.path()});
+    const ConfigBlock written = pattern(5);
+    EXPECT_NE(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[0].mac.data(),
+                            written.data()),
+              0);
+    EXPECT_EQ(read_block(mods[0].mac), written);
+    sim.stop();
+    const std::string log = sim.log();
+    EXPECT_EQ(count_matches(log, "set-config .*: applied"), 1U) << log;
+    EXPECT_EQ(count_matches(log, "set-config .*: replayed"), 2U) << log;
+}
+
+TEST(Faults, LostAcknowledgementsReportFailure) {
+    SimulatorProcess sim({"--count", "1", "--reply-loss", "100"});
+    const auto mods = generated(1);
+    EXPECT_EQ(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[0].mac.data(),
+                            pattern(6).data()),
+              0);
+    sim.stop();
+    EXPECT_EQ(count_matches(sim.log(), "set-config .*: applied"), 1U);
+}
+
+// --- bad arguments ---
+
+TEST(BadArguments, AdapterNotOnThisComputerSendsNothingAndFails) {
+    SimulatorProcess sim({"--count", "2"});
+    const auto mods = generated(2);
+    const ConfigBlock block = pattern(7);
+    std::array<unsigned char, 16> zeros{};
+    for (const auto& a : {zeros, adapter("10.1.2.3"), adapter("192.168.77.1"),
+                          adapter("127.0.0.1 junk"), adapter("not an address"),
+                          adapter("127.0.0.256")}) {
+        Table t;
+        EXPECT_EQ(Orbisk_SEARCH(a.data(), t.data()), 0);
+        EXPECT_TRUE(std::all_of(t.bytes.begin(), t.bytes.begin() + kTableBytes,
+                                [](unsigned char b) { return b == 0; }));
+        ConfigBlock b{};
+        EXPECT_EQ(Orbisk_GETCFG(a.data(), mods[0].mac.data(), b.data()), 0);
+        EXPECT_EQ(Orbisk_SETCFG(a.data(), kAdapterMac.data(), mods[0].mac.data(), block.data()), 0);
+        EXPECT_EQ(Orbisk_RESET(a.data(), mods[0].mac.data()), 0);
+    }
+    // A last, valid read: it must be the first request the simulator saw.
+    EXPECT_EQ(read_block(mods[1].mac), mods[1].factory);
+    sim.stop();
+    const std::string log = sim.log();
+    EXPECT_EQ(count_matches(log, "search "), 0U) << log;
+    EXPECT_EQ(count_matches(log, "set-config "), 0U) << log;
+    EXPECT_EQ(count_matches(log, "reset "), 0U) << log;
+    EXPECT_EQ(count_matches(log, "get-config 02-4F-52-00-00-01"), 0U) << log;
+    EXPECT_GE(count_matches(log, "get-config 02-4F-52-00-00-02"), 1U) << log;
+}
+
+TEST(BadArguments, NullPointersFail) {
+    SimulatorProcess sim({"--count", "1"});
+    const Mac mac = generated(1)[0].mac;
+    ConfigBlock b{};
+    EXPECT_EQ(Orbisk_SEARCH(nullptr, Table().data()), 0);
+    EXPECT_EQ(Orbisk_SEARCH(kLoopback.data(), nullptr), 0);
+    EXPECT_EQ(Orbisk_GETCFG(nullptr, mac.data(), b.data()), 0);
+    EXPECT_EQ(Orbisk_GETCFG(kLoopback.data(), nullptr, b.data()), 0);
+    EXPECT_EQ(Orbisk_GETCFG(kLoopback.data(), mac.data(), nullptr), 0);
+    EXPECT_EQ(Orbisk_SETCFG(nullptr, kAdapterMac.data(), mac.data(), b.data()), 0);
+    EXPECT_EQ(Orbisk_SETCFG(kLoopback.data(), nullptr, mac.data(), b.data()), 0);
+    EXPECT_EQ(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), nullptr, b.data()), 0);
+    EXPECT_EQ(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mac.data(), nullptr), 0);
+    EXPECT_EQ(Orbisk_RESET(nullptr, mac.data()), 0);
+    EXPECT_EQ(Orbisk_RESET(kLoopback.data(), nullptr), 0);
+}
+
+} // namespace
+} // namespace orbisk::test
+
+int main(int argc, char** argv) {
+    // Listing the tests (at build time) needs no network; running them does,
+    // and only in a namespace of their own.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i) {
+        listing = listing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
+    }
+    if (!listing && !orbisk::test::enter_private_network()) {
+        return 1;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
