@@ -1,0 +1,147 @@
+// The library across the two-namespace lab (scripts/lab): this process runs
+// on the pc side, the simulator on the modules side, on another subnet.
+#include "OrbiskCfgDll.h"
+#include "fixture.h"
+#include "net_support.h"
+#include "orbisk/protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <set>
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+namespace orbisk::test {
+namespace {
+
+using namespace orbisk::protocol;
+
+std::string g_lab; // this process's lab
+
+const std::array<unsigned char, 16> kPcAdapter = [] {
+    std::array<unsigned char, 16> a;
+    a.fill(' ');
+    const std::string ip = "192.168.77.1";
+    std::memcpy(a.data(), ip.data(), ip.size());
+    return a;
+}();
+const Mac kPcMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
+
+// Modules on 10.99.0.0/24: neither the pc's subnet nor the modules side's.
+constexpr std::size_t kModules = 20;
+std::vector<sim::ModuleSpec> modules() { return sim::generate_modules(kModules, {10, 99, 0, 0}, 24); }
+
+std::vector<std::string> on_modules_side() { return {ORBISK_LAB_SCRIPT, "modules", g_lab, "--"}; }
+
+std::set<Mac> search() {
+    std::vector<unsigned char> table(ORBISK_TABLE_ENTRIES * ORBISK_ENTRY_SIZE, 0);
+    const short n = Orbisk_SEARCH(kPcAdapter.data(), table.data());
+    std::set<Mac> found;
+    for (short i = 0; i < n; ++i) {
+        Mac m;
+        std::memcpy(m.data(), table.data() + i * ORBISK_ENTRY_SIZE + 4, 6);
+        found.insert(m);
+    }
+    return found;
+}
+
+class Lab : public ::testing::Test {
+  protected:
+    void TearDown() override { run_program({ORBISK_LAB_SCRIPT, "loss", g_lab, "0"}); }
+};
+
+TEST_F(Lab, ModulesOnAnotherSubnetAreFoundReadAndWritten) {
+    TempDir state;
+    SimulatorProcess sim({"--count", std::to_string(kModules), "--subnet", "10.99.0.0/24",
+                          "--state", state.path()},
+                         on_modules_side());
+    const auto mods = modules();
+    const auto found = search();
+    EXPECT_EQ(found.size(), kModules);
+    for (const auto& m : mods) {
+        EXPECT_TRUE(found.count(m.mac)) << format_mac(m.mac);
+    }
+    const Mac mac = mods[7].mac;
+    ConfigBlock b{};
+    ASSERT_NE(Orbisk_GETCFG(kPcAdapter.data(), mac.data(), b.data()), 0);
+    EXPECT_EQ(b, mods[7].factory);
+    ConfigBlock written = b;
+    for (std::size_t i = 0; i < written.size(); i += 3) {
+        written[i] = static_cast<std::uint8_t>(written[i] ^ 0x5A);
+    }
+    ASSERT_NE(Orbisk_SETCFG(kPcAdapter.data(), kPcMac.data(), mac.data(), written.data()), 0);
+    ASSERT_NE(Orbisk_GETCFG(kPcAdapter.data(), mac.data(), b.data()), 0);
+    EXPECT_EQ(b, written);
+    std::string dumped;
+    EXPECT_EQ(run_program({ORBISK_SIMULATOR, "--dump-state", state.path(), format_mac(mac)}, &dumped),
+              0);
+    EXPECT_EQ(dumped, to_hex(written) + "\n");
+    sim.stop();
+    // Replies had to be broadcast: the modules are outside the pc's subnet.
+    EXPECT_NE(sim.log().find("from 192.168.77.1:"), std::string::npos);
+}
+
+TEST_F(Lab, IngressLossStillFindsEveryModule) {
+    SimulatorProcess sim({"--count", std::to_string(kModules), "--subnet", "10.99.0.0/24",
+                          "--quiet"},
+                         on_modules_side());
+    ASSERT_EQ(run_program({ORBISK_LAB_SCRIPT, "loss", g_lab, "20"}), 0);
+    const auto mods = modules();
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EQ(search().size(), kModules) << "search " << round;
+    }
+    for (const auto& m : mods) {
+        ConfigBlock b{};
+        EXPECT_NE(Orbisk_GETCFG(kPcAdapter.data(), m.mac.data(), b.data()), 0);
+        EXPECT_EQ(b, m.factory);
+    }
+}
+
+TEST_F(Lab, AdapterAddressOfTheOtherSideIsNotOurs) {
+    SimulatorProcess sim({"--count", "2", "--subnet", "10.99.0.0/24"}, on_modules_side());
+    std::array<unsigned char, 16> other;
+    other.fill(' ');
+    std::memcpy(other.data(), "10.77.0.1", 9);
+    std::vector<unsigned char> table(ORBISK_TABLE_ENTRIES * ORBISK_ENTRY_SIZE, 0);
+    EXPECT_EQ(Orbisk_SEARCH(other.data(), table.data()), 0);
+    sim.stop();
+    EXPECT_EQ(sim.log().find("search "), std::string::npos) << sim.log();
+}
+
+} // namespace
+} // namespace orbisk::test
+
+int main(int argc, char** argv) {
+    bool listing = false;
+    for (int i = 1; i < argc; ++i) {
+        listing = listing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
+    }
+    if (listing) {
+        ::testing::InitGoogleTest(&argc, argv);
+        return RUN_ALL_TESTS();
+    }
+    // A lab of this process's own, so that tests running side by side do not
+    // meet; this process then lives on its pc side.
+    using namespace orbisk::test;
+    g_lab = "olt" + std::to_string(::getpid());
+    const int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (run_program({ORBISK_LAB_SCRIPT, "up", g_lab}) != 0) {
+        std::fprintf(stderr, "cannot set up the lab %s (root and nftables needed)\n", g_lab.c_str());
+        return 1;
+    }
+    int rc = 1;
+    if (enter_named_network(g_lab + "-pc")) {
+        ::testing::InitGoogleTest(&argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
+    // Back home before the lab goes: its removal stops what runs inside.
+    if (home >= 0) {
+        ::setns(home, CLONE_NEWNET);
+        ::close(home);
+    }
+    run_program({ORBISK_LAB_SCRIPT, "down", g_lab});
+    return rc;
+}
