@@ -45,6 +45,8 @@ bool isAscii(std::string_view s) {
 
 class Cp936Codec final : public AnsiCodec {
   public:
+    using AnsiCodec::fromAnsi;
+
     Result<std::string> toAnsi(std::string_view utf8) const override {
         if (!utf::decodeUtf8(utf8)) {
             return makeError("", kReasonInvalidUtf8);
@@ -76,6 +78,13 @@ class Cp936Codec final : public AnsiCodec {
             }
         }
         out.resize(static_cast<std::size_t>(outPtr - out.data()));
+        // Several characters can share one code in the table (a "best fit");
+        // the module would then show another character than the one typed.
+        // Accept only texts that come back unchanged, as Windows does with
+        // WC_NO_BEST_FIT_CHARS.
+        if (fromAnsi(out) != utf8) {
+            return makeError("", kReasonNotRepresentable);
+        }
         return out;
     }
 

@@ -29,6 +29,8 @@ bool convertCharacter(UINT codePage, const std::uint8_t* bytes, int count, std::
 
 class CodePageCodec final : public AnsiCodec {
   public:
+    using AnsiCodec::fromAnsi;
+
     explicit CodePageCodec(UINT codePage) : codePage_(codePage) {}
 
     Result<std::string> toAnsi(std::string_view utf8) const override {
