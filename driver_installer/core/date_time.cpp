@@ -26,9 +26,9 @@ constexpr double kMillisecondsPerDay = 86400000.0;
 
 double DateTimeFromCivil(int year, int month, int day, int hour, int minute, int second,
                          int millisecond) {
-    const std::int64_t days = DaysFromEpoch(year, static_cast<unsigned>(month),
-                                            static_cast<unsigned>(day)) +
-                              kEpochOffsetDays;
+    const std::int64_t days =
+        DaysFromEpoch(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+        kEpochOffsetDays;
     const double msOfDay = ((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + millisecond;
     return static_cast<double>(days) + msOfDay / kMillisecondsPerDay;
 }

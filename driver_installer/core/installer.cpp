@@ -1,15 +1,14 @@
 #include "brimwick/installer.h"
 
-#include <exception>
-
 #include "brimwick/driver_kit.h"
 #include "brimwick/paths.h"
 #include "brimwick/texts.h"
 
+#include <exception>
+
 namespace brimwick {
 
-Installer::Installer(InstallerView& view, Services services)
-    : view_(view), services_(services) {}
+Installer::Installer(InstallerView& view, Services services) : view_(view), services_(services) {}
 
 void Installer::Run() {
     try {

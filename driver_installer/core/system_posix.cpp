@@ -3,25 +3,24 @@
 
 #ifndef _WIN32
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "brimwick/date_time.h"
+#include "brimwick/paths.h"
+#include "brimwick/system.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <signal.h>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <thread>
-
-#include "brimwick/date_time.h"
-#include "brimwick/paths.h"
-#include "brimwick/system.h"
+#include <unistd.h>
 
 namespace brimwick {
 
@@ -95,7 +94,7 @@ std::string FindProgram(const std::string& file, const std::string& directory) {
 
 // RAII for the two spawn helper objects, so every exit path frees them.
 class SpawnSetup {
-public:
+  public:
     SpawnSetup() {
         ready_ = ::posix_spawn_file_actions_init(&actions_) == 0;
         if (ready_ && ::posix_spawnattr_init(&attributes_) != 0) {
@@ -137,7 +136,7 @@ public:
     const posix_spawn_file_actions_t* Actions() const { return &actions_; }
     const posix_spawnattr_t* Attributes() const { return &attributes_; }
 
-private:
+  private:
     bool ready_ = false;
     posix_spawn_file_actions_t actions_{};
     posix_spawnattr_t attributes_{};
@@ -182,9 +181,13 @@ struct SystemLauncher::State {
 
 SystemLauncher::SystemLauncher() : state_(std::make_unique<State>()) {}
 
-SystemLauncher::~SystemLauncher() { state_->PollUnreaped(); }
+SystemLauncher::~SystemLauncher() {
+    state_->PollUnreaped();
+}
 
-std::int64_t SystemLauncher::LastProcessId() const { return state_->lastProcessId; }
+std::int64_t SystemLauncher::LastProcessId() const {
+    return state_->lastProcessId;
+}
 
 bool SystemLauncher::Launch(const LaunchRequest& request) {
     state_->PollUnreaped();
@@ -224,8 +227,7 @@ double SystemClock::Now() {
     std::tm local{};
     ::localtime_r(&now.tv_sec, &local);
     return DateTimeFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                             local.tm_min, local.tm_sec,
-                             static_cast<int>(now.tv_nsec / 1000000));
+                             local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000));
 }
 
 void SystemSleeper::Sleep(unsigned milliseconds) {

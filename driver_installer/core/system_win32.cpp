@@ -3,22 +3,22 @@
 
 #ifdef _WIN32
 
-#include <windows.h>
-
-#include <shellapi.h>
-
-#include <stdexcept>
-#include <string>
-
 #include "brimwick/date_time.h"
 #include "brimwick/paths.h"
 #include "brimwick/system.h"
+
+#include <shellapi.h>
+#include <stdexcept>
+#include <string>
+#include <windows.h>
 
 namespace brimwick {
 
 namespace {
 
-const char* OrNull(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+const char* OrNull(const std::string& text) {
+    return text.empty() ? nullptr : text.c_str();
+}
 
 int ShowCommand(ShowMode mode) {
     switch (mode) {
@@ -36,7 +36,9 @@ SystemLauncher::SystemLauncher() : state_(std::make_unique<State>()) {}
 
 SystemLauncher::~SystemLauncher() = default;
 
-std::int64_t SystemLauncher::LastProcessId() const { return 0; }
+std::int64_t SystemLauncher::LastProcessId() const {
+    return 0;
+}
 
 bool SystemLauncher::Launch(const LaunchRequest& request) {
     // The shell reports success with a value above 32 in place of a module
@@ -54,7 +56,9 @@ double SystemClock::Now() {
                              local.wSecond, local.wMilliseconds);
 }
 
-void SystemSleeper::Sleep(unsigned milliseconds) { ::Sleep(milliseconds); }
+void SystemSleeper::Sleep(unsigned milliseconds) {
+    ::Sleep(milliseconds);
+}
 
 std::string SystemFolders::ProgramFolder() {
     // The path may be longer than MAX_PATH: grow the buffer until it fits.

@@ -1,10 +1,10 @@
 // Brimwick: installs or uninstalls the driver kit that lies beside it.
 
-#include <QApplication>
-
 #include "brimwick/system.h"
 #include "qt_dialogs.h"
 #include "untMain.h"
+
+#include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

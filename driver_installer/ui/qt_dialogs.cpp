@@ -1,10 +1,10 @@
 #include "qt_dialogs.h"
 
+#include "brimwick/application.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <utility>
-
-#include "brimwick/application.h"
 
 namespace brimwick {
 
@@ -33,8 +33,8 @@ bool QtDialogs::Confirm(const std::string& text, const std::string& title) {
 
 QString RunningApplicationTitle() {
     const QByteArray path = QCoreApplication::applicationFilePath().toLocal8Bit();
-    const std::string title = ApplicationTitle(std::string(path.constData(),
-                                                           static_cast<std::size_t>(path.size())));
+    const std::string title =
+        ApplicationTitle(std::string(path.constData(), static_cast<std::size_t>(path.size())));
     return FromLocal(title);
 }
 

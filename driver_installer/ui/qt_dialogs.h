@@ -2,17 +2,17 @@
 
 // The installer's message boxes, shown as Qt message boxes over the window.
 
+#include "brimwick/platform.h"
+
 #include <QString>
 #include <string>
-
-#include "brimwick/platform.h"
 
 class QWidget;
 
 namespace brimwick {
 
 class QtDialogs final : public Dialogs {
-public:
+  public:
     // `title` is the application's title, shown on every plain message.
     explicit QtDialogs(QString title, QWidget* parent = nullptr);
 
@@ -22,7 +22,7 @@ public:
     void Message(const std::string& text) override;
     bool Confirm(const std::string& text, const std::string& title) override;
 
-private:
+  private:
     QString title_;
     QWidget* parent_;
 };

@@ -1,5 +1,7 @@
 #include "untMain.h"
 
+#include "brimwick/busy_display.h"
+
 #include <QCloseEvent>
 #include <QFont>
 #include <QFrame>
@@ -11,8 +13,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
-
-#include "brimwick/busy_display.h"
 
 namespace brimwick {
 
@@ -52,10 +52,10 @@ const QString kFontFamily = QStringLiteral("MS Sans Serif");
 // the original are named first; Qt still picks its own if none is there.
 void PreferNarrowFallbacks() {
     static const bool once = [] {
-        QFont::insertSubstitutions(kFontFamily,
-                                   {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
-                                    QStringLiteral("DejaVu Sans Condensed"),
-                                    QStringLiteral("WenQuanYi Micro Hei")});
+        QFont::insertSubstitutions(kFontFamily, {QStringLiteral("Microsoft Sans Serif"),
+                                                 QStringLiteral("Tahoma"),
+                                                 QStringLiteral("DejaVu Sans Condensed"),
+                                                 QStringLiteral("WenQuanYi Micro Hei")});
         return true;
     }();
     (void)once;
@@ -69,8 +69,7 @@ QFont InstallerFont(int pixels) {
     return font;
 }
 
-template <typename Control>
-Control* Make(QWidget* parent, const char* name, const Place& place) {
+template <typename Control> Control* Make(QWidget* parent, const char* name, const Place& place) {
     auto* control = new Control(parent);
     control->setObjectName(QLatin1String(name));
     control->setGeometry(place.left, place.top, place.width, place.height);
@@ -119,8 +118,8 @@ TfrmMain::TfrmMain(Services services, QWidget* parent)
     GroupBox2 = Make<QGroupBox>(Panel2, "GroupBox2", kGroupBox2);
     GroupBox2->setTitle(QStringLiteral("operating system"));
     rbXP = MakeRadio(GroupBox2, "rbXP", kRbXP, QStringLiteral("Windows 2000 /XP/2003"), true);
-    rbWin7 = MakeRadio(GroupBox2, "rbWin7", kRbWin7, QStringLiteral("Windows2008/Vista/Win7"),
-                       false);
+    rbWin7 =
+        MakeRadio(GroupBox2, "rbWin7", kRbWin7, QStringLiteral("Windows2008/Vista/Win7"), false);
 
     GroupBox3 = Make<QGroupBox>(Panel2, "GroupBox3", kGroupBox3);
     GroupBox3->setTitle(QStringLiteral("Bits of operating system"));
@@ -156,13 +155,21 @@ TfrmMain::TfrmMain(Services services, QWidget* parent)
     connect(timWait, &QTimer::timeout, this, &TfrmMain::timWaitTimer);
 }
 
-void TfrmMain::btnRunClick() { installer_.Run(); }
+void TfrmMain::btnRunClick() {
+    installer_.Run();
+}
 
-void TfrmMain::btnCloseClick() { close(); }
+void TfrmMain::btnCloseClick() {
+    close();
+}
 
-void TfrmMain::timWaitTimer() { installer_.TimerTick(); }
+void TfrmMain::timWaitTimer() {
+    installer_.TimerTick();
+}
 
-void TfrmMain::closeEvent(QCloseEvent* event) { FormClose(event); }
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    FormClose(event);
+}
 
 void TfrmMain::FormClose(QCloseEvent* event) {
     if (timWait->isActive()) {
@@ -193,7 +200,9 @@ Choices TfrmMain::CurrentChoices() {
     return Choices{rbInstal->isChecked(), rbXP->isChecked(), rb64Bit->isChecked()};
 }
 
-WindowHandle TfrmMain::OwnerWindow() { return static_cast<WindowHandle>(winId()); }
+WindowHandle TfrmMain::OwnerWindow() {
+    return static_cast<WindowHandle>(winId());
+}
 
 void TfrmMain::SetTimerEnabled(bool value) {
     if (value) {

@@ -4,12 +4,12 @@
 // Close, and the busy text. The window only turns controls into choices and
 // back; what a run does is the core's business.
 
+#include "brimwick/installer.h"
+#include "brimwick/platform.h"
+
 #include <QWidget>
 #include <cstdint>
 #include <string>
-
-#include "brimwick/installer.h"
-#include "brimwick/platform.h"
 
 class QCloseEvent;
 class QFrame;
@@ -25,7 +25,7 @@ namespace brimwick {
 class TfrmMain : public QWidget, private InstallerView {
     Q_OBJECT
 
-public:
+  public:
     explicit TfrmMain(Services services, QWidget* parent = nullptr);
 
     // The controls, each named as the users' documentation names it.
@@ -55,16 +55,16 @@ public:
     double StartTime() const { return installer_.StartTime(); }
     std::uint8_t DotCount() const { return installer_.DotCount(); }
 
-public slots:
+  public slots:
     void btnRunClick();
     void btnCloseClick();
     void timWaitTimer();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     // The close guard: while the busy display runs the window stays open.
     void FormClose(QCloseEvent* event);
 

@@ -1,16 +1,15 @@
 // Date-times, paths, the application title and parameter splitting.
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <limits>
-#include <string>
-#include <vector>
-
 #include "brimwick/application.h"
 #include "brimwick/date_time.h"
 #include "brimwick/paths.h"
 #include "brimwick/system.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace brimwick {
 namespace {
@@ -22,16 +21,19 @@ struct CivilCase {
 
 TEST(DateTime, CountsDaysFrom30December1899WithTheTimeAsFraction) {
     const CivilCase cases[] = {
-        {1899, 12, 30, 0, 0, 0, 0, 0.0},        {1900, 1, 1, 0, 0, 0, 0, 2.0},
-        {1970, 1, 1, 0, 0, 0, 0, 25569.0},      {2000, 1, 1, 0, 0, 0, 0, 36526.0},
-        {2024, 2, 29, 12, 0, 0, 0, 45351.5},    {2100, 3, 1, 6, 0, 0, 0, 73110.25},
+        {1899, 12, 30, 0, 0, 0, 0, 0.0},
+        {1900, 1, 1, 0, 0, 0, 0, 2.0},
+        {1970, 1, 1, 0, 0, 0, 0, 25569.0},
+        {2000, 1, 1, 0, 0, 0, 0, 36526.0},
+        {2024, 2, 29, 12, 0, 0, 0, 45351.5},
+        {2100, 3, 1, 6, 0, 0, 0, 73110.25},
         {2024, 3, 5, 13, 59, 50, 0, 45356.58321759259},
     };
     for (const CivilCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.year << "-" << c.month << "-" << c.day);
-        EXPECT_NEAR(DateTimeFromCivil(c.year, c.month, c.day, c.hour, c.minute, c.second,
-                                      c.millisecond),
-                    c.expected, 1e-9);
+        EXPECT_NEAR(
+            DateTimeFromCivil(c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond),
+            c.expected, 1e-9);
     }
     // Milliseconds count: the busy display measures from them.
     const double oneMs =
@@ -57,8 +59,8 @@ TEST(DateTime, WholeSecondsAreAnAbsoluteTruncatedDifference) {
         // make a plain truncation read 25 here.
         {at(14, 0, 16, 0), 26},
         {at(14, 0, 16, 1), 26},
-        {at(13, 59, 24, 0), 26},  // 26 s earlier
-        {at(13, 59, 24, 1), 25},  // 25.999 s earlier
+        {at(13, 59, 24, 0), 26},   // 26 s earlier
+        {at(13, 59, 24, 1), 25},   // 25.999 s earlier
         {at(12, 59, 50, 0), 3600}, // an hour earlier
     };
     for (const Row& row : rows) {
@@ -76,8 +78,8 @@ TEST(DateTime, SecondsAreExactForEveryMillisecondAround26) {
         const int endMs = ms + 26000;
         const auto then = [&](int offset) {
             const int e = endMs + offset;
-            return DateTimeFromCivil(2031, 7, 14 + e / 86400000, e / 3600000 % 24,
-                                     e / 60000 % 60, e / 1000 % 60, e % 1000);
+            return DateTimeFromCivil(2031, 7, 14 + e / 86400000, e / 3600000 % 24, e / 60000 % 60,
+                                     e / 1000 % 60, e % 1000);
         };
         ASSERT_EQ(WholeSecondsBetween(then(0), start), 26) << ms;
         ASSERT_EQ(WholeSecondsBetween(then(-1), start), 25) << ms;

@@ -4,16 +4,16 @@
 // tests. Every fake writes what it is asked into one event log, so that a
 // test can check the order of messages, questions, launches and pauses.
 
+#include "brimwick/date_time.h"
+#include "brimwick/installer.h"
+#include "brimwick/paths.h"
+#include "brimwick/platform.h"
+
 #include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "brimwick/date_time.h"
-#include "brimwick/installer.h"
-#include "brimwick/paths.h"
-#include "brimwick/platform.h"
 
 namespace brimwick::fakes {
 
@@ -30,7 +30,7 @@ inline std::string Describe(const LaunchRequest& r) {
 }
 
 class FakeLauncher : public Launcher {
-public:
+  public:
     explicit FakeLauncher(EventLog& log) : log_(log) {}
     bool Launch(const LaunchRequest& request) override {
         log_.push_back(Describe(request));
@@ -44,30 +44,30 @@ public:
     // Runs after the launch is recorded; a test throws from here.
     std::function<void(const LaunchRequest&)> onLaunch;
 
-private:
+  private:
     EventLog& log_;
 };
 
 class FakeClock : public Clock {
-public:
+  public:
     double Now() override { return now; }
     void AdvanceMilliseconds(double ms) { now += ms / 86400000.0; }
     double now = DateTimeFromCivil(2024, 3, 5, 13, 59, 50, 0);
 };
 
 class FakeSleeper : public Sleeper {
-public:
+  public:
     explicit FakeSleeper(EventLog& log) : log_(log) {}
     void Sleep(unsigned milliseconds) override {
         log_.push_back("sleep " + std::to_string(milliseconds));
     }
 
-private:
+  private:
     EventLog& log_;
 };
 
 class FakeFolders : public Folders {
-public:
+  public:
     FakeFolders() {
         for (const char* name : {"NT5", "NT6", "NT5x64", "NT6x64"}) {
             existing.insert(EntryPath(kProgramFolder, name));
@@ -91,7 +91,7 @@ public:
 };
 
 class FakeDialogs : public Dialogs {
-public:
+  public:
     explicit FakeDialogs(EventLog& log) : log_(log) {}
     void Message(const std::string& text) override { log_.push_back("message " + text); }
     bool Confirm(const std::string& text, const std::string& title) override {
@@ -100,7 +100,7 @@ public:
     }
     bool answerOk = true;
 
-private:
+  private:
     EventLog& log_;
 };
 
@@ -120,7 +120,7 @@ inline constexpr WindowHandle kOwner = 0x5a17;
 
 // A window reduced to what the installer reads and sets.
 class FakeView : public InstallerView {
-public:
+  public:
     Choices CurrentChoices() override { return choices; }
     WindowHandle OwnerWindow() override { return kOwner; }
     void SetControlsEnabled(bool value) override {

@@ -1,13 +1,11 @@
 #include "brimwick/installer.h"
+#include "brimwick/paths.h"
+#include "fakes.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "brimwick/paths.h"
-#include "fakes.h"
 
 namespace brimwick {
 namespace {
@@ -18,7 +16,7 @@ using fakes::FakeView;
 using fakes::kOwner;
 
 class InstallerTest : public ::testing::Test {
-protected:
+  protected:
     fakes::FakePlatform platform;
     FakeView view;
     Installer installer{view, platform.services()};
@@ -76,19 +74,19 @@ TEST_P(MissingFolderTest, OneMessageNoQuestionNothingLaunchedForEveryChoice) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, MissingFolderTest,
-    ::testing::Values(MissingCase{{"NT5"}, 1}, MissingCase{{"NT6"}, 2},
-                      MissingCase{{"NT5x64"}, 3}, MissingCase{{"NT6x64"}, 4},
-                      MissingCase{{"NT6", "NT6x64"}, 2}, MissingCase{{"NT5x64", "NT5"}, 1},
-                      MissingCase{{"NT5", "NT6", "NT5x64", "NT6x64"}, 1}),
-    [](const ::testing::TestParamInfo<MissingCase>& row) {
-        std::string name;
-        for (const std::string& folder : row.param.missing) {
-            name += (name.empty() ? "" : "_") + folder;
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Folders, MissingFolderTest,
+                         ::testing::Values(MissingCase{{"NT5"}, 1}, MissingCase{{"NT6"}, 2},
+                                           MissingCase{{"NT5x64"}, 3}, MissingCase{{"NT6x64"}, 4},
+                                           MissingCase{{"NT6", "NT6x64"}, 2},
+                                           MissingCase{{"NT5x64", "NT5"}, 1},
+                                           MissingCase{{"NT5", "NT6", "NT5x64", "NT6x64"}, 1}),
+                         [](const ::testing::TestParamInfo<MissingCase>& row) {
+                             std::string name;
+                             for (const std::string& folder : row.param.missing) {
+                                 name += (name.empty() ? "" : "_") + folder;
+                             }
+                             return name;
+                         });
 
 TEST_F(InstallerTest, FoldersAreCheckedInOrderBesideTheProgram) {
     EXPECT_FALSE(installer.PrepareDriverFolder());
@@ -121,14 +119,11 @@ TEST_P(FolderChoiceTest, ChoiceNamesTheKitFolder) {
     EXPECT_TRUE(platform.log.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Choices, FolderChoiceTest,
-                         ::testing::Values(FolderCase{true, false, "NT5"},
-                                           FolderCase{true, true, "NT5x64"},
-                                           FolderCase{false, false, "NT6"},
-                                           FolderCase{false, true, "NT6x64"}),
-                         [](const ::testing::TestParamInfo<FolderCase>& row) {
-                             return std::string(row.param.folder);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Choices, FolderChoiceTest,
+    ::testing::Values(FolderCase{true, false, "NT5"}, FolderCase{true, true, "NT5x64"},
+                      FolderCase{false, false, "NT6"}, FolderCase{false, true, "NT6x64"}),
+    [](const ::testing::TestParamInfo<FolderCase>& row) { return std::string(row.param.folder); });
 
 // --- install and uninstall -------------------------------------------------
 
@@ -142,9 +137,9 @@ TEST_F(InstallerTest, InstallLaunchesOneCommandInTheProgramFolderWhateverTheSyst
             Installer subject(freshView, fresh.services());
             subject.Run();
 
-            EXPECT_EQ(fresh.log,
-                      (fakes::EventLog{"confirm Confirm: Are you sure to continue?",
-                                       Launch("regsvr32.exe", "vsport.dll /s /i", kProgramFolder)}));
+            EXPECT_EQ(fresh.log, (fakes::EventLog{
+                                     "confirm Confirm: Are you sure to continue?",
+                                     Launch("regsvr32.exe", "vsport.dll /s /i", kProgramFolder)}));
             ASSERT_EQ(fresh.launcher.launches.size(), 1u);
             const LaunchRequest& request = fresh.launcher.launches[0];
             EXPECT_EQ(request.owner, kOwner);
@@ -156,9 +151,9 @@ TEST_F(InstallerTest, InstallLaunchesOneCommandInTheProgramFolderWhateverTheSyst
 }
 
 TEST_F(InstallerTest, UninstallUnregistersPausesThenRunsTheKitSetup) {
-    for (const FolderCase& row : {FolderCase{true, false, "NT5"}, FolderCase{true, true, "NT5x64"},
-                                  FolderCase{false, false, "NT6"},
-                                  FolderCase{false, true, "NT6x64"}}) {
+    for (const FolderCase& row :
+         {FolderCase{true, false, "NT5"}, FolderCase{true, true, "NT5x64"},
+          FolderCase{false, false, "NT6"}, FolderCase{false, true, "NT6x64"}}) {
         SCOPED_TRACE(row.folder);
         fakes::FakePlatform fresh;
         FakeView freshView;
@@ -259,10 +254,10 @@ TEST_F(InstallerTest, DotsCountOneToFiveAndRoundAgain) {
         texts.push_back(view.busyText);
     }
     const std::string base = "In processing, please wait";
-    EXPECT_EQ(texts, (std::vector<std::string>{
-                         base + ".", base + "..", base + "...", base + "....", base + ".....",
-                         base + ".", base + "..", base + "...", base + "....", base + ".....",
-                         base + ".", base + ".."}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{base + ".", base + "..", base + "...", base + "....",
+                                        base + ".....", base + ".", base + "..", base + "...",
+                                        base + "....", base + ".....", base + ".", base + ".."}));
     EXPECT_TRUE(Busy());
 }
 
@@ -286,8 +281,7 @@ struct ElapsedCase {
     bool stillBusy;
 };
 
-class BusyBoundaryTest : public InstallerTest, public ::testing::WithParamInterface<ElapsedCase> {
-};
+class BusyBoundaryTest : public InstallerTest, public ::testing::WithParamInterface<ElapsedCase> {};
 
 TEST_P(BusyBoundaryTest, EndsOnceTheDifferenceReaches26SecondsEitherWay) {
     installer.Run();

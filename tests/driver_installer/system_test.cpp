@@ -1,24 +1,22 @@
 // The real platform layer: programs really started, folders really looked
 // at, the real clock and pause.
 
+#include "brimwick/date_time.h"
+#include "brimwick/installer.h"
+#include "brimwick/paths.h"
 #include "brimwick/system.h"
-
-#include <gtest/gtest.h>
+#include "fakes.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include "brimwick/date_time.h"
-#include "brimwick/installer.h"
-#include "brimwick/paths.h"
-#include "fakes.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -65,9 +63,8 @@ TEST(SystemClock, ReadsTheLocalDateTime) {
 #else
     localtime_r(&now, &local);
 #endif
-    const double expected = DateTimeFromCivil(local.tm_year + 1900, local.tm_mon + 1,
-                                              local.tm_mday, local.tm_hour, local.tm_min,
-                                              local.tm_sec, 0);
+    const double expected = DateTimeFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                              local.tm_hour, local.tm_min, local.tm_sec, 0);
     // A generous bound: only a wrong epoch, zone or unit can miss it.
     EXPECT_LE(WholeSecondsBetween(clock.Now(), expected), 60);
 }
@@ -85,7 +82,7 @@ TEST(SystemSleeper, PausesAtLeastTheTimeAskedFor) {
 // and quotes, with the four kit folders, a folder for stand-in programs that
 // goes onto PATH, and a folder where the stand-ins record what they saw.
 class RealLaunchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/brimwick-launch-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -110,8 +107,8 @@ protected:
     // A shell script under `name` in `folder` that records its working
     // folder, arguments, standard streams and process id into the record
     // `record`, written whole by a rename so that it never appears half done.
-    void MakeStandIn(const std::string& folder, const std::string& name,
-                     const std::string& record, const std::string& tag, bool executable = true) {
+    void MakeStandIn(const std::string& folder, const std::string& name, const std::string& record,
+                     const std::string& tag, bool executable = true) {
         const std::string out = root_ + "/records/" + record;
         const std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
         std::ofstream script(path);
@@ -165,12 +162,12 @@ protected:
 
 // The kit beside a real program folder, the rest of the platform faked.
 class KitFolders : public Folders {
-public:
+  public:
     explicit KitFolders(std::string folder) : folder_(std::move(folder)) {}
     std::string ProgramFolder() override { return folder_; }
     bool FolderExists(const std::string& path) override { return real_.FolderExists(path); }
 
-private:
+  private:
     std::string folder_;
     SystemFolders real_;
 };
@@ -281,8 +278,7 @@ TEST_F(RealLaunchTest, FinishedProgramsAreReaped) {
     ASSERT_TRUE(launcher.Launch(Request("regsvr32.exe", "", programFolder_)));
     const std::int64_t pid = launcher.LastProcessId();
     ASSERT_GT(pid, 0);
-    EXPECT_NE(WaitForRecord("reaped").find("pid=" + std::to_string(pid) + "\n"),
-              std::string::npos);
+    EXPECT_NE(WaitForRecord("reaped").find("pid=" + std::to_string(pid) + "\n"), std::string::npos);
     // An unreaped child stays in the process table as a zombie.
     const std::string entry = "/proc/" + std::to_string(pid);
     for (int i = 0; i < 1000 && fs::exists(entry); ++i) {

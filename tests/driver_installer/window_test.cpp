@@ -1,6 +1,10 @@
 // frmMain under the offscreen platform, with the platform faked: what the
 // user sees and what each click sets off.
 
+#include "fakes.h"
+#include "qt_dialogs.h"
+#include "untMain.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -16,10 +20,6 @@
 #include <functional>
 #include <memory>
 
-#include "fakes.h"
-#include "qt_dialogs.h"
-#include "untMain.h"
-
 using namespace brimwick;
 
 namespace {
@@ -31,14 +31,16 @@ std::string Launch(const std::string& file, const std::string& parameters,
     return "launch open " + file + " [" + parameters + "] in " + directory;
 }
 
-std::string Sep() { return std::string(1, kPathSeparator); }
+std::string Sep() {
+    return std::string(1, kPathSeparator);
+}
 
 } // namespace
 
 class WindowTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<fakes::FakePlatform> platform;
     std::unique_ptr<TfrmMain> form;
 
@@ -57,7 +59,7 @@ private:
     }
     void ClickRun() { QTest::mouseClick(form->btnRun, Qt::LeftButton); }
 
-private slots:
+  private slots:
     void init() {
         platform = std::make_unique<fakes::FakePlatform>();
         form = std::make_unique<TfrmMain>(platform->services());
@@ -93,8 +95,8 @@ private slots:
         QTest::addColumn<QString>("caption");
         const auto row = [](const char* name, const char* parent, QRect place,
                             const char* caption) {
-            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent)
-                                << place << QString::fromLatin1(caption);
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << place
+                                << QString::fromLatin1(caption);
         };
         row("Panel1", "frmMain", {0, 0, 375, 57}, "");
         row("btnRun", "Panel1", {44, 15, 86, 24}, "Run");
@@ -154,9 +156,9 @@ private slots:
     }
 
     void tabOrderRunsFromTheButtonsThroughTheGroups() {
-        const QList<QWidget*> expected = {form->btnRun,  form->btnClose, form->rbInstal,
-                                          form->rbUnInstal, form->rbXP,   form->rbWin7,
-                                          form->rb32Bit, form->rb64Bit};
+        const QList<QWidget*> expected = {form->btnRun,     form->btnClose, form->rbInstal,
+                                          form->rbUnInstal, form->rbXP,     form->rbWin7,
+                                          form->rb32Bit,    form->rb64Bit};
         QList<QWidget*> chain;
         QWidget* w = form->btnRun;
         do {
@@ -208,8 +210,7 @@ private slots:
             for (const bool win7 : {false, true}) {
                 for (const bool x64 : {false, true}) {
                     const QString folder = QString(win7 ? "NT6" : "NT5") + (x64 ? "x64" : "");
-                    QTest::addRow("%s %s", uninstall ? "uninstall" : "install",
-                                  qPrintable(folder))
+                    QTest::addRow("%s %s", uninstall ? "uninstall" : "install", qPrintable(folder))
                         << uninstall << win7 << x64 << folder;
                 }
             }
@@ -372,7 +373,7 @@ class DialogsTest : public QObject {
         });
     }
 
-private slots:
+  private slots:
     void messageCarriesTheApplicationTitleAndOnlyOk() {
         QWidget owner;
         QtDialogs dialogs(QStringLiteral("Brimwick"), &owner);

@@ -15,7 +15,7 @@ inline constexpr int kBusyTickMilliseconds = 150;
 inline constexpr std::uint8_t kMaxDots = 5;
 
 class BusyDisplay {
-public:
+  public:
     // Begins a busy period at `now`; the next tick shows one dot.
     void Start(double now);
 
@@ -27,7 +27,7 @@ public:
     double StartTime() const { return startTime_; }
     std::uint8_t DotCount() const { return dotCount_; }
 
-private:
+  private:
     double startTime_ = 0.0;
     std::uint8_t dotCount_ = 1;
 };

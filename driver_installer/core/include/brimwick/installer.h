@@ -4,11 +4,11 @@
 // choice, the confirmation, the install and uninstall launches and the busy
 // display. The window supplies the view below and forwards its events.
 
-#include <cstdint>
-#include <string>
-
 #include "brimwick/busy_display.h"
 #include "brimwick/platform.h"
+
+#include <cstdint>
+#include <string>
 
 namespace brimwick {
 
@@ -21,7 +21,7 @@ struct Choices {
 
 // What the installer needs of its window.
 class InstallerView {
-public:
+  public:
     virtual ~InstallerView() = default;
     virtual Choices CurrentChoices() = 0;
     virtual WindowHandle OwnerWindow() = 0;
@@ -33,7 +33,7 @@ public:
 };
 
 class Installer {
-public:
+  public:
     Installer(InstallerView& view, Services services);
 
     // The Run button: check the folders, confirm, start the busy display and
@@ -55,7 +55,7 @@ public:
     double StartTime() const { return busy_.StartTime(); }
     std::uint8_t DotCount() const { return busy_.DotCount(); }
 
-private:
+  private:
     void RunSteps();
     void Install();
     void Uninstall();

@@ -30,7 +30,7 @@ struct LaunchRequest {
 };
 
 class Launcher {
-public:
+  public:
     virtual ~Launcher() = default;
     // Starts the program and returns at once, never waiting for it. Returns
     // whether it was started; the installer itself does not look at that.
@@ -38,7 +38,7 @@ public:
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // The current local date-time as a count of days since 30 December 1899,
     // the time of day being the fraction.
@@ -46,14 +46,14 @@ public:
 };
 
 class Sleeper {
-public:
+  public:
     virtual ~Sleeper() = default;
     // Blocks the calling thread for about this many milliseconds.
     virtual void Sleep(unsigned milliseconds) = 0;
 };
 
 class Folders {
-public:
+  public:
     virtual ~Folders() = default;
     // The folder holding the running program file, ending in a separator.
     virtual std::string ProgramFolder() = 0;
@@ -61,7 +61,7 @@ public:
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // A message with an OK button, titled with the application's title.
     virtual void Message(const std::string& text) = 0;

@@ -4,13 +4,13 @@
 // ShellExecuteA, GetLocalTime, Sleep and the module file name. POSIX: our
 // own launcher on posix_spawn, the local clock, nanosleep and /proc.
 
+#include "brimwick/platform.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "brimwick/platform.h"
 
 namespace brimwick {
 
@@ -21,7 +21,7 @@ namespace brimwick {
 std::vector<std::string> SplitParameters(std::string_view parameters);
 
 class SystemLauncher final : public Launcher {
-public:
+  public:
     SystemLauncher();
     ~SystemLauncher() override;
     SystemLauncher(const SystemLauncher&) = delete;
@@ -40,23 +40,23 @@ public:
     // 0 before that, and always 0 on Windows, where the shell does not say.
     std::int64_t LastProcessId() const;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     double Now() override;
 };
 
 class SystemSleeper final : public Sleeper {
-public:
+  public:
     void Sleep(unsigned milliseconds) override;
 };
 
 class SystemFolders final : public Folders {
-public:
+  public:
     // Throws std::runtime_error when the program's own file cannot be found.
     std::string ProgramFolder() override;
     bool FolderExists(const std::string& path) override;
