@@ -124,8 +124,7 @@ class Block:
         return "\n".join(lines)
 
 
-def after_read_and_write(before, new_name=None, new_local_port=None,
-                         serial=(115200, 8, 1, 4), port2_other_boxes_empty=True):
+def after_read_and_write(before, new_name=None, new_local_port=None, serial=(115200, 8, 1, 4)):
     """The block a module holds after the tool, freshly started, read `before`,
     the user changed only the device name and port 1's local port (None: left
     alone) and wrote it back.
@@ -135,25 +134,16 @@ def after_read_and_write(before, new_name=None, new_local_port=None,
       - serial negotiation 1 when it was 1, else 0;
       - destination-is-domain 1 when it was 1, else 0 (both ports);
       - both ports get the serial boxes' values (the read never shows them);
-      - a non-empty text field is written as its text followed by zero bytes
-        (whatever followed the first zero byte before is cleared); an empty
-        one is left as it was;
+      - a text field that the user left as the read showed it goes back byte
+        for byte; an edited one is written as its text followed by zero bytes;
       - port 2 shows either its domain name or its destination address, as its
         kind says; the other box still holds what it held before the read
         (empty in a fresh window), and an empty box leaves its field alone.
     """
     out = Block(before.b)
 
-    def renormalize_text(rec, off, width):
-        raw = before.raw(rec, off, width)
-        shown = field_text(raw)
-        if shown:
-            out.set_text(rec, off, width, shown)
-
-    if new_name is not None:
+    if new_name is not None and new_name != field_text(before.raw(BASIC, NAME, NAME_LEN)):
         out.set_text(BASIC, NAME, NAME_LEN, new_name)
-    else:
-        renormalize_text(BASIC, NAME, NAME_LEN)
     out.set_u8(BASIC, SERIAL_NEGOTIATION, 1 if before.u8(BASIC, SERIAL_NEGOTIATION) == 1 else 0)
 
     for rec in (PORT1, PORT2):
@@ -165,8 +155,6 @@ def after_read_and_write(before, new_name=None, new_local_port=None,
         out.set_u8(rec, DATA_BITS, data_bits)
         out.set_u8(rec, STOP_BITS, stop_bits)
         out.set_u8(rec, PARITY, parity)
-        if rec == PORT1 or is_domain or not port2_other_boxes_empty:
-            renormalize_text(rec, DNS_NAME, DNS_NAME_LEN)
 
     if new_local_port is not None:
         out.set_u16(PORT1, LOCAL_PORT, new_local_port)

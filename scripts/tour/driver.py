@@ -1,0 +1,205 @@
+"""What both tours share: the X display, clicks and typing through xdotool,
+screenshots, the accessibility view of the program, and numbered steps that
+each check what the window shows afterwards.
+
+A step that does not see what it expects within a generous bound ends the
+tour with a message that says what was expected and what the window showed.
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+import a11y
+import xwin
+
+TWIPS_PER_PIXEL = 15
+
+
+class TourFailed(Exception):
+    pass
+
+
+def px(twips):
+    return int(round(twips / TWIPS_PER_PIXEL))
+
+
+class Driver:
+    def __init__(self, display, bus_address, shots_dir, app_pid, window_title,
+                 app_title, log=sys.stdout):
+        self.display = display
+        self.env = dict(os.environ, DISPLAY=display)
+        self.shots_dir = shots_dir
+        self.app_pid = app_pid
+        self.window_title = window_title
+        self.log = log
+        self.step_no = 0
+        self.shots = []
+        os.makedirs(shots_dir, exist_ok=True)
+        self.window = self.wait_for_window(window_title, timeout=60)
+        self.bus = a11y.Bus(bus_address)
+        self.app = self.bus.find_application(title=app_title, pid=app_pid, timeout=60)
+        self.origin = self.client_origin()
+
+    # --- output ---------------------------------------------------------
+    def say(self, text):
+        print(text, file=self.log, flush=True)
+
+    def step(self, title):
+        self.step_no += 1
+        self.say(f"[{self.step_no:02d}] {title}")
+
+    def shot(self, slug):
+        path = os.path.join(self.shots_dir, f"{self.step_no:02d}-{slug}.png")
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        self.shots.append(path)
+        self.say(f"     screenshot {path}")
+        return path
+
+    # --- X --------------------------------------------------------------
+    def xdotool(self, *args, check=True):
+        r = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True,
+                           text=True, timeout=60)
+        if check and r.returncode != 0:
+            raise TourFailed(f"xdotool {' '.join(map(str, args))}: {r.stderr.strip()}")
+        return r.stdout.strip()
+
+    def windows_named(self, name_regex):
+        out = self.xdotool("search", "--onlyvisible", "--name", name_regex, check=False)
+        found = []
+        for line in out.splitlines():
+            wid = int(line)
+            if self.window_pid(wid) == self.app_pid:
+                found.append(wid)
+        return found
+
+    def window_pid(self, wid):
+        r = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_PID"], env=self.env,
+                           capture_output=True, text=True, timeout=30)
+        try:
+            return int(r.stdout.split("=")[1])
+        except (IndexError, ValueError):
+            return None
+
+    def window_name(self, wid):
+        return self.xdotool("getwindowname", wid, check=False)
+
+    def wait_for_window(self, title, timeout):
+        regex = "^" + title.replace("(", "\\(").replace(")", "\\)") + "$"
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = self.windows_named(regex)
+            if found:
+                return found[0]
+            if not self.app_alive():
+                raise TourFailed(f"the program ended before its window {title!r} appeared")
+            time.sleep(0.2)
+        raise TourFailed(f"no window {title!r} within {timeout} s")
+
+    def client_origin(self):
+        out = self.xdotool("getwindowgeometry", "--shell", self.window)
+        vals = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(vals["X"]), int(vals["Y"])
+
+    def app_alive(self):
+        try:
+            pid, status = os.waitpid(self.app_pid, os.WNOHANG)
+            if pid == self.app_pid:
+                self.app_exit = status
+                return False
+        except ChildProcessError:
+            pass
+        try:
+            os.kill(self.app_pid, 0)
+        except ProcessLookupError:
+            return False
+        # A zombie still answers kill(0).
+        try:
+            with open(f"/proc/{self.app_pid}/stat") as f:
+                return f.read().split(")")[-1].split()[0] != "Z"
+        except OSError:
+            return False
+
+    def click(self, x, y):
+        """Clicks at a point of the window's client area (pixels)."""
+        sx, sy = self.origin[0] + x, self.origin[1] + y
+        self.xdotool("mousemove", "--sync", sx, sy)
+        self.xdotool("click", "1")
+
+    def click_screen(self, sx, sy):
+        self.xdotool("mousemove", "--sync", sx, sy)
+        self.xdotool("click", "1")
+
+    def scroll_at(self, x, y, down=True, times=1):
+        self.xdotool("mousemove", "--sync", self.origin[0] + x, self.origin[1] + y)
+        for _ in range(times):
+            self.xdotool("click", "5" if down else "4")
+
+    def type_text(self, text):
+        self.xdotool("type", "--delay", "40", text)
+
+    def key(self, *keys):
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def answers(self, timeout=30):
+        """True when the program's event loop answers a ping."""
+        return xwin.ping(self.display, self.window, timeout)
+
+    def require_answering(self):
+        if not self.answers(30):
+            raise TourFailed("the window stopped answering (no reply to _NET_WM_PING in 30 s)")
+
+    # --- what the window shows -------------------------------------------
+    def tree(self):
+        return self.bus.snapshot(self.app)
+
+    def control_at(self, x, y, roles=None, tree=None):
+        """The control shown at a point of the client area."""
+        tree = tree or self.tree()
+        return tree.at(self.origin[0] + x, self.origin[1] + y, roles)
+
+    def wait_until(self, what, probe, timeout=60, interval=0.25):
+        """Polls probe(tree) until it returns something true; returns it."""
+        deadline = time.monotonic() + timeout
+        last_error = None
+        tree = None
+        while True:
+            try:
+                tree = self.tree()
+                got = probe(tree)
+                if got:
+                    return got
+            except Exception as e:  # a dialog closing mid-walk, a slow reply
+                last_error = e
+            if not self.app_alive():
+                raise TourFailed(f"the program ended while waiting for {what}")
+            if time.monotonic() > deadline:
+                detail = f" (last error: {last_error})" if last_error else ""
+                raise TourFailed(f"not seen within {timeout} s: {what}{detail}")
+            time.sleep(interval)
+
+    def expect_control(self, x, y, role, name=None, tree=None):
+        """Checks that the control at a point is the one the layout puts
+        there; returns it."""
+        node = self.control_at(x, y, None, tree)
+        ok = node is not None and node.role == role and (name is None or node.name == name)
+        if not ok:
+            raise TourFailed(f"expected {role} {name or ''!s} at ({x}, {y}) of the window, "
+                             f"found {node!r}")
+        return node
+
+    def message_box(self, tree):
+        """The shown message box (an alert or a dialog) of the program, or None."""
+        return tree.find(pred=lambda n: n.role.startswith(("alert", "dialog")))
+
+    def message_text(self, box):
+        labels = [n.name for n in box.walk() if n.role == "label" and n.name]
+        return " ".join(labels)
+
+    def press_message_button(self, box, caption="OK"):
+        button = box.find("push button", caption)
+        if button is None:
+            raise TourFailed(f"the message box has no {caption} button: {box!r}")
+        self.click_screen(*button.center())
