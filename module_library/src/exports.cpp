@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -24,12 +25,48 @@ struct Session {
     std::unique_ptr<Transport> transport;
 };
 
+// The socket of the last call, kept for the next call on the same adapter:
+// looking the adapter up and opening a socket cost more than a whole read
+// on a local network. Calls running at the same time each get their own.
+class SessionCache {
+  public:
+    std::optional<Session> take(const Ipv4& ip) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!kept_ || kept_->adapter.ip != ip) {
+            return std::nullopt;
+        }
+        auto s = std::move(kept_);
+        kept_.reset();
+        return s;
+    }
+    void give_back(Session s) {
+        std::lock_guard<std::mutex> guard(lock_);
+        kept_ = std::move(s);
+    }
+
+  private:
+    std::mutex lock_;
+    std::optional<Session> kept_;
+};
+
+SessionCache& cache() {
+    // Never destroyed: a socket closed during process exit helps nobody.
+    static SessionCache* c = new SessionCache;
+    return *c;
+}
+
 // nullopt when the adapter address is not an IPv4 address of this computer:
 // then nothing is sent at all.
 std::optional<Session> open_session(const unsigned char* adapterIp) {
     const auto ip = parse_adapter_address(adapterIp);
     if (!ip) {
         return std::nullopt;
+    }
+    if (auto kept = cache().take(*ip)) {
+        if (kept->transport->adapter_unchanged()) {
+            kept->transport->drain();
+            return kept;
+        }
     }
     auto adapter = find_adapter(*ip);
     if (!adapter) {
@@ -40,6 +77,14 @@ std::optional<Session> open_session(const unsigned char* adapterIp) {
         return std::nullopt;
     }
     return Session{*adapter, std::move(transport)};
+}
+
+// Ends a call: the socket is kept for the next one.
+void close_session(std::optional<Session>& s) {
+    if (s) {
+        cache().give_back(std::move(*s));
+        s.reset();
+    }
 }
 
 Mac read_mac(const unsigned char* p) {
@@ -77,6 +122,7 @@ ORBISK_API short ORBISK_CALL Orbisk_SEARCH(const unsigned char* adapterIp, unsig
         }
         Client client(*session->transport, session->adapter.mac, Timing{}, random_txid);
         const auto found = client.search(ORBISK_TABLE_ENTRIES);
+        close_session(session);
         const std::size_t count = std::min<std::size_t>(found.size(), ORBISK_TABLE_ENTRIES);
         for (std::size_t i = 0; i < count; ++i) {
             write_entry(table + i * ORBISK_ENTRY_SIZE, found[i]);
@@ -100,6 +146,7 @@ ORBISK_API short ORBISK_CALL Orbisk_GETCFG(const unsigned char* adapterIp,
         Client client(*session->transport, session->adapter.mac, Timing{}, random_txid);
         ConfigBlock block{};
         const Outcome o = client.get_config(read_mac(moduleMac), block);
+        close_session(session);
         if (o == Outcome::Ok) {
             std::memcpy(cfg, block.data(), block.size());
         }
@@ -124,7 +171,9 @@ ORBISK_API short ORBISK_CALL Orbisk_SETCFG(const unsigned char* adapterIp,
         ConfigBlock block{};
         std::memcpy(block.data(), cfg, block.size());
         Client client(*session->transport, session->adapter.mac, Timing{}, random_txid);
-        return result(client.set_config(read_mac(moduleMac), read_mac(adapterMac), block));
+        const Outcome o = client.set_config(read_mac(moduleMac), read_mac(adapterMac), block);
+        close_session(session);
+        return result(o);
     } catch (...) {
         return 0;
     }
@@ -141,7 +190,9 @@ ORBISK_API short ORBISK_CALL Orbisk_RESET(const unsigned char* adapterIp,
             return 0;
         }
         Client client(*session->transport, session->adapter.mac, Timing{}, random_txid);
-        return result(client.reset(read_mac(moduleMac)));
+        const Outcome o = client.reset(read_mac(moduleMac));
+        close_session(session);
+        return result(o);
     } catch (...) {
         return 0;
     }

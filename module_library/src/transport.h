@@ -33,6 +33,12 @@ class Transport {
                                             Clock::duration timeout) = 0;
     // Current time as this transport sees it (tests move it themselves).
     virtual Clock::time_point now() const { return Clock::now(); }
+    // Discards whatever is waiting to be received (late answers to earlier
+    // calls) before a socket is used for another call.
+    virtual void drain() {}
+    // True while the adapter still has the address and mask this transport
+    // was opened for, checked cheaply; false where that cannot be told.
+    virtual bool adapter_unchanged() const { return false; }
 };
 
 // What the operating system says about an IPv4 address of this computer.

@@ -6,6 +6,7 @@
 #include "transport.h"
 
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ifaddrs.h>
@@ -13,6 +14,7 @@
 #include <netinet/in.h>
 #include <netpacket/packet.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -76,6 +78,31 @@ class PosixTransport final : public Transport {
             }
             return Received{static_cast<std::size_t>(n)};
         }
+    }
+
+    void drain() override {
+        std::array<std::uint8_t, 64> scrap{};
+        while (::recv(fd_, scrap.data(), scrap.size(), MSG_DONTWAIT | MSG_TRUNC) >= 0) {
+        }
+    }
+
+    bool adapter_unchanged() const override {
+        // Three ioctls on our own socket instead of a full interface dump.
+        // They see only an interface's primary address: for a secondary one
+        // this answers false, and the caller looks the adapter up in full.
+        ifreq ifr{};
+        ifr.ifr_ifindex = static_cast<int>(adapter_.ifindex);
+        if (::ioctl(fd_, SIOCGIFNAME, &ifr) != 0) {
+            return false;
+        }
+        if (::ioctl(fd_, SIOCGIFFLAGS, &ifr) != 0 || (ifr.ifr_flags & IFF_UP) == 0) {
+            return false;
+        }
+        if (::ioctl(fd_, SIOCGIFADDR, &ifr) != 0 || ifr.ifr_addr.sa_family != AF_INET ||
+            to_ipv4(&ifr.ifr_addr) != adapter_.ip) {
+            return false;
+        }
+        return ::ioctl(fd_, SIOCGIFNETMASK, &ifr) == 0 && to_ipv4(&ifr.ifr_netmask) == adapter_.mask;
     }
 
   private:

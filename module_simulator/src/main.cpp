@@ -329,11 +329,6 @@ std::optional<std::vector<std::uint8_t>> receive(int fd, Peer& from) {
     return buf;
 }
 
-class NullBuffer : public std::streambuf {
-  protected:
-    int overflow(int c) override { return c; }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -355,8 +350,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    NullBuffer nullBuffer;
-    std::ostream nullLog(&nullBuffer);
+    std::ostream nullLog(nullptr);
     std::ostream& log = opt.quiet ? nullLog : std::cerr;
     std::unique_ptr<Simulator> sim;
     try {

@@ -40,7 +40,8 @@ bool same_subnet(const Ipv4& a, const Ipv4& b, const Ipv4& mask) {
 
 Simulator::Simulator(std::vector<ModuleSpec> modules, Faults faults, const Store* store,
                      std::ostream& log)
-    : faults_(faults), store_(store), log_(log), rng_(faults.seed),
+    : faults_(faults), store_(store), log_(log), logging_(log.rdbuf() != nullptr),
+      rng_(faults.seed),
       dropsLeft_(faults.dropFirstReplies) {
     modules_.reserve(modules.size());
     for (auto& spec : modules) {
@@ -87,8 +88,10 @@ std::vector<Outgoing> Simulator::handle(std::span<const std::uint8_t> datagram, 
     const auto req = decode_request(datagram);
     if (!req) {
         ++counters_.ignored;
-        log_ << "ignored datagram of " << datagram.size() << " bytes from " << peer_text(from)
-             << ": " << to_string(req.error()) << "\n";
+        if (logging_) {
+            log_ << "ignored datagram of " << datagram.size() << " bytes from "
+                 << peer_text(from) << ": " << to_string(req.error()) << "\n";
+        }
         return out;
     }
     if (std::holds_alternative<SearchRequest>(req->message)) {
@@ -138,6 +141,9 @@ void Simulator::handle_search(const DecodedRequest& req, const Peer& from,
         emit(m, req.header, r, from, std::chrono::milliseconds(jitter + faults_.delayMs), out);
         ++answering;
     }
+    if (!logging_) {
+        return;
+    }
     log_ << "search txid=" << txid_text(req.header.txid) << " round=" << unsigned(s.attempt)
          << " known=" << s.known.size() << " from " << peer_text(from) << ": " << answering
          << " answering";
@@ -160,9 +166,11 @@ void Simulator::handle_single(const DecodedRequest& req, const Peer& from,
             return 0;
         }
     }, req.message);
-    log_ << opcode_name(op) << " " << format_mac(req.header.target) << " txid="
-         << txid_text(req.header.txid) << " attempt=" << unsigned(attempt) << " from "
-         << peer_text(from) << ": ";
+    if (logging_) {
+        log_ << opcode_name(op) << " " << format_mac(req.header.target) << " txid="
+             << txid_text(req.header.txid) << " attempt=" << unsigned(attempt) << " from "
+             << peer_text(from) << ": ";
+    }
     Module* m = find(req.header.target);
     if (m == nullptr) {
         ++counters_.ignored;
@@ -219,7 +227,9 @@ Reply Simulator::carry_out(Module& m, const Request& req) {
         }
         m.current = set->config;
         ++counters_.applied;
-        log_ << "applied (adapter " << format_mac(set->adapterMac) << ")\n";
+        if (logging_) {
+            log_ << "applied (adapter " << format_mac(set->adapterMac) << ")\n";
+        }
         return SetConfigReply{kStatusOk};
     }
     if (faults_.refuseReset) {

@@ -54,7 +54,8 @@ struct Counters {
 class Simulator {
   public:
     // `store` may be null (nothing persisted); blocks it holds replace the
-    // factory blocks. `log` receives one line per request.
+    // factory blocks. `log` receives one line per request; a stream without
+    // a buffer logs nothing and costs nothing.
     Simulator(std::vector<ModuleSpec> modules, Faults faults, const Store* store,
               std::ostream& log);
 
@@ -92,6 +93,7 @@ class Simulator {
     Faults faults_;
     const Store* store_;
     std::ostream& log_;
+    bool logging_;
     std::mt19937_64 rng_;
     unsigned dropsLeft_;
     Counters counters_;

@@ -15,11 +15,13 @@ Store::Store(std::string dir) : dir_(std::move(dir)) {
     if (::mkdir(dir_.c_str(), 0755) != 0 && errno != EEXIST) {
         throw StoreError("cannot create " + dir_ + ": " + std::strerror(errno));
     }
-    struct stat st{};
-    if (::stat(dir_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        throw StoreError(dir_ + " is not a folder");
+    dirFd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ < 0) {
+        throw StoreError(dir_ + " is not a folder: " + std::strerror(errno));
     }
 }
+
+Store::~Store() { ::close(dirFd_); }
 
 std::string Store::file_name(const protocol::Mac& mac) {
     return protocol::format_mac(mac) + ".hex";
@@ -81,27 +83,22 @@ bool write_all(int fd, const std::string& data) {
 } // namespace
 
 bool Store::save(const protocol::Mac& mac, const protocol::ConfigBlock& block) const {
-    const std::string final = path_for(mac);
-    const std::string temp = dir_ + "/." + file_name(mac) + ".tmp";
+    const std::string final = file_name(mac);
+    const std::string temp = "." + final + ".tmp";
     const std::string text = protocol::to_hex(block) + "\n";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd =
+        ::openat(dirFd_, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         return false;
     }
     const bool written = write_all(fd, text) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), final.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (!written || !closed || ::renameat(dirFd_, temp.c_str(), dirFd_, final.c_str()) != 0) {
+        ::unlinkat(dirFd_, temp.c_str(), 0);
         return false;
     }
     // The rename itself is durable only once the folder is flushed.
-    const int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) {
-        return false;
-    }
-    const bool synced = ::fsync(dfd) == 0;
-    ::close(dfd);
-    return synced;
+    return ::fsync(dirFd_) == 0;
 }
 
 } // namespace orbisk::sim

@@ -21,6 +21,9 @@ class Store {
   public:
     // Creates the folder if it does not exist; throws StoreError if it cannot.
     explicit Store(std::string dir);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
 
     // The stored block, nullopt if the module has none; throws StoreError for
     // a file that exists but does not hold exactly one block.
@@ -34,6 +37,8 @@ class Store {
 
   private:
     std::string dir_;
+    int dirFd_ = -1; // kept open: every write flushes the folder too
+
 };
 
 } // namespace orbisk::sim

@@ -1,0 +1,486 @@
+// Benchmarks of OrbiskCfgDll, run across the two-namespace lab. Each figure
+// is measured side by side with its baseline in the same run:
+//   - search time for 1, 10 and 100 modules, against one request with a
+//     fixed 1-second collection window on the same path;
+//   - read and write round trips, against a raw UDP echo of the same size
+//     on the same path (broadcast out through the adapter, broadcast back);
+//   - with 20 % loss on the modules side's ingress: the share of searches
+//     that find every module, and the share of reads that succeed.
+// Usage: orbisk_bench_library [--lab NAME] [--quick]
+//        orbisk_bench_library --echo-server PORT   (runs on the modules side)
+#include "OrbiskCfgDll.h"
+#include "client.h"
+#include "orbisk/protocol.h"
+#include "transport.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <set>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace orbisk;
+using Seconds = std::chrono::duration<double>;
+using Ms = std::chrono::duration<double, std::milli>;
+using Us = std::chrono::duration<double, std::micro>;
+
+constexpr std::uint16_t kEchoPort = 47731;
+std::string g_lab = "obench";
+const char* kAdapterText = "192.168.77.1";
+const protocol::Ipv4 kAdapterIp{192, 168, 77, 1};
+const protocol::Mac kAdapterMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
+
+// --- processes ---
+
+int run(const std::vector<std::string>& argv) {
+    std::vector<char*> a;
+    for (const auto& s : argv) {
+        a.push_back(const_cast<char*>(s.c_str()));
+    }
+    a.push_back(nullptr);
+    pid_t pid;
+    if (::posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A program on the modules side, started and waited for until it prints a
+// line beginning with READY.
+class Remote {
+  public:
+    explicit Remote(std::vector<std::string> args) {
+        std::vector<std::string> argv{ORBISK_LAB_SCRIPT, "modules", g_lab, "--"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> a;
+        for (auto& s : argv) {
+            a.push_back(s.data());
+        }
+        a.push_back(nullptr);
+        int p[2];
+        if (::pipe2(p, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, p[1], 1);
+        if (::posix_spawn(&pid_, a[0], &fa, nullptr, a.data(), environ) != 0) {
+            throw std::runtime_error("cannot start " + args[0]);
+        }
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(p[1]);
+        std::string line;
+        char c;
+        pollfd pf{p[0], POLLIN, 0};
+        while (line.find('\n') == std::string::npos && ::poll(&pf, 1, 30000) > 0 &&
+               ::read(p[0], &c, 1) == 1) {
+            line.push_back(c);
+        }
+        ::close(p[0]);
+        if (line.rfind("READY", 0) != 0) {
+            stop();
+            throw std::runtime_error(args[0] + " did not get ready");
+        }
+    }
+    ~Remote() { stop(); }
+    Remote(const Remote&) = delete;
+    Remote& operator=(const Remote&) = delete;
+    void stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int st;
+            ::waitpid(pid_, &st, 0);
+            pid_ = -1;
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+Remote simulator(std::size_t modules, const std::string& state) {
+    return Remote({ORBISK_SIMULATOR, "--count", std::to_string(modules), "--subnet",
+                   "10.99.0.0/22", "--quiet", "--state", state});
+}
+
+// --- the echo server on the modules side ---
+
+int echo_server(unsigned port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        std::perror("echo: bind");
+        return 1;
+    }
+    std::signal(SIGTERM, [](int) { std::_Exit(0); });
+    std::printf("READY echo %u\n", port);
+    std::fflush(stdout);
+    std::vector<std::uint8_t> buf(2048);
+    while (true) {
+        sockaddr_in from{};
+        iovec iov{buf.data(), buf.size()};
+        alignas(cmsghdr) unsigned char control[256];
+        msghdr msg{};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof from;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd, &msg, 0);
+        if (n < 0) {
+            continue;
+        }
+        int ifindex = 0;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info;
+                std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                ifindex = info.ipi_ifindex;
+            }
+        }
+        // Back the way a module answers a requester on another subnet:
+        // limited broadcast through the interface the datagram came in on.
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = from.sin_port;
+        to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+        iovec out{buf.data(), static_cast<std::size_t>(n)};
+        alignas(cmsghdr) unsigned char oc[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        msghdr m{};
+        m.msg_name = &to;
+        m.msg_namelen = sizeof to;
+        m.msg_iov = &out;
+        m.msg_iovlen = 1;
+        m.msg_control = oc;
+        m.msg_controllen = sizeof oc;
+        cmsghdr* c = CMSG_FIRSTHDR(&m);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_ifindex = ifindex;
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        ::sendmsg(fd, &m, 0);
+    }
+}
+
+// --- figures ---
+
+double median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+std::array<unsigned char, 16> adapter_field() {
+    std::array<unsigned char, 16> a;
+    a.fill(' ');
+    std::memcpy(a.data(), kAdapterText, std::strlen(kAdapterText));
+    return a;
+}
+
+short timed_search(double& seconds) {
+    std::vector<unsigned char> table(ORBISK_TABLE_ENTRIES * ORBISK_ENTRY_SIZE, 0);
+    const auto a = adapter_field();
+    const auto t0 = std::chrono::steady_clock::now();
+    const short n = Orbisk_SEARCH(a.data(), table.data());
+    seconds = Seconds(std::chrono::steady_clock::now() - t0).count();
+    return n;
+}
+
+// One search request, then whatever arrives in exactly one second: what a
+// search with a fixed collection window would find.
+std::size_t fixed_window_search() {
+    const auto adapter = find_adapter(kAdapterIp);
+    auto t = adapter ? open_transport(*adapter, protocol::kModulePort) : nullptr;
+    if (!t) {
+        return 0;
+    }
+    const protocol::Header h{random_txid(), protocol::kBroadcastMac, adapter->mac};
+    t->broadcast(protocol::encode(h, protocol::SearchRequest{0, 30, {}}));
+    std::set<protocol::Mac> found;
+    std::array<std::uint8_t, protocol::kMaxDatagram> buf{};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (true) {
+        const auto left = end - std::chrono::steady_clock::now();
+        if (left <= Clock::duration::zero()) {
+            break;
+        }
+        const auto got = t->receive(buf, left);
+        if (!got) {
+            continue;
+        }
+        const auto r = protocol::decode_reply(std::span(buf).first(got->size));
+        if (r && r->header.txid == h.txid) {
+            found.insert(r->header.sender);
+        }
+    }
+    return found.size();
+}
+
+// Raw UDP echo of `size` bytes on the lab path, through the same transport.
+std::vector<double> echo_round_trips(std::size_t size, int count) {
+    const auto adapter = find_adapter(kAdapterIp);
+    auto t = adapter ? open_transport(*adapter, kEchoPort) : nullptr;
+    std::vector<double> out;
+    if (!t) {
+        return out;
+    }
+    std::vector<std::uint8_t> data(size, 0x42);
+    std::array<std::uint8_t, 2048> buf{};
+    for (int i = 0; i < count; ++i) {
+        data[0] = static_cast<std::uint8_t>(i);
+        const auto t0 = std::chrono::steady_clock::now();
+        t->broadcast(data);
+        while (true) {
+            const auto got = t->receive(buf, std::chrono::milliseconds(200));
+            if (!got) {
+                break;
+            }
+            if (got->size == size && buf[0] == data[0]) {
+                out.push_back(Us(std::chrono::steady_clock::now() - t0).count());
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+void print_line(const char* fmt, auto... args) {
+    std::printf(fmt, args...);
+    std::fflush(stdout);
+}
+
+protocol::Mac module_mac(unsigned n) {
+    return {0x02, 0x4F, 0x52, 0x00, static_cast<std::uint8_t>(n >> 8),
+            static_cast<std::uint8_t>(n & 0xFF)};
+}
+
+int benchmarks(bool quick) {
+    const auto adapter = adapter_field();
+    // Module state on tmpfs, so that the write figure measures the library
+    // and the path rather than this machine's disk; a disk run follows.
+    const std::string shmState = "/dev/shm/orbisk-bench-" + std::to_string(::getpid());
+    const std::string diskState =
+        (std::filesystem::temp_directory_path() / ("orbisk-bench-" + std::to_string(::getpid())))
+            .string();
+    const int searches = quick ? 5 : 21;
+    const int roundTrips = quick ? 100 : 1000;
+    const int lossSearches = quick ? 20 : 100;
+    const int lossReads = quick ? 200 : 1000;
+
+    print_line("== Search time (Orbisk_SEARCH) against a fixed 1-second window, same path ==\n");
+    print_line("%8s %8s %12s %12s %12s %10s %14s %8s\n", "modules", "runs", "all found",
+               "median s", "p90 s", "max s", "1-s window", "ratio");
+    bool searchGoal = true;
+    for (std::size_t n : {1U, 10U, 100U}) {
+        Remote sim = simulator(n, shmState);
+        std::vector<double> times;
+        int all = 0;
+        for (int i = 0; i < searches; ++i) {
+            double s = 0;
+            const short got = timed_search(s);
+            times.push_back(s);
+            all += got == static_cast<short>(n) ? 1 : 0;
+        }
+        std::vector<std::size_t> fixed;
+        for (int i = 0; i < 3; ++i) {
+            fixed.push_back(fixed_window_search());
+        }
+        const double med = median(times);
+        print_line("%8zu %8d %8d/%-3d %12.3f %12.3f %10.3f %8zu found %7.2fx\n", n, searches, all,
+                   searches, med, percentile(times, 0.9),
+                   *std::max_element(times.begin(), times.end()),
+                   *std::min_element(fixed.begin(), fixed.end()), med / 1.0);
+        if (n == 100) {
+            searchGoal = all == searches && med <= 0.4;
+        }
+    }
+    print_line("goal (100 modules: all found, median <= 0.4 s): %s\n\n",
+               searchGoal ? "met" : "NOT met");
+
+    print_line("== Round trips against a raw UDP echo of the same size, same path ==\n");
+    print_line("%-26s %6s %10s %10s %12s %8s\n", "operation", "runs", "median us", "p90 us",
+               "echo median", "ratio");
+    bool rtGoal = true;
+    {
+        Remote sim = simulator(10, shmState);
+        Remote echo({ORBISK_BENCH, "--echo-server", std::to_string(kEchoPort)});
+        const auto mac = module_mac(3);
+        const std::size_t getSize = protocol::kHeaderSize + protocol::kGetConfigReplyOkSize +
+                                    protocol::kCrcSize;
+        const std::size_t setSize = protocol::kHeaderSize + protocol::kSetConfigRequestSize +
+                                    protocol::kCrcSize;
+        protocol::ConfigBlock block{};
+        std::vector<double> get, set, echoGet, echoSet;
+        int failures = 0;
+        // Interleaved in rounds, so that a slow spell of the machine hits
+        // both sides of a ratio alike.
+        for (int round = 0; round < 10; ++round) {
+            for (int i = 0; i < roundTrips / 10; ++i) {
+                const auto t0 = std::chrono::steady_clock::now();
+                failures += Orbisk_GETCFG(adapter.data(), mac.data(), block.data()) ? 0 : 1;
+                get.push_back(Us(std::chrono::steady_clock::now() - t0).count());
+            }
+            for (double v : echo_round_trips(getSize, roundTrips / 10)) {
+                echoGet.push_back(v);
+            }
+            for (int i = 0; i < roundTrips / 10; ++i) {
+                block[0] = static_cast<std::uint8_t>(i);
+                const auto t0 = std::chrono::steady_clock::now();
+                failures += Orbisk_SETCFG(adapter.data(), kAdapterMac.data(), mac.data(),
+                                          block.data())
+                                ? 0
+                                : 1;
+                set.push_back(Us(std::chrono::steady_clock::now() - t0).count());
+            }
+            for (double v : echo_round_trips(setSize, roundTrips / 10)) {
+                echoSet.push_back(v);
+            }
+        }
+        const double rGet = median(get) / median(echoGet);
+        const double rSet = median(set) / median(echoSet);
+        print_line("%-26s %6zu %10.0f %10.0f %12.0f %7.2fx\n", "Orbisk_GETCFG (315 B back)",
+                   get.size(), median(get), percentile(get, 0.9), median(echoGet), rGet);
+        print_line("%-26s %6zu %10.0f %10.0f %12.0f %7.2fx\n", "Orbisk_SETCFG (321 B out)",
+                   set.size(), median(set), percentile(set, 0.9), median(echoSet), rSet);
+        print_line("failed calls: %d\n", failures);
+        rtGoal = rGet <= 3.0 && rSet <= 3.0 && failures == 0;
+    }
+    {
+        // The same write with the module's state on this machine's disk:
+        // each acknowledgement waits for an fsync.
+        Remote sim = simulator(10, diskState);
+        const auto mac = module_mac(3);
+        protocol::ConfigBlock block{};
+        std::vector<double> set;
+        for (int i = 0; i < roundTrips / 5; ++i) {
+            block[0] = static_cast<std::uint8_t>(i);
+            const auto t0 = std::chrono::steady_clock::now();
+            Orbisk_SETCFG(adapter.data(), kAdapterMac.data(), mac.data(), block.data());
+            set.push_back(Us(std::chrono::steady_clock::now() - t0).count());
+        }
+        print_line("%-26s %6zu %10.0f %10.0f %12s\n", "Orbisk_SETCFG, disk state", set.size(),
+                   median(set), percentile(set, 0.9), "-");
+    }
+    print_line("goal (median <= 3x echo, tmpfs state): %s\n\n", rtGoal ? "met" : "NOT met");
+
+    print_line("== With 20%% loss on the modules side's ingress ==\n");
+    bool lossGoal = true;
+    {
+        Remote sim = simulator(100, shmState);
+        if (run({ORBISK_LAB_SCRIPT, "loss", g_lab, "20"}) != 0) {
+            print_line("cannot set the loss rule\n");
+            return 1;
+        }
+        int all = 0;
+        std::vector<double> times;
+        for (int i = 0; i < lossSearches; ++i) {
+            double s = 0;
+            all += timed_search(s) == 100 ? 1 : 0;
+            times.push_back(s);
+        }
+        int ok = 0;
+        std::vector<double> reads;
+        protocol::ConfigBlock block{};
+        for (int i = 0; i < lossReads; ++i) {
+            const auto mac = module_mac(static_cast<unsigned>(1 + i % 100));
+            const auto t0 = std::chrono::steady_clock::now();
+            ok += Orbisk_GETCFG(adapter.data(), mac.data(), block.data()) ? 1 : 0;
+            reads.push_back(Ms(std::chrono::steady_clock::now() - t0).count());
+        }
+        run({ORBISK_LAB_SCRIPT, "loss", g_lab, "0"});
+        const double searchShare = 100.0 * all / lossSearches;
+        const double readShare = 100.0 * ok / lossReads;
+        print_line("searches finding all 100 modules: %d/%d = %.1f%% (median %.3f s, max %.3f s)\n",
+                   all, lossSearches, searchShare, median(times),
+                   *std::max_element(times.begin(), times.end()));
+        print_line("reads that succeed: %d/%d = %.2f%% (median %.2f ms, p99 %.1f ms)\n", ok,
+                   lossReads, readShare, median(reads), percentile(reads, 0.99));
+        lossGoal = searchShare >= 99.0 && readShare >= 99.9;
+    }
+    print_line("goal (searches >= 99%%, reads >= 99.9%%): %s\n", lossGoal ? "met" : "NOT met");
+    std::filesystem::remove_all(shmState);
+    std::filesystem::remove_all(diskState);
+    return searchGoal && rtGoal && lossGoal ? 0 : 3;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool quick = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--echo-server" && i + 1 < argc) {
+            return echo_server(static_cast<unsigned>(std::stoul(argv[i + 1])));
+        } else if (a == "--lab" && i + 1 < argc) {
+            g_lab = argv[++i];
+        } else if (a == "--quick") {
+            quick = true;
+        } else {
+            std::fprintf(stderr, "usage: orbisk_bench_library [--lab NAME] [--quick]\n");
+            return 2;
+        }
+    }
+    if (run({ORBISK_LAB_SCRIPT, "up", g_lab}) != 0) {
+        std::fprintf(stderr, "cannot set up the lab (root needed)\n");
+        return 1;
+    }
+    // This process works from the pc side; it returns home before the lab
+    // goes, since removing the lab stops what runs inside it.
+    const int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int pc = ::open(("/run/netns/" + g_lab + "-pc").c_str(), O_RDONLY | O_CLOEXEC);
+    if (home < 0 || pc < 0 || ::setns(pc, CLONE_NEWNET) != 0) {
+        std::perror("cannot enter the lab's pc side");
+        return 1;
+    }
+    ::close(pc);
+    int rc = 1;
+    try {
+        rc = benchmarks(quick);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench: %s\n", e.what());
+    }
+    ::setns(home, CLONE_NEWNET);
+    ::close(home);
+    run({ORBISK_LAB_SCRIPT, "down", g_lab});
+    return rc;
+}
