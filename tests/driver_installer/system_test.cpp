@@ -30,7 +30,11 @@ namespace fs = std::filesystem;
 
 TEST(SystemFolders, TellsFoldersFromFilesAndMissingPaths) {
     SystemFolders folders;
-    const fs::path root = fs::temp_directory_path() / "brimwick-folders-test";
+    // Unique per run: builds of other configurations may run this at once.
+    const fs::path root =
+        fs::temp_directory_path() /
+        ("brimwick-folders-" +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::remove_all(root);
     fs::create_directories(root / "NT5 x");
     std::ofstream(root / "file.txt") << "x";
