@@ -95,7 +95,7 @@ constexpr std::array kLayout{
     Placement{"Combo5", {5130, 390, 1305, 300}},
     Placement{"Label3(17)", {4230, 840, 840, 255}},
     Placement{"MBox1(4)", {5100, 750, 1605, 345}},
-    Placement{"Label3(16)", {4440, 810, 630, 255}},
+    Placement{"Label3(16)", {4440, 810, 660, 255}},
     Placement{"Text2(5)", {5100, 750, 1275, 345}},
     Placement{"Label3(22)", {3900, 1155, 1170, 255}},
     Placement{"Text2(4)", {5100, 1140, 885, 285}},

@@ -1,21 +1,249 @@
 // Reading, writing and initializing the chosen module.
 //
-// PLACEHOLDER: these three handlers are not written yet; until they are, the
-// buttons do nothing. They are the next piece of work on the window.
+// The chosen module is the ListView1 row that Combo2's selection names; its
+// "设备MAC" text is turned into the six bytes the library takes. A selection
+// that names no row, or a text that gives no six bytes, addresses no module:
+// the library is not called and the user is told what is missing.
+//
+// The read assigns every control through the control itself, so that the
+// selections and check states it sets run their panel rules at once, in the
+// order the read makes them. The write only reads controls; the core encodes
+// them into copies of the records and commits them all or none, so content
+// that cannot be encoded stops the write with nothing sent and nothing
+// half-changed.
 #include "form1.h"
+
+#include "adapter_address.h"
+#include "config_form.h"
+#include "hardware_address.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <optional>
 
 namespace quillon::ui {
 
+namespace {
+
+// Column 3 of the device list, "设备MAC".
+constexpr int kMacColumn = 2;
+
+QString toQ(const std::string& utf8) { return QString::fromStdString(utf8); }
+std::string fromQ(const QString& text) { return text.toStdString(); }
+
+// The hardware address of the module that Combo2 names, or a message for
+// the user when there is none.
+Result<HardwareAddress> chosenModule(const Form1& form) {
+    const int index = form.Combo2->currentIndex();
+    const QTreeWidgetItem* row =
+        index >= 0 && index < form.ListView1->topLevelItemCount() ? form.ListView1->topLevelItem(index)
+                                                                   : nullptr;
+    if (row == nullptr) {
+        return makeError({}, "请先选择设备！");
+    }
+    return parseHardwareAddress(fromQ(row->text(kMacColumn)), "设备MAC");
+}
+
+// The chosen adapter's hardware address, which only the write hands over.
+Result<HardwareAddress> adapterHardwareAddress(const std::string& adapterMac) {
+    if (adapterMac == initialAdapterText()) {
+        return makeError({}, "请先选择网卡！");
+    }
+    return parseHardwareAddress(adapterMac, "网卡MAC");
+}
+
+// The two addresses every call after the search needs; a message has been
+// shown when either cannot be built.
+struct Target {
+    AdapterAddress adapter{};
+    HardwareAddress module{};
+};
+
+std::optional<Target> target(Form1& form) {
+    const auto adapter = adapterAddressBytes(form.adapterIp, form.codec());
+    if (!adapter) {
+        form.messages().show(toQ(adapter.error().text()));
+        return std::nullopt;
+    }
+    const auto module = chosenModule(form);
+    if (!module) {
+        form.messages().show(toQ(module.error().text()));
+        return std::nullopt;
+    }
+    return Target{adapter.value(), module.value()};
+}
+
+// A list shows the entry `index`, or none for -1 (a byte that has no entry:
+// the empty field tells the user so, and the byte survives an untouched
+// write). Choosing the entry a list already has runs nothing.
+void choose(QComboBox* list, int index) {
+    if (list->currentIndex() != index) {
+        list->setCurrentIndex(index);
+    }
+}
+
+} // namespace
+
 void Form1::Command3_Click() {
-    // PLACEHOLDER: read the chosen module's configuration.
+    const auto to = target(*this);
+    if (!to) {
+        return;
+    }
+    std::int32_t raw = 0;
+    if (!callOut([&] { raw = library().getCfg(to->adapter.data(), to->module.data(), cfgIn.data()); })) {
+        return;
+    }
+    if (lowWord(raw) == 0) {
+        // cfgIn holds whatever the library left; nothing reads it until the
+        // next successful read, and the form, cfgOut and the records stay.
+        messages().show("获取设备数据失败！");
+        return;
+    }
+
+    buffers.keepRead();
+    const AnsiCodec& ansi = codec();
+
+    // Basic settings. Each state change below runs the DHCP rule inside
+    // the assignment; the rule is applied once more at the end, so the
+    // address boxes follow Check1(0) even when no state changed.
+    const BasicForm basic = showBasic(basicCfg, ansi);
+    Text1->setText(toQ(basic.deviceName));
+    setCheckValue(Check1[0], basic.dhcp);
+    MBox1[0]->setText(toQ(basic.deviceIp));
+    MBox1[1]->setText(toQ(basic.subnetMask));
+    MBox1[2]->setText(toQ(basic.gateway));
+    setCheckValue(Check1[1], basic.serialNegotiation);
+    Check1_Click(0);
+
+    // Port 1. The mode rule runs before Check2 is set, so the random-port
+    // rule has the last word on Text2(0) when Check2 changes. Both the
+    // domain name and the address are filled, whatever the kind says.
+    const PortForm port1 = showPort(port1Cfg, ansi);
+    choose(Combo3, port1.networkMode);
+    setCheckValue(Check2, port1.randomLocalPort);
+    Text2[0]->setText(toQ(port1.localPort));
+    Text2[1]->setText(toQ(port1.destPort));
+    setCheckValue(Check3, port1.closeOnCableLoss);
+    Text3->setText(toQ(port1.rxPackLength));
+    Text4->setText(toQ(port1.rxPackTimeout));
+    setCheckValue(Check4, port1.clearSerialOnConnect);
+    choose(Combo4, port1.destIsDomain);
+    Text2[2]->setText(toQ(port1.dnsName));
+    MBox1[3]->setText(toQ(port1.destIp));
+
+    // Port 2. Its two destination pairs share one spot: the kind picks the
+    // pair, the rule is applied once more so that exactly that pair shows,
+    // and only that pair's box is filled; the other keeps its text.
+    const PortForm port2 = showPort(port2Cfg, ansi);
+    setCheckValue(Check8, port2.portEnabled);
+    choose(Combo6, port2.networkMode);
+    setCheckValue(Check7, port2.randomLocalPort);
+    Text2[3]->setText(toQ(port2.localPort));
+    Text2[4]->setText(toQ(port2.destPort));
+    setCheckValue(Check6, port2.closeOnCableLoss);
+    Text7->setText(toQ(port2.rxPackLength));
+    Text6->setText(toQ(port2.rxPackTimeout));
+    setCheckValue(Check5, port2.clearSerialOnConnect);
+    if (port2.destIsDomain == 1) {
+        choose(Combo5, 1);
+        Combo5_Click();
+        Text2[5]->setText(toQ(port2.dnsName));
+    } else {
+        choose(Combo5, 0);
+        Combo5_Click();
+        MBox1[4]->setText(toQ(port2.destIp));
+    }
+    // The serial boxes are never filled by a read: they hold what the user
+    // wants both ports to use.
 }
 
 void Form1::Command4_Click() {
-    // PLACEHOLDER: write the configuration.
+    const auto to = target(*this);
+    if (!to) {
+        return;
+    }
+    const auto adapterMacBytes = adapterHardwareAddress(adapterMac);
+    if (!adapterMacBytes) {
+        messages().show(toQ(adapterMacBytes.error().text()));
+        return;
+    }
+
+    // Every control with a field, shown or hidden, enabled or not.
+    BasicForm basic;
+    basic.deviceName = fromQ(Text1->text());
+    basic.dhcp = checkValue(Check1[0]);
+    basic.deviceIp = fromQ(MBox1[0]->text());
+    basic.subnetMask = fromQ(MBox1[1]->text());
+    basic.gateway = fromQ(MBox1[2]->text());
+    basic.serialNegotiation = checkValue(Check1[1]);
+
+    PortForm port1;
+    port1.networkMode = Combo3->currentIndex();
+    port1.randomLocalPort = checkValue(Check2);
+    port1.localPort = fromQ(Text2[0]->text());
+    port1.destPort = fromQ(Text2[1]->text());
+    port1.closeOnCableLoss = checkValue(Check3);
+    port1.rxPackLength = fromQ(Text3->text());
+    port1.rxPackTimeout = fromQ(Text4->text());
+    port1.clearSerialOnConnect = checkValue(Check4);
+    port1.destIsDomain = Combo4->currentIndex();
+    port1.dnsName = fromQ(Text2[2]->text());
+    port1.destIp = fromQ(MBox1[3]->text());
+
+    PortForm port2;
+    port2.portEnabled = checkValue(Check8);
+    port2.networkMode = Combo6->currentIndex();
+    port2.randomLocalPort = checkValue(Check7);
+    port2.localPort = fromQ(Text2[3]->text());
+    port2.destPort = fromQ(Text2[4]->text());
+    port2.closeOnCableLoss = checkValue(Check6);
+    port2.rxPackLength = fromQ(Text7->text());
+    port2.rxPackTimeout = fromQ(Text6->text());
+    port2.clearSerialOnConnect = checkValue(Check5);
+    port2.destIsDomain = Combo5->currentIndex();
+    port2.dnsName = fromQ(Text2[5]->text());
+    port2.destIp = fromQ(MBox1[4]->text());
+
+    SerialForm serial;
+    serial.baudRate = fromQ(Text5[0]->text());
+    serial.dataBits = fromQ(Text5[1]->text());
+    serial.stopBits = fromQ(Text5[2]->text());
+    serial.parity = fromQ(Text5[3]->text());
+
+    if (auto stored = storeForm(basic, port1, port2, serial, buffers, codec()); !stored) {
+        messages().show(toQ(stored.error().text() + "，设置未发送！"));
+        return;
+    }
+
+    std::int32_t raw = 0;
+    if (!callOut([&] {
+            raw = library().setCfg(to->adapter.data(), adapterMacBytes.value().data(), to->module.data(),
+                                   cfgOut.data());
+        })) {
+        return;
+    }
+    messages().show(lowWord(raw) == 0 ? "设置设备数据失败！" : "设置设备数据,成功！");
 }
 
 void Form1::Command5_Click() {
-    // PLACEHOLDER: initialize the chosen module.
+    const auto to = target(*this);
+    if (!to) {
+        return;
+    }
+    std::int32_t raw = 0;
+    if (!callOut([&] { raw = library().reset(to->adapter.data(), to->module.data()); })) {
+        return;
+    }
+    if (lowWord(raw) == 0) {
+        messages().show("设备初始化失败！");
+        return;
+    }
+    // The module restarts; the success is reported once it has had time to.
+    delay(2.0f);
+    messages().show("设备初始化,成功！");
 }
 
 } // namespace quillon::ui

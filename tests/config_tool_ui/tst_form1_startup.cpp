@@ -1,0 +1,493 @@
+// Form1 as it stands after start: every control with its text and its shown
+// and enabled state, the module-level state, the Load handler's order, the
+// layout, the height toggle and the tab strip.
+#include "form1_layout.h"
+#include "form_harness.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <map>
+
+using namespace quillon;
+using namespace quillon::test;
+
+namespace {
+
+struct Expected {
+    const char* name;
+    bool shown;
+    bool enabled;
+    const char* text;
+};
+
+// The whole form after Form_Load. Port 1 starts as "TCP SERVER", so the mode
+// rule has hidden its destination controls and disabled "随机"; port 2's two
+// destination pairs are both shown until its address kind is first chosen.
+const Expected kStart[] = {
+    {"Combo1", true, true, ""},
+    {"Command1", true, true, "搜索网卡"},
+    {"Label1(0)", true, true, "IP:"},
+    {"Label1(1)", true, true, "MAC:"},
+    {"ListView1", true, true, ""},
+    {"Command2", true, true, "搜索设备"},
+    {"Label2", true, true, "设备："},
+    {"Combo2", true, true, "请选择"},
+    {"Frame1", true, true, "基础设置"},
+    {"TabStrip1", true, true, "端口1"},
+    {"Frame2", true, true, ""},
+    {"Command3", true, false, "读取配置"},
+    {"Command4", true, false, "设置配置"},
+    {"Command5", true, false, "模块初始化"},
+    {"Label6(0)", true, true, "波特率"},
+    {"Text5(0)", true, true, "115200"},
+    {"Label6(1)", true, true, "数据位"},
+    {"Text5(1)", true, true, "8"},
+    {"Label6(2)", true, true, "停止位"},
+    {"Text5(2)", true, true, "1"},
+    {"Label6(3)", true, true, "校验位"},
+    {"Text5(3)", true, true, "4"},
+    {"Label7", true, true, "校验位: 0奇校验; 1偶校验; 2标志位(MARK,置1); 3空白位,4无校验"},
+    {"Frame4", true, true, "端口1"},
+    {"Frame3", true, true, "端口2"},
+    // Frame1
+    {"Label3(0)", true, true, "设备名："},
+    {"Text1", true, true, ""},
+    {"Label3(1)", true, true, "DHCP："},
+    {"Check1(0)", true, true, "开启"},
+    {"Label3(2)", true, true, "设备IP："},
+    {"MBox1(0)", true, true, "192.168.001.254"},
+    {"Label3(3)", true, true, "子网掩码："},
+    {"MBox1(1)", true, true, "..."},
+    {"Label3(4)", true, true, "网关:"},
+    {"MBox1(2)", true, true, "..."},
+    {"Label3(5)", true, true, "串口协商配置："},
+    {"Check1(1)", true, true, "开启"},
+    // Frame2
+    {"Label3(6)", true, true, "网络模式："},
+    {"Combo3", true, true, "TCP SERVER"},
+    {"Label3(7)", true, true, "本地端口："},
+    {"Check2", true, false, "随机"},
+    {"Text2(0)", true, true, "0"},
+    {"Label3(14)", false, true, "目的IP："},
+    {"MBox1(3)", false, true, "..."},
+    {"Label3(9)", false, true, "目的端口号："},
+    {"Text2(1)", false, true, "0"},
+    {"Label3(10)", true, true, "网线断开："},
+    {"Check3", true, true, "关闭网络连接"},
+    // Frame4
+    {"Label3(11)", true, true, "RX打包长度：         <=1024"},
+    {"Text3", true, true, "0"},
+    {"Label3(12)", true, true, "RX打包超时：        （10ms）"},
+    {"Text4", true, true, "0"},
+    {"Label3(13)", true, true, "网络连接时： "},
+    {"Check4", true, true, "清空串口数据"},
+    {"Label3(8)", false, true, "目的IP/域名："},
+    {"Combo4", false, true, "IP"},
+    {"Label3(15)", false, true, "DNS名："},
+    {"Text2(2)", false, true, ""},
+    // Frame3
+    {"Check8", true, true, "启用端口2"},
+    {"Label3(25)", true, true, "网络模式："},
+    {"Combo6", true, true, "TCP SERVER"},
+    {"Label3(24)", true, true, "本地端口："},
+    {"Check7", true, true, "随机"},
+    {"Text2(3)", true, true, "0"},
+    {"Label3(23)", true, true, "目的IP/域名："},
+    {"Combo5", true, true, "IP"},
+    {"Label3(17)", true, true, "目的IP："},
+    {"MBox1(4)", true, true, "..."},
+    {"Label3(16)", true, true, "DNS名："},
+    {"Text2(5)", true, true, ""},
+    {"Label3(22)", true, true, "目的端口号："},
+    {"Text2(4)", true, true, "0"},
+    {"Label3(21)", true, true, "网线断开："},
+    {"Check6", true, true, "关闭网络连接"},
+    {"Label3(20)", true, true, "RX打包长度：         <=1024"},
+    {"Text7", true, true, "0"},
+    {"Label3(19)", true, true, "RX打包超时：        （10ms）"},
+    {"Text6", true, true, "0"},
+    {"Label3(18)", true, true, "网络连接时： "},
+    {"Check5", true, true, "清空串口数据"},
+};
+
+// Controls that may share pixels: the tab sits on Frame2's top edge, port
+// 2's two destination pairs share one spot, each packing caption runs under
+// its text box, and three check boxes of the design touch their neighbour.
+bool mayOverlap(const QString& a, const QString& b) {
+    static const std::multimap<QString, QString> pairs{
+        {"TabStrip1", "Frame2"},      {"Label3(16)", "Label3(17)"}, {"Label3(16)", "MBox1(4)"},
+        {"Label3(17)", "Text2(5)"},   {"MBox1(4)", "Text2(5)"},     {"Label3(11)", "Text3"},
+        {"Label3(12)", "Text4"},      {"Label3(20)", "Text7"},      {"Label3(19)", "Text6"},
+        {"Label3(17)", "Label3(16)"},
+        // The design's check boxes reach one pixel into the box beside them.
+        {"Check2", "Text2(0)"},       {"Check7", "Text2(3)"},       {"Check6", "Text7"},
+    };
+    for (auto [it, end] = pairs.equal_range(a); it != end; ++it) {
+        if (it->second == b) {
+            return true;
+        }
+    }
+    for (auto [it, end] = pairs.equal_range(b); it != end; ++it) {
+        if (it->second == a) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class Form1Startup : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void controlsAtStart_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("text");
+        for (const auto& row : kStart) {
+            QTest::newRow(row.name) << QString(row.name) << row.shown << row.enabled << QString(row.text);
+        }
+    }
+    void controlsAtStart() {
+        QFETCH(QString, name);
+        QFETCH(bool, shown);
+        QFETCH(bool, enabled);
+        QFETCH(QString, text);
+        FormHarness h;
+        auto* control = h.f().findChild<QWidget*>(name);
+        QVERIFY2(control != nullptr, qPrintable(name));
+        const ControlState state = stateOf(control);
+        QCOMPARE(state.shown, shown);
+        QCOMPARE(state.enabled, enabled);
+        QCOMPARE(state.text, text);
+        if (state.check >= 0) {
+            QCOMPARE(state.check, 0); // every check box starts clear
+        }
+    }
+
+    // Every named control is in the table, so none is left unchecked.
+    void everyControlIsListed() {
+        FormHarness h;
+        QSet<QString> listed;
+        for (const auto& row : kStart) {
+            listed.insert(row.name);
+        }
+        for (const auto& state : snapshot(h.f())) {
+            QVERIFY2(listed.contains(state.name), qPrintable(state.name));
+        }
+        QCOMPARE(snapshot(h.f()).size(), std::size(kStart));
+    }
+
+    void controlArraysAndMembers() {
+        FormHarness h;
+        auto& f = h.f();
+        for (std::size_t i = 0; i < f.Label3.size(); ++i) {
+            QVERIFY(f.Label3[i] != nullptr);
+            QCOMPARE(f.Label3[i]->objectName(), QStringLiteral("Label3(%1)").arg(i));
+        }
+        for (std::size_t i = 0; i < f.Text2.size(); ++i) {
+            QCOMPARE(f.Text2[i]->objectName(), QStringLiteral("Text2(%1)").arg(i));
+        }
+        for (std::size_t i = 0; i < f.MBox1.size(); ++i) {
+            QCOMPARE(f.MBox1[i]->objectName(), QStringLiteral("MBox1(%1)").arg(i));
+            QCOMPARE(f.MBox1[i]->inputMask(), QStringLiteral("000.000.000.000;_"));
+            QCOMPARE(f.MBox1[i]->maxLength(), 15);
+        }
+        QCOMPARE(f.Check1[1]->objectName(), QStringLiteral("Check1(1)"));
+        QCOMPARE(f.Text5[3]->objectName(), QStringLiteral("Text5(3)"));
+        QCOMPARE(f.Label6[2]->objectName(), QStringLiteral("Label6(2)"));
+        QCOMPARE(f.Label1[1]->objectName(), QStringLiteral("Label1(1)"));
+        QVERIFY(f.Label2->font().bold());
+        QVERIFY(f.Check8->font().bold());
+        QVERIFY(!f.Label3[0]->font().bold());
+    }
+
+    void listsAtStart() {
+        FormHarness h;
+        auto& f = h.f();
+        const QStringList modes{"TCP SERVER", "TCP CLENT", "UDP SERVER ", "UDP CLIENT"};
+        const QStringList kinds{"IP", "域名"};
+        auto items = [](const QComboBox* combo) {
+            QStringList all;
+            for (int i = 0; i < combo->count(); ++i) {
+                all << combo->itemText(i);
+            }
+            return all;
+        };
+        QCOMPARE(items(f.Combo3), modes);
+        QCOMPARE(items(f.Combo6), modes);
+        QCOMPARE(items(f.Combo4), kinds);
+        QCOMPARE(items(f.Combo5), kinds);
+        QCOMPARE(f.Combo1->count(), 0);
+        QCOMPARE(f.Combo2->count(), 0);
+        // The Load handler chooses port 1's mode and address kind; port 2's
+        // lists show their text with nothing chosen.
+        QCOMPARE(f.Combo3->currentIndex(), 0);
+        QCOMPARE(f.Combo4->currentIndex(), 0);
+        QCOMPARE(f.Combo5->currentIndex(), -1);
+        QCOMPARE(f.Combo6->currentIndex(), -1);
+        QCOMPARE(f.Combo1->currentIndex(), -1);
+        QCOMPARE(f.Combo2->currentIndex(), -1);
+        for (auto* combo : {f.Combo1, f.Combo2, f.Combo3, f.Combo4, f.Combo5, f.Combo6}) {
+            QVERIFY(combo->isEditable());
+        }
+        QCOMPARE(f.TabStrip1->count(), 1);
+        QCOMPARE(f.TabStrip1->tabText(0), QStringLiteral("端口1"));
+    }
+
+    void deviceListColumns() {
+        FormHarness h;
+        auto* list = h.f().ListView1;
+        QCOMPARE(list->columnCount(), 4);
+        QCOMPARE(list->topLevelItemCount(), 0);
+        QVERIFY(!list->isHeaderHidden());
+        QVERIFY(!list->rootIsDecorated());
+        const QStringList headers{"设备名", "设备IP", "设备MAC", "版本"};
+        for (int c = 0; c < 4; ++c) {
+            QCOMPARE(list->headerItem()->text(c), headers[c]);
+        }
+        // 9975 twips wide: 2493.75 twips for each of the first three columns
+        // and 1246.875 for the version, so seven eighths of the width.
+        QCOMPARE(list->width(), 665);
+        QCOMPARE(list->columnWidth(0), ui::toPixels(2493.75));
+        QCOMPARE(list->columnWidth(1), ui::toPixels(2493.75));
+        QCOMPARE(list->columnWidth(2), ui::toPixels(2493.75));
+        QCOMPARE(list->columnWidth(3), ui::toPixels(1246.875));
+    }
+
+    void moduleStateAtStart() {
+        FormHarness h;
+        auto& f = h.f();
+        QCOMPARE(f.adapterIp, zeros16());
+        QCOMPARE(f.adapterMac, zeros16());
+        QCOMPARE(f.clickCount, std::uint8_t{0});
+        QCOMPARE(f.cfgIn, ModuleConfig{});
+        QCOMPARE(f.cfgOut, ModuleConfig{});
+        QCOMPARE(f.basicCfg, BasicConfig{});
+        QCOMPARE(f.port1Cfg, PortConfig{});
+        QCOMPARE(f.port2Cfg, PortConfig{});
+        // The names are the buffers themselves.
+        QCOMPARE(&f.cfgOut, &f.buffers.cfgOut);
+        QCOMPARE(&f.port2Cfg, &f.buffers.port2Cfg);
+    }
+
+    // Winsock starts once, first; loading calls neither the library nor the
+    // adapter source and shows no message.
+    void loadOrder() {
+        FormHarness h;
+        QCOMPARE(h.winsockStarts, 1);
+        QCOMPARE(h.callsBeforeWinsock, std::size_t{0});
+        QVERIFY(h.library.calls.empty());
+        QVERIFY(h.adapters.calls.empty());
+        QVERIFY(h.messages.shown.isEmpty());
+        QVERIFY(h.programEnd.codes.empty());
+    }
+
+    void windowGeometry() {
+        FormHarness h;
+        auto& f = h.f();
+        QCOMPARE(f.windowTitle(), QStringLiteral("Quillon"));
+        QCOMPARE(ui::toTwips(f.width()), ui::kClientWidthTwips);
+        QCOMPARE(ui::toTwips(f.height()), ui::kClientHeightTwips);
+        // At start the window ends just below Frame1 and Frame2; the serial
+        // row, Frame4 and Frame3 lie below it.
+        const QRect client = f.rect();
+        QVERIFY(client.contains(f.Frame1->geometry()));
+        QVERIFY(client.contains(f.Frame2->geometry()));
+        QVERIFY(client.contains(f.Command5->geometry()));
+        for (QWidget* below : {static_cast<QWidget*>(f.Frame3), static_cast<QWidget*>(f.Frame4),
+                               static_cast<QWidget*>(f.Text5[3]), static_cast<QWidget*>(f.Label7)}) {
+            QVERIFY2(below->geometry().top() >= client.bottom(), qPrintable(below->objectName()));
+        }
+    }
+
+    // Every control stands where the geometry table puts it.
+    void controlsFollowTheTable() {
+        FormHarness h;
+        for (const auto& row : kStart) {
+            auto* control = h.f().findChild<QWidget*>(row.name);
+            const auto at = ui::placementOf(row.name);
+            QVERIFY2(at.has_value(), row.name);
+            QCOMPARE(control->geometry(), ui::toPixels(*at));
+        }
+        // Spot checks of the design's twips.
+        QCOMPARE(h.f().Combo1->geometry(), QRect(8, 16, 665, 27));
+        QCOMPARE(h.f().Command5->geometry(), QRect(684, 370, 83, 35));
+        QCOMPARE(h.f().MBox1[4]->geometry(), QRect(340, 50, 107, 23));
+    }
+
+    // No two controls of one container overlap, apart from the pairs that
+    // share a spot by design, and no control sticks out of its container.
+    void nothingOverlaps() {
+        FormHarness h;
+        std::vector<QWidget*> controls;
+        for (const auto& row : kStart) {
+            controls.push_back(h.f().findChild<QWidget*>(row.name));
+        }
+        for (QWidget* a : controls) {
+            QVERIFY2(QRect(QPoint(0, 0), a->parentWidget()->size()).contains(a->geometry()) ||
+                         a->parentWidget() == &h.f(),
+                     qPrintable(a->objectName()));
+            for (QWidget* b : controls) {
+                if (a == b || a->parentWidget() != b->parentWidget() ||
+                    mayOverlap(a->objectName(), b->objectName())) {
+                    continue;
+                }
+                QVERIFY2(!a->geometry().intersects(b->geometry()),
+                         qPrintable(a->objectName() + " overlaps " + b->objectName()));
+            }
+        }
+    }
+
+    // Each caption fits its label: a right-aligned caption whole, a caption
+    // that starts at the label's left edge at least with all its ink.
+    void captionsFit() {
+        FormHarness h;
+        for (QLabel* label : h.f().findChildren<QLabel*>()) {
+            if (label->objectName().isEmpty() || label->objectName() == "Label3(11)" ||
+                label->objectName() == "Label3(12)" || label->objectName() == "Label3(19)" ||
+                label->objectName() == "Label3(20)") {
+                continue;
+            }
+            const QString text = label->text();
+            const int width = label->contentsRect().width();
+            const bool fromLeft = (label->alignment() & Qt::AlignLeft) != 0;
+            const int needed = fromLeft ? label->fontMetrics().tightBoundingRect(text).right() + 1
+                                        : label->fontMetrics().horizontalAdvance(text);
+            QVERIFY2(needed <= width,
+                     qPrintable(label->objectName() + QStringLiteral(" needs %1 of %2").arg(needed).arg(width)));
+        }
+    }
+
+    // The caption runs around its text box: the part before the blanks ends
+    // left of the box and the unit starts right of it.
+    void packingCaptionsLeaveRoomForTheirBox() {
+        FormHarness h;
+        auto& f = h.f();
+        const std::pair<QLabel*, QLineEdit*> pairs[] = {
+            {f.Label3[11], f.Text3}, {f.Label3[12], f.Text4}, {f.Label3[20], f.Text7}, {f.Label3[19], f.Text6}};
+        for (const auto& [label, box] : pairs) {
+            const QString text = label->text();
+            const qsizetype blanks = text.indexOf("  ");
+            QVERIFY(blanks > 0);
+            const QFontMetrics metrics = label->fontMetrics();
+            const int before = metrics.horizontalAdvance(text.left(blanks));
+            const int after = metrics.horizontalAdvance(text.mid(blanks).trimmed());
+            QVERIFY2(box->geometry().left() - label->geometry().left() >= before, qPrintable(text));
+            QVERIFY2(label->geometry().right() - box->geometry().right() >= after, qPrintable(text));
+            QVERIFY(box->geometry().intersects(label->geometry()));
+        }
+    }
+
+    void buttonColours() {
+        FormHarness h;
+        auto& f = h.f();
+        auto colourOf = [](QPushButton* b) {
+            const QString sheet = b->styleSheet();
+            const qsizetype at = sheet.indexOf("background-color:");
+            return sheet.mid(at + 17, 8).trimmed();
+        };
+        QCOMPARE(colourOf(f.Command1), QStringLiteral("#ffffff"));
+        QCOMPARE(colourOf(f.Command2), QStringLiteral("#ffffff"));
+        QCOMPARE(colourOf(f.Command3), QColor(255, 224, 192).name());
+        QCOMPARE(colourOf(f.Command4), QColor(192, 192, 255).name());
+        QCOMPARE(colourOf(f.Command5), QColor(192, 192, 192).name());
+        // The colour is painted: a pixel inside the button has it.
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const QImage image = f.Command3->grab().toImage();
+        QCOMPARE(image.pixelColor(image.width() / 2, 4), QColor(255, 224, 192));
+    }
+
+    void heightToggle() {
+        FormHarness h;
+        auto& f = h.f();
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const int width = f.width();
+        const int start = f.outerHeightTwips();
+        // Heights are whole pixels: 8000 twips are 533 pixels, 7995 twips.
+        const int shortHeight = ui::toTwips(ui::toPixels(ui::kShortHeightTwips));
+        QVERIFY(start < ui::kHeightToggleTwips);
+
+        QTest::mouseClick(f.Label2, Qt::LeftButton);
+        QTest::mouseClick(f.Label2, Qt::LeftButton);
+        QCOMPARE(f.clickCount, std::uint8_t{2});
+        QCOMPARE(f.outerHeightTwips(), start);
+
+        QTest::mouseClick(f.Label2, Qt::LeftButton);
+        QCOMPARE(f.clickCount, std::uint8_t{0});
+        QCOMPARE(f.outerHeightTwips(), ui::kTallHeightTwips);
+        // Tall, the whole layout is inside the window.
+        QVERIFY(f.rect().contains(f.Frame3->geometry()));
+
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseClick(f.Label2, Qt::LeftButton);
+        }
+        QCOMPARE(f.outerHeightTwips(), shortHeight);
+        QVERIFY(f.rect().contains(f.Frame2->geometry()));
+        QVERIFY(!f.rect().contains(f.Frame4->geometry()));
+        QCOMPARE(f.width(), width);
+    }
+
+    // The third click compares the height at that moment with 10000 twips.
+    void heightToggleThreshold_data() {
+        QTest::addColumn<int>("heightPixels");
+        QTest::addColumn<int>("expectedTwips");
+        const int shortHeight = ui::toTwips(ui::toPixels(ui::kShortHeightTwips));
+        QTest::newRow("9990 twips") << 666 << ui::kTallHeightTwips;
+        QTest::newRow("10005 twips") << 667 << shortHeight;
+        QTest::newRow("10500 twips") << 700 << shortHeight;
+    }
+    void heightToggleThreshold() {
+        QFETCH(int, heightPixels);
+        QFETCH(int, expectedTwips);
+        FormHarness h;
+        auto& f = h.f();
+        f.setFixedHeight(heightPixels);
+        for (int i = 0; i < 3; ++i) {
+            f.Label2_Click();
+        }
+        QCOMPARE(f.outerHeightTwips(), expectedTwips);
+    }
+
+    // A click that is not a click (pressed elsewhere, released on the label)
+    // does not count.
+    void onlyWholeClicksCount() {
+        FormHarness h;
+        auto& f = h.f();
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QTest::mouseRelease(f.Label2, Qt::LeftButton);
+        QCOMPARE(f.clickCount, std::uint8_t{0});
+        QTest::mouseClick(f.Label2, Qt::RightButton);
+        QCOMPARE(f.clickCount, std::uint8_t{0});
+    }
+
+    void tabClickChangesNothing() {
+        FormHarness h;
+        auto& f = h.f();
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const auto before = snapshot(f);
+        QTest::mouseClick(f.TabStrip1, Qt::LeftButton, {}, f.TabStrip1->tabRect(0).center());
+        f.TabStrip1_Click();
+        QCOMPARE(snapshot(f), before);
+        QVERIFY(h.messages.shown.isEmpty());
+        QVERIFY(h.library.calls.empty());
+    }
+};
+
+QTEST_MAIN(Form1Startup)
+#include "tst_form1_startup.moc"
