@@ -1,0 +1,125 @@
+// The POSIX adapter source: the routing table and interface pieces with
+// made-up input, and the size protocol against this machine's interfaces
+// (read only; nothing is sent).
+#include "adapter_info.h"
+#include "adapter_source.h"
+#include "ansi_text.h"
+#include "posix_adapters.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace quillon;
+using namespace quillon::posix_adapters;
+
+namespace {
+
+const char* const kHeader =
+    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+
+} // namespace
+
+TEST(RouteTable, DefaultGatewayPerInterface) {
+    const std::string table = std::string(kHeader) +
+        // default via 192.168.1.1 on eth0 (little-endian hex as the kernel prints it)
+        "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+        // the subnet route of eth0: not a default route
+        "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
+        // a second default on eth0 with a worse metric
+        "eth0\t00000000\t0201A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+        // wlan0: default with a better metric listed after a worse one
+        "wlan0\t00000000\t0100000A\t0003\t0\t0\t700\t00000000\t0\t0\t0\n"
+        "wlan0\t00000000\t FE00000A\t0003\t0\t0\t50\t00000000\t0\t0\t0\n"
+        // a default route that is down
+        "eth1\t00000000\t0101A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
+        // a default without a gateway (point-to-point)
+        "tun0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+        // broken lines
+        "bad\tZZZZZZZZ\t0101A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+        "short\t00000000\n"
+        "\n";
+    const auto gateways = defaultGateways(table);
+    EXPECT_EQ(gateways, (std::map<std::string, std::string>{{"eth0", "192.168.1.1"},
+                                                            {"wlan0", "10.0.0.254"}}));
+}
+
+TEST(RouteTable, EmptyOrHeaderOnly) {
+    EXPECT_TRUE(defaultGateways("").empty());
+    EXPECT_TRUE(defaultGateways(kHeader).empty());
+}
+
+TEST(AdapterFields, FromInterfacesAndGateways) {
+    const std::vector<Interface> interfaces{
+        {"lo", "127.0.0.1", {0, 0, 0, 0, 0, 0}},
+        {"eth0", "192.168.1.100", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}},
+        {"ib0", "10.5.0.1", std::vector<std::uint8_t>(20, 0xAB)},
+        {"noip", "", {1, 2, 3, 4, 5, 6}},
+        {"tun0", "10.8.0.2", {}},
+    };
+    const auto fields = adapterFields(interfaces, {{"eth0", "192.168.1.1"}, {"tun0", "10.8.0.1"}});
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields[0].description, "lo");
+    EXPECT_EQ(fields[0].gateway, "");
+    EXPECT_EQ(fields[1].description, "eth0");
+    EXPECT_EQ(fields[1].ipAddress, "192.168.1.100");
+    EXPECT_EQ(fields[1].gateway, "192.168.1.1");
+    EXPECT_EQ(fields[1].addressLength, 6u);
+    EXPECT_EQ(fields[1].address[5], 0x5E);
+    EXPECT_EQ(fields[2].addressLength, 8u); // cut to the record's field
+    EXPECT_EQ(fields[3].description, "tun0");
+    EXPECT_EQ(fields[3].addressLength, 0u);
+
+    // Laid out and read back as the window does: loopback and the adapter
+    // without a gateway are left out.
+    std::vector<AdapterRecord> records;
+    for (const auto& f : fields) {
+        auto record = encodeAdapterRecord(f, systemAnsiCodec());
+        ASSERT_TRUE(record.ok());
+        records.push_back(record.value());
+    }
+    std::vector<std::uint8_t> buffer(adapterChainSize(records.size()));
+    ASSERT_TRUE(layOutAdapterChain(records, buffer));
+    const auto listed = listedAdapters(buffer, reinterpret_cast<std::uintptr_t>(buffer.data()),
+                                       systemAnsiCodec());
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(adapterItemText(listed[0]), "eth0,192.168.1.100,00-1A-2B-3C-4D-5E");
+    EXPECT_EQ(adapterItemText(listed[1]), "tun0,10.8.0.2,00");
+}
+
+// The GetAdaptersInfo protocol, on whatever interfaces this machine has.
+TEST(SystemAdapterSource, SizeProtocol) {
+    auto source = makeSystemAdapterSource(kIpHelperLibrary64);
+    EXPECT_EQ(source->getAdaptersInfo(nullptr, nullptr), kAdaptersInvalidParameter);
+
+    std::uint32_t size = 0;
+    const std::uint32_t sizing = source->getAdaptersInfo(nullptr, &size);
+    if (sizing == kAdaptersNoData) {
+        EXPECT_EQ(size, 0u);
+        return;
+    }
+    ASSERT_EQ(sizing, kAdaptersBufferOverflow);
+    ASSERT_GT(size, 0u);
+    ASSERT_EQ(size % AdapterRecord::kSize, 0u);
+
+    std::uint32_t small = size - 1;
+    std::vector<std::uint8_t> tooSmall(small, 0xCC);
+    EXPECT_EQ(source->getAdaptersInfo(tooSmall.data(), &small), kAdaptersBufferOverflow);
+    EXPECT_EQ(small, size);
+    EXPECT_EQ(tooSmall, std::vector<std::uint8_t>(size - 1, 0xCC)); // untouched
+
+    std::vector<std::uint8_t> buffer(size);
+    std::uint32_t filled = size;
+    ASSERT_EQ(source->getAdaptersInfo(buffer.data(), &filled), kAdaptersOk);
+    const auto records = walkAdapterChain(buffer);
+    EXPECT_EQ(records.size(), size / AdapterRecord::kSize);
+    for (const auto& record : records) {
+        const auto info = decodeAdapterRecord(record, systemAnsiCodec());
+        EXPECT_FALSE(info.description.empty());
+        EXPECT_FALSE(info.ipAddress.empty());
+        if (info.description == "lo") {
+            EXPECT_EQ(info.gateway, "");
+            EXPECT_FALSE(info.listed);
+        }
+    }
+}
