@@ -7,10 +7,14 @@
 #include "brimwick/paths.h"
 #include "brimwick/system.h"
 
+// <windows.h> must come before the shell's header, which needs its types.
+// clang-format off
+#include <windows.h>
 #include <shellapi.h>
+// clang-format on
+
 #include <stdexcept>
 #include <string>
-#include <windows.h>
 
 namespace brimwick {
 
