@@ -1,10 +1,12 @@
 // The Windows OrbiskCfgDll.dll as Quillon uses it: loaded by name, its four
 // routines bound by their plain names and called with the Windows API
-// convention, talking to simulated modules over the loopback adapter.
+// convention, talking to simulated modules.
 //
-// Runs inside a network namespace of its own (see netns-run), where a native
-// simulator serves QUILLON_SIM_MODULES generated modules on the loopback
-// address; nothing leaves that namespace.
+// Runs inside network namespaces of its own (see netns-run), where a native
+// simulator serves QUILLON_SIM_MODULES generated modules: on the loopback
+// adapter, or across the lab's veth pair in another subnet than the adapter
+// QUILLON_ADAPTER_IP (then the modules answer by broadcast). Nothing leaves
+// those namespaces.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -69,6 +71,12 @@ std::array<unsigned char, 16> adapter(const std::string& ip) {
     return a;
 }
 
+// The adapter the tool would have chosen.
+std::string adapterIp() {
+    const char* ip = std::getenv("QUILLON_ADAPTER_IP");
+    return ip != nullptr && *ip != '\0' ? ip : "127.0.0.1";
+}
+
 int expectedModules() {
     const char* n = std::getenv("QUILLON_SIM_MODULES");
     return n != nullptr ? std::atoi(n) : 0;
@@ -107,8 +115,7 @@ class OrbiskDll : public ::testing::Test {
         std::vector<unsigned char> table(kEntries * kEntrySize + 64, 0);
         // 64 guard bytes after the 100 entries: the library must not touch them.
         std::fill(table.end() - 64, table.end(), 0xA5);
-        const auto ip = adapter("127.0.0.1");
-        count = library().search(ip.data(), table.data());
+        count = library().search(chosen.data(), table.data());
         for (auto it = table.end() - 64; it != table.end(); ++it) {
             EXPECT_EQ(*it, 0xA5) << "written past the table";
         }
@@ -116,7 +123,7 @@ class OrbiskDll : public ::testing::Test {
         return table;
     }
 
-    const std::array<unsigned char, 16> loopback = adapter("127.0.0.1");
+    const std::array<unsigned char, 16> chosen = adapter(adapterIp());
 };
 
 TEST_F(OrbiskDll, SearchFindsEveryModuleOnce) {
@@ -143,7 +150,7 @@ TEST_F(OrbiskDll, ReadWriteAndResetAModule) {
     const Entry module = entryAt(table, 1);
 
     std::vector<unsigned char> factory(kConfigSize + 16, 0x5A);
-    ASSERT_NE(library().getCfg(loopback.data(), module.mac.data(), factory.data()), 0);
+    ASSERT_NE(library().getCfg(chosen.data(), module.mac.data(), factory.data()), 0);
     EXPECT_TRUE(std::all_of(factory.begin() + kConfigSize, factory.end(),
                             [](unsigned char b) { return b == 0x5A; }))
         << "written past the block";
@@ -158,20 +165,20 @@ TEST_F(OrbiskDll, ReadWriteAndResetAModule) {
     std::fill(changed.begin() + kNameInBlock, changed.begin() + kNameInBlock + 21, 0);
     std::copy(std::begin(name), std::end(name), changed.begin() + kNameInBlock);
     const std::array<unsigned char, 6> adapterMac{0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
-    ASSERT_NE(library().setCfg(loopback.data(), adapterMac.data(), module.mac.data(), changed.data()), 0);
+    ASSERT_NE(library().setCfg(chosen.data(), adapterMac.data(), module.mac.data(), changed.data()), 0);
     std::vector<unsigned char> reread(kConfigSize, 0);
-    ASSERT_NE(library().getCfg(loopback.data(), module.mac.data(), reread.data()), 0);
+    ASSERT_NE(library().getCfg(chosen.data(), module.mac.data(), reread.data()), 0);
     EXPECT_EQ(reread, changed);
 
     // The other module was not touched.
     const Entry other = entryAt(table, 0);
     std::vector<unsigned char> otherBlock(kConfigSize, 0);
-    ASSERT_NE(library().getCfg(loopback.data(), other.mac.data(), otherBlock.data()), 0);
+    ASSERT_NE(library().getCfg(chosen.data(), other.mac.data(), otherBlock.data()), 0);
     EXPECT_TRUE(std::equal(other.name.begin(), other.name.end(), otherBlock.begin() + kNameInBlock));
 
     // Reset brings the factory block back.
-    ASSERT_NE(library().reset(loopback.data(), module.mac.data()), 0);
-    ASSERT_NE(library().getCfg(loopback.data(), module.mac.data(), reread.data()), 0);
+    ASSERT_NE(library().reset(chosen.data(), module.mac.data()), 0);
+    ASSERT_NE(library().getCfg(chosen.data(), module.mac.data(), reread.data()), 0);
     EXPECT_EQ(reread, factory);
 }
 
@@ -179,8 +186,8 @@ TEST_F(OrbiskDll, FailuresAreReportedNotCrashedOn) {
     std::vector<unsigned char> block(kConfigSize, 0x77);
     const std::array<unsigned char, 6> nobody{0x02, 0xDE, 0xAD, 0xBE, 0xEF, 0x99};
     // No such module: a failure, the buffer holds nothing from anybody else.
-    EXPECT_EQ(library().getCfg(loopback.data(), nobody.data(), block.data()), 0);
-    EXPECT_EQ(library().reset(loopback.data(), nobody.data()), 0);
+    EXPECT_EQ(library().getCfg(chosen.data(), nobody.data(), block.data()), 0);
+    EXPECT_EQ(library().reset(chosen.data(), nobody.data()), 0);
 
     // No adapter chosen (16 zero bytes), and an address that is not this
     // computer's: nothing is found, nothing is sent.
