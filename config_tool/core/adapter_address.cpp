@@ -29,7 +29,8 @@ Result<AdapterAddress> adapterAddressBytes(std::string_view adapterIp, const Ans
     AdapterAddress bytes;
     bytes.fill(static_cast<std::uint8_t>(' '));
     const std::string& text = ansi.value();
-    std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), bytes.size())),
+    std::transform(text.begin(),
+                   text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), bytes.size())),
                    bytes.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
     return bytes;
 }

@@ -18,7 +18,9 @@ inline constexpr std::size_t kAdapterAddressSize = 16;
 using AdapterAddress = std::array<std::uint8_t, kAdapterAddressSize>;
 
 // The value of adapterIp and adapterMac before any adapter is chosen.
-inline std::string initialAdapterText() { return std::string(kAdapterAddressSize, '\0'); }
+inline std::string initialAdapterText() {
+    return std::string(kAdapterAddressSize, '\0');
+}
 
 // adapterIp from the chosen item's IPv4 text: padded with blanks to 16
 // characters, cut after 16 when longer. "192.168.1.100" -> "192.168.1.100   ".

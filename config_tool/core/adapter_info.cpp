@@ -36,9 +36,15 @@ Status putText(std::span<std::uint8_t> field, std::string_view text, const AnsiC
 
 } // namespace
 
-std::uint32_t AdapterRecord::next() const { return le::loadU32(bytes, kNextOffset); }
-void AdapterRecord::setNext(std::uint32_t next) { le::storeU32(bytes, kNextOffset, next); }
-std::uint32_t AdapterRecord::addressLength() const { return le::loadU32(bytes, kAddressLengthOffset); }
+std::uint32_t AdapterRecord::next() const {
+    return le::loadU32(bytes, kNextOffset);
+}
+void AdapterRecord::setNext(std::uint32_t next) {
+    le::storeU32(bytes, kNextOffset, next);
+}
+std::uint32_t AdapterRecord::addressLength() const {
+    return le::loadU32(bytes, kAddressLengthOffset);
+}
 
 bool gatewayQualifies(std::span<const std::uint8_t, AdapterRecord::kIpTextWidth> gateway) {
     const auto zero = std::find(gateway.begin(), gateway.end(), std::uint8_t{0});
@@ -65,8 +71,8 @@ AdapterChoice splitAdapterItem(std::string_view item) {
     std::size_t start = 0;
     while (part <= 2) {
         const std::size_t comma = item.find(',', start);
-        const std::string_view text =
-            item.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        const std::string_view text = item.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         if (part == 1) {
             choice.ipText = std::string(text);
         } else if (part == 2) {
@@ -124,11 +130,13 @@ std::vector<AdapterInfo> listedAdapters(std::span<const std::uint8_t> buffer,
     return listed;
 }
 
-Result<AdapterRecord> encodeAdapterRecord(const AdapterRecordFields& fields, const AnsiCodec& codec) {
+Result<AdapterRecord> encodeAdapterRecord(const AdapterRecordFields& fields,
+                                          const AnsiCodec& codec) {
     AdapterRecord record;
     std::span<std::uint8_t, AdapterRecord::kSize> all(record.bytes);
-    if (auto s = putText(all.subspan(AdapterRecord::kDescriptionOffset, AdapterRecord::kDescriptionWidth),
-                         fields.description, codec, "网卡描述");
+    if (auto s = putText(
+            all.subspan(AdapterRecord::kDescriptionOffset, AdapterRecord::kDescriptionWidth),
+            fields.description, codec, "网卡描述");
         !s) {
         return s.error();
     }

@@ -46,14 +46,16 @@ class AdapterRecord {
     std::uint32_t next() const;
     void setNext(std::uint32_t next);
     std::span<const std::uint8_t, kDescriptionWidth> description() const {
-        return std::span<const std::uint8_t, kSize>(bytes).subspan<kDescriptionOffset, kDescriptionWidth>();
+        return std::span<const std::uint8_t, kSize>(bytes)
+            .subspan<kDescriptionOffset, kDescriptionWidth>();
     }
     std::uint32_t addressLength() const;
     std::span<const std::uint8_t, kAddressWidth> address() const {
         return std::span<const std::uint8_t, kSize>(bytes).subspan<kAddressOffset, kAddressWidth>();
     }
     std::span<const std::uint8_t, kIpTextWidth> ipAddress() const {
-        return std::span<const std::uint8_t, kSize>(bytes).subspan<kIpAddressOffset, kIpTextWidth>();
+        return std::span<const std::uint8_t, kSize>(bytes)
+            .subspan<kIpAddressOffset, kIpTextWidth>();
     }
     std::span<const std::uint8_t, kIpTextWidth> gateway() const {
         return std::span<const std::uint8_t, kSize>(bytes).subspan<kGatewayOffset, kIpTextWidth>();
@@ -117,21 +119,24 @@ std::vector<AdapterInfo> listedAdapters(std::span<const std::uint8_t> buffer,
 // --- Building records (for adapter sources and tests) ---
 
 struct AdapterRecordFields {
-    std::string description;                       // UTF-8
-    std::uint32_t addressLength = 0;               // stored as given (a source may report > 8)
+    std::string description;         // UTF-8
+    std::uint32_t addressLength = 0; // stored as given (a source may report > 8)
     std::array<std::uint8_t, AdapterRecord::kAddressWidth> address{};
-    std::string ipAddress;                         // dotted text, UTF-8
-    std::string gateway;                           // dotted text, UTF-8; "" for none
+    std::string ipAddress; // dotted text, UTF-8
+    std::string gateway;   // dotted text, UTF-8; "" for none
 };
 
 // Fills a record with Next 0. Texts are converted to ANSI and must fit their
 // field with a terminating zero (description at most 131 bytes, the address
 // texts at most 15); a longer or unrepresentable text is an Error naming the
 // field. Nothing is cut silently.
-Result<AdapterRecord> encodeAdapterRecord(const AdapterRecordFields& fields, const AnsiCodec& codec);
+Result<AdapterRecord> encodeAdapterRecord(const AdapterRecordFields& fields,
+                                          const AnsiCodec& codec);
 
 // Bytes needed to lay out `count` records.
-inline constexpr std::size_t adapterChainSize(std::size_t count) { return count * AdapterRecord::kSize; }
+inline constexpr std::size_t adapterChainSize(std::size_t count) {
+    return count * AdapterRecord::kSize;
+}
 
 // Lays the records one after another into `buffer` (whose first byte lives at
 // `bufferAddress`) and sets each Next to the low 32 bits of the following

@@ -135,7 +135,9 @@ const AnsiCodec& systemAnsiCodec() {
     return codec;
 }
 
-std::unique_ptr<AnsiCodec> makeCp936Codec() { return std::make_unique<Cp936Codec>(); }
+std::unique_ptr<AnsiCodec> makeCp936Codec() {
+    return std::make_unique<Cp936Codec>();
+}
 
 } // namespace quillon
 

@@ -22,8 +22,8 @@ bool convertCharacter(UINT codePage, const std::uint8_t* bytes, int count, std::
     if (n <= 0) {
         return false;
     }
-    out += utf::utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide),
-                                                static_cast<std::size_t>(n)));
+    out += utf::utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(wide), static_cast<std::size_t>(n)));
     return true;
 }
 
@@ -52,8 +52,8 @@ class CodePageCodec final : public AnsiCodec {
         const DWORD flags = exhaustive ? 0 : WC_NO_BEST_FIT_CHARS;
         BOOL usedDefault = FALSE;
         BOOL* usedDefaultPtr = exhaustive ? nullptr : &usedDefault;
-        const int size = WideCharToMultiByte(cp, flags, wide, wideLength, nullptr, 0, nullptr,
-                                             usedDefaultPtr);
+        const int size =
+            WideCharToMultiByte(cp, flags, wide, wideLength, nullptr, 0, nullptr, usedDefaultPtr);
         if (size <= 0 || usedDefault) {
             return makeError("", kReasonNotRepresentable);
         }
@@ -70,7 +70,8 @@ class CodePageCodec final : public AnsiCodec {
     std::string fromAnsi(std::span<const std::uint8_t> ansi) const override {
         const UINT cp = effectiveCodePage();
         if (cp == CP_UTF8) {
-            return utf::sanitizeUtf8(std::string_view(reinterpret_cast<const char*>(ansi.data()), ansi.size()));
+            return utf::sanitizeUtf8(
+                std::string_view(reinterpret_cast<const char*>(ansi.data()), ansi.size()));
         }
         // Character by character, so that one undefined byte or a character
         // cut off at the end of the field shows as U+FFFD instead of being
@@ -106,7 +107,9 @@ const AnsiCodec& systemAnsiCodec() {
     return codec;
 }
 
-std::unique_ptr<AnsiCodec> makeCp936Codec() { return std::make_unique<CodePageCodec>(kCodePage936); }
+std::unique_ptr<AnsiCodec> makeCp936Codec() {
+    return std::make_unique<CodePageCodec>(kCodePage936);
+}
 
 } // namespace quillon
 

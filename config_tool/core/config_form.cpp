@@ -5,7 +5,8 @@ namespace quillon {
 namespace {
 
 std::string portCaption(PortId port, const char* name) {
-    return std::string(port == PortId::Port1 ? caption::kPort1Prefix : caption::kPort2Prefix) + name;
+    return std::string(port == PortId::Port1 ? caption::kPort1Prefix : caption::kPort2Prefix) +
+           name;
 }
 
 // Applies an IPv4 box to a field; a box with no digit leaves the field alone.
@@ -32,7 +33,8 @@ Status storePortFields(PortId port, const PortForm& form, PortConfig& r, const A
         r.setPortEnabled(v.value());
     }
     {
-        auto v = storeNetworkMode(form.networkMode, r.networkMode(), portCaption(port, caption::kNetworkMode));
+        auto v = storeNetworkMode(form.networkMode, r.networkMode(),
+                                  portCaption(port, caption::kNetworkMode));
         if (!v) {
             return v.error();
         }
@@ -90,7 +92,8 @@ Status storePortFields(PortId port, const PortForm& form, PortConfig& r, const A
         }
         r.setDestIsDomain(v.value());
     }
-    if (auto s = storeText(form.dnsName, r.dnsName(), codec, portCaption(port, caption::kDnsName)); !s) {
+    if (auto s = storeText(form.dnsName, r.dnsName(), codec, portCaption(port, caption::kDnsName));
+        !s) {
         return s;
     }
     return storeIpv4(form.destIp, portCaption(port, caption::kDestIp),
@@ -154,14 +157,19 @@ Status storeBasic(const BasicForm& form, BasicConfig& record, const AnsiCodec& c
         return dhcp.error();
     }
     r.setDhcp(dhcp.value());
-    if (auto s = storeIpv4(form.deviceIp, caption::kDeviceIp, [&](const Ipv4& a) { r.setDeviceIp(a); }); !s) {
-        return s;
-    }
-    if (auto s = storeIpv4(form.subnetMask, caption::kSubnetMask, [&](const Ipv4& a) { r.setSubnetMask(a); });
+    if (auto s =
+            storeIpv4(form.deviceIp, caption::kDeviceIp, [&](const Ipv4& a) { r.setDeviceIp(a); });
         !s) {
         return s;
     }
-    if (auto s = storeIpv4(form.gateway, caption::kGateway, [&](const Ipv4& a) { r.setGateway(a); }); !s) {
+    if (auto s = storeIpv4(form.subnetMask, caption::kSubnetMask,
+                           [&](const Ipv4& a) { r.setSubnetMask(a); });
+        !s) {
+        return s;
+    }
+    if (auto s =
+            storeIpv4(form.gateway, caption::kGateway, [&](const Ipv4& a) { r.setGateway(a); });
+        !s) {
         return s;
     }
     r.setSerialNegotiation(storeSerialNegotiation(form.serialNegotiation));

@@ -56,11 +56,11 @@ enum class PortId { Port1, Port2 };
 
 // Frame1 "基础设置".
 struct BasicForm {
-    std::string deviceName;          // Text1
-    int dhcp = kUnchecked;           // Check1(0)
-    std::string deviceIp;            // MBox1(0), "192.168.001.005"
-    std::string subnetMask;          // MBox1(1)
-    std::string gateway;             // MBox1(2)
+    std::string deviceName;             // Text1
+    int dhcp = kUnchecked;              // Check1(0)
+    std::string deviceIp;               // MBox1(0), "192.168.001.005"
+    std::string subnetMask;             // MBox1(1)
+    std::string gateway;                // MBox1(2)
     int serialNegotiation = kUnchecked; // Check1(1)
 
     // Filled by showBasic only: the dhcp byte was above 2 (shown grayed).
@@ -74,17 +74,17 @@ struct BasicForm {
 // Check7, Text2(3), MBox1(4), Text2(4), Check6, Text7, Text6, Check5, Combo5,
 // Text2(5)).
 struct PortForm {
-    int portEnabled = kUnchecked;  // Check8; port 1 has no control and ignores it
-    int networkMode = -1;          // list index, -1 nothing chosen
+    int portEnabled = kUnchecked; // Check8; port 1 has no control and ignores it
+    int networkMode = -1;         // list index, -1 nothing chosen
     int randomLocalPort = kUnchecked;
-    std::string localPort;         // decimal text
-    std::string destIp;            // masked text
-    std::string destPort;          // decimal text
+    std::string localPort; // decimal text
+    std::string destIp;    // masked text
+    std::string destPort;  // decimal text
     int closeOnCableLoss = kUnchecked;
-    std::string rxPackLength;      // decimal text
-    std::string rxPackTimeout;     // decimal text
+    std::string rxPackLength;  // decimal text
+    std::string rxPackTimeout; // decimal text
     int clearSerialOnConnect = kUnchecked;
-    int destIsDomain = -1;         // list index: 0 "IP", 1 "域名"
+    int destIsDomain = -1; // list index: 0 "IP", 1 "域名"
     std::string dnsName;
 
     // Filled by showPort only: which bytes had no state or entry of their own.
@@ -123,8 +123,8 @@ PortForm showPort(const PortConfig& record, const AnsiCodec& codec);
 // value). The serial values go into every port unchanged.
 Status storeBasic(const BasicForm& form, BasicConfig& record, const AnsiCodec& codec);
 Result<SerialValues> storeSerial(const SerialForm& form);
-Status storePort(PortId port, const PortForm& form, const SerialValues& serial,
-                 PortConfig& record, const AnsiCodec& codec);
+Status storePort(PortId port, const PortForm& form, const SerialValues& serial, PortConfig& record,
+                 const AnsiCodec& codec);
 
 // The whole write: basic settings, port 1, port 2 (their write order), then
 // the records onto cfgOut. On error the buffers are untouched.

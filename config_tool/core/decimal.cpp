@@ -6,8 +6,12 @@ namespace quillon {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A scanned number: sign, the digits before and after the point.
 struct Scanned {
@@ -89,8 +93,9 @@ Rounded roundHalfEven(const Scanned& n) {
 }
 
 Error rangeError(std::string_view field, std::int64_t min, std::int64_t max) {
-    return makeError(std::string(field), std::string(kReasonOutOfRange) + "（" + std::to_string(min) +
-                                             ".." + std::to_string(max) + "）");
+    return makeError(std::string(field), std::string(kReasonOutOfRange) + "（" +
+                                             std::to_string(min) + ".." + std::to_string(max) +
+                                             "）");
 }
 
 Result<std::int64_t> checkRange(const Scanned& n, std::int64_t min, std::int64_t max,
@@ -119,8 +124,8 @@ Result<std::int64_t> parseDecimal(std::string_view text, std::int64_t min, std::
     return checkRange(n, min, max, field);
 }
 
-Result<std::int64_t> parseLeadingDecimal(std::string_view text, std::int64_t min,
-                                         std::int64_t max, std::string_view field) {
+Result<std::int64_t> parseLeadingDecimal(std::string_view text, std::int64_t min, std::int64_t max,
+                                         std::string_view field) {
     while (!text.empty() && isBlank(text.front())) {
         text.remove_prefix(1);
     }

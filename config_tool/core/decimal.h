@@ -32,7 +32,7 @@ Result<std::int64_t> parseDecimal(std::string_view text, std::int64_t min, std::
 // longest number in the form above is taken and the rest ignored ("9600bps"
 // -> 9600); a text that does not begin with a number gives 0. After rounding
 // the value must lie in [min, max], else "超出范围 (min..max)".
-Result<std::int64_t> parseLeadingDecimal(std::string_view text, std::int64_t min,
-                                         std::int64_t max, std::string_view field);
+Result<std::int64_t> parseLeadingDecimal(std::string_view text, std::int64_t min, std::int64_t max,
+                                         std::string_view field);
 
 } // namespace quillon

@@ -33,11 +33,19 @@ Result<std::uint8_t> storeFlag(int state, std::uint8_t current, std::string_view
     return static_cast<std::uint8_t>(state);
 }
 
-int showSerialNegotiation(std::uint8_t byte) { return byte == 1 ? kChecked : kUnchecked; }
-std::uint8_t storeSerialNegotiation(int state) { return state == kChecked ? 1 : 0; }
+int showSerialNegotiation(std::uint8_t byte) {
+    return byte == 1 ? kChecked : kUnchecked;
+}
+std::uint8_t storeSerialNegotiation(int state) {
+    return state == kChecked ? 1 : 0;
+}
 
-int showCloseOnCableLoss(std::uint8_t byte) { return byte == 1 ? kChecked : kUnchecked; }
-std::uint8_t storeCloseOnCableLoss(int state) { return state == kChecked ? 1 : 2; }
+int showCloseOnCableLoss(std::uint8_t byte) {
+    return byte == 1 ? kChecked : kUnchecked;
+}
+std::uint8_t storeCloseOnCableLoss(int state) {
+    return state == kChecked ? 1 : 2;
+}
 
 ListShown showNetworkMode(std::uint8_t byte) {
     if (byte < kNetworkModeCount) {
@@ -56,7 +64,9 @@ Result<std::uint8_t> storeNetworkMode(int index, std::uint8_t current, std::stri
     return fieldError(field, kReasonNothingChosen);
 }
 
-int showDestIsDomain(std::uint8_t byte) { return byte == 1 ? 1 : 0; }
+int showDestIsDomain(std::uint8_t byte) {
+    return byte == 1 ? 1 : 0;
+}
 
 Result<std::uint8_t> storeDestIsDomain(int index, std::string_view field) {
     if (index == 0 || index == 1) {
@@ -106,7 +116,8 @@ std::string showIpv4(const Ipv4& address) {
 
 Result<std::optional<Ipv4>> parseIpv4Box(std::string_view text, std::string_view field) {
     // A box nobody filled in: only separators, prompt characters and blanks.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return c == '.' || c == '_' || c == ' '; })) {
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return c == '.' || c == '_' || c == ' '; })) {
         return std::optional<Ipv4>{};
     }
     Ipv4 address{};
@@ -114,17 +125,19 @@ Result<std::optional<Ipv4>> parseIpv4Box(std::string_view text, std::string_view
     std::size_t start = 0;
     while (true) {
         const std::size_t dot = text.find('.', start);
-        const std::string_view part =
-            text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        const std::string_view part = text.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (group >= 4) {
             return fieldError(field, std::string(kReasonIpv4Malformed) + "（应为四段）");
         }
         const std::string groupName = "第" + std::to_string(group + 1) + "段";
         if (part.empty()) {
-            return fieldError(field, std::string(kReasonIpv4Malformed) + "（" + groupName + "为空）");
+            return fieldError(field,
+                              std::string(kReasonIpv4Malformed) + "（" + groupName + "为空）");
         }
         if (!std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            return fieldError(field, std::string(kReasonIpv4Malformed) + "（" + groupName + "不是数字）");
+            return fieldError(field,
+                              std::string(kReasonIpv4Malformed) + "（" + groupName + "不是数字）");
         }
         std::string_view digits = part;
         while (digits.size() > 1 && digits.front() == '0') {
@@ -135,7 +148,8 @@ Result<std::optional<Ipv4>> parseIpv4Box(std::string_view text, std::string_view
             value = value * 10 + static_cast<unsigned>(c - '0');
         }
         if (digits.size() > 3 || value > 255) {
-            return fieldError(field, std::string(kReasonIpv4Malformed) + "（" + groupName + "大于255）");
+            return fieldError(field,
+                              std::string(kReasonIpv4Malformed) + "（" + groupName + "大于255）");
         }
         address[group++] = static_cast<std::uint8_t>(value);
         if (dot == std::string_view::npos) {
@@ -149,7 +163,9 @@ Result<std::optional<Ipv4>> parseIpv4Box(std::string_view text, std::string_view
     return std::optional<Ipv4>{address};
 }
 
-std::string showPort(std::uint16_t value) { return std::to_string(value); }
+std::string showPort(std::uint16_t value) {
+    return std::to_string(value);
+}
 
 Result<std::uint16_t> storePort(std::string_view text, std::string_view field) {
     auto v = parseDecimal(text, 0, 65535, field);
@@ -159,7 +175,9 @@ Result<std::uint16_t> storePort(std::string_view text, std::string_view field) {
     return static_cast<std::uint16_t>(v.value());
 }
 
-std::string showPackValue(std::int32_t value) { return std::to_string(value); }
+std::string showPackValue(std::int32_t value) {
+    return std::to_string(value);
+}
 
 Result<std::int32_t> storePackValue(std::string_view text, std::string_view field) {
     auto v = parseDecimal(text, std::numeric_limits<std::int32_t>::min(),

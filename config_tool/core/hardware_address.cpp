@@ -21,8 +21,9 @@ int hexValue(char c) {
 }
 } // namespace
 
-std::string formatAdapterHardwareAddress(std::span<const std::uint8_t, kAdapterAddressBytes> address,
-                                         std::uint32_t addressLength) {
+std::string
+formatAdapterHardwareAddress(std::span<const std::uint8_t, kAdapterAddressBytes> address,
+                             std::uint32_t addressLength) {
     const std::size_t count =
         addressLength == 0 ? 1 : std::min<std::size_t>(addressLength, kAdapterAddressBytes);
     std::string text;
@@ -56,8 +57,8 @@ Result<HardwareAddress> parseHardwareAddress(std::string_view text, std::string_
     std::size_t start = 0;
     while (true) {
         const std::size_t dash = text.find('-', start);
-        const std::string_view part =
-            text.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
+        const std::string_view part = text.substr(
+            start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
         if (count == address.size() || part.empty() || part.size() > 2) {
             return makeError(std::string(field), kReasonBadHardwareAddress);
         }

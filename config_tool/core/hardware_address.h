@@ -26,8 +26,9 @@ inline constexpr std::size_t kAdapterAddressBytes = 8; // width of the adapter r
 // Adapter form of the first `addressLength` bytes of `address`. A length of 0
 // gives the first byte alone (two digits). A length above 8 (the field's
 // width, which a well-formed record never exceeds) is treated as 8.
-std::string formatAdapterHardwareAddress(std::span<const std::uint8_t, kAdapterAddressBytes> address,
-                                         std::uint32_t addressLength);
+std::string
+formatAdapterHardwareAddress(std::span<const std::uint8_t, kAdapterAddressBytes> address,
+                             std::uint32_t addressLength);
 
 // Device-list form of six bytes.
 std::string formatDeviceHardwareAddress(const HardwareAddress& address);

@@ -30,13 +30,22 @@ PortConfig ModuleConfig::port2() const {
     copyOut(*this, layout::kPort2Offset, r.bytes);
     return r;
 }
-void ModuleConfig::setBasic(const BasicConfig& record) { copyIn(*this, layout::kBasicOffset, record.bytes); }
-void ModuleConfig::setPort1(const PortConfig& record) { copyIn(*this, layout::kPort1Offset, record.bytes); }
-void ModuleConfig::setPort2(const PortConfig& record) { copyIn(*this, layout::kPort2Offset, record.bytes); }
+void ModuleConfig::setBasic(const BasicConfig& record) {
+    copyIn(*this, layout::kBasicOffset, record.bytes);
+}
+void ModuleConfig::setPort1(const PortConfig& record) {
+    copyIn(*this, layout::kPort1Offset, record.bytes);
+}
+void ModuleConfig::setPort2(const PortConfig& record) {
+    copyIn(*this, layout::kPort2Offset, record.bytes);
+}
 
-void keepRead(const ModuleConfig& cfgIn, ModuleConfig& cfgOut) { cfgOut = cfgIn; }
+void keepRead(const ModuleConfig& cfgIn, ModuleConfig& cfgOut) {
+    cfgOut = cfgIn;
+}
 
-void takeApart(const ModuleConfig& block, BasicConfig& basic, PortConfig& port2, PortConfig& port1) {
+void takeApart(const ModuleConfig& block, BasicConfig& basic, PortConfig& port2,
+               PortConfig& port1) {
     basic = block.basic();
     port1 = block.port1();
     port2 = block.port2();
@@ -54,6 +63,8 @@ void ConfigBuffers::keepRead() {
     takeApart(cfgIn, basicCfg, port2Cfg, port1Cfg);
 }
 
-void ConfigBuffers::layRecords() { layBack(basicCfg, port2Cfg, port1Cfg, cfgOut); }
+void ConfigBuffers::layRecords() {
+    layBack(basicCfg, port2Cfg, port1Cfg, cfgOut);
+}
 
 } // namespace quillon

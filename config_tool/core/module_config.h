@@ -49,10 +49,10 @@ inline constexpr std::size_t kSerialNegotiationOffset = 65;
 inline constexpr std::size_t kPortEnabledOffset = 1;
 inline constexpr std::size_t kNetworkModeOffset = 2;
 inline constexpr std::size_t kRandomLocalPortOffset = 3;
-inline constexpr std::size_t kLocalPortOffset = 4;  // u16
-inline constexpr std::size_t kDestIpOffset = 6;     // 4 bytes
-inline constexpr std::size_t kDestPortOffset = 10;  // u16
-inline constexpr std::size_t kBaudRateOffset = 12;  // i32
+inline constexpr std::size_t kLocalPortOffset = 4; // u16
+inline constexpr std::size_t kDestIpOffset = 6;    // 4 bytes
+inline constexpr std::size_t kDestPortOffset = 10; // u16
+inline constexpr std::size_t kBaudRateOffset = 12; // i32
 inline constexpr std::size_t kDataBitsOffset = 16;
 inline constexpr std::size_t kStopBitsOffset = 17;
 inline constexpr std::size_t kParityOffset = 18;
@@ -94,10 +94,11 @@ inline void storeU32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v)
 }
 // Two's complement conversions without implementation-defined casts.
 inline std::int32_t toSigned(std::uint32_t v) {
-    return v <= 0x7FFFFFFFu ? static_cast<std::int32_t>(v)
-                            : -static_cast<std::int32_t>(~v) - 1;
+    return v <= 0x7FFFFFFFu ? static_cast<std::int32_t>(v) : -static_cast<std::int32_t>(~v) - 1;
 }
-inline std::uint32_t toUnsigned(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+inline std::uint32_t toUnsigned(std::int32_t v) {
+    return static_cast<std::uint32_t>(v);
+}
 } // namespace le
 
 // The 74-byte basic settings record.
@@ -130,7 +131,9 @@ class BasicConfig {
     bool operator==(const BasicConfig&) const = default;
 
   private:
-    Ipv4 ip(std::size_t at) const { return {bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]}; }
+    Ipv4 ip(std::size_t at) const {
+        return {bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]};
+    }
     void setIp(std::size_t at, const Ipv4& v) {
         for (std::size_t i = 0; i < 4; ++i) {
             bytes[at + i] = v[i];
@@ -167,8 +170,12 @@ class PortConfig {
     std::uint16_t destPort() const { return le::loadU16(bytes, layout::kDestPortOffset); }
     void setDestPort(std::uint16_t v) { le::storeU16(bytes, layout::kDestPortOffset, v); }
 
-    std::int32_t baudRate() const { return le::toSigned(le::loadU32(bytes, layout::kBaudRateOffset)); }
-    void setBaudRate(std::int32_t v) { le::storeU32(bytes, layout::kBaudRateOffset, le::toUnsigned(v)); }
+    std::int32_t baudRate() const {
+        return le::toSigned(le::loadU32(bytes, layout::kBaudRateOffset));
+    }
+    void setBaudRate(std::int32_t v) {
+        le::storeU32(bytes, layout::kBaudRateOffset, le::toUnsigned(v));
+    }
     std::uint8_t dataBits() const { return bytes[layout::kDataBitsOffset]; }
     void setDataBits(std::uint8_t v) { bytes[layout::kDataBitsOffset] = v; }
     std::uint8_t stopBits() const { return bytes[layout::kStopBitsOffset]; }
@@ -179,10 +186,18 @@ class PortConfig {
     std::uint8_t closeOnCableLoss() const { return bytes[layout::kCloseOnCableLossOffset]; }
     void setCloseOnCableLoss(std::uint8_t v) { bytes[layout::kCloseOnCableLossOffset] = v; }
 
-    std::int32_t rxPackLength() const { return le::toSigned(le::loadU32(bytes, layout::kRxPackLengthOffset)); }
-    void setRxPackLength(std::int32_t v) { le::storeU32(bytes, layout::kRxPackLengthOffset, le::toUnsigned(v)); }
-    std::int32_t rxPackTimeout() const { return le::toSigned(le::loadU32(bytes, layout::kRxPackTimeoutOffset)); }
-    void setRxPackTimeout(std::int32_t v) { le::storeU32(bytes, layout::kRxPackTimeoutOffset, le::toUnsigned(v)); }
+    std::int32_t rxPackLength() const {
+        return le::toSigned(le::loadU32(bytes, layout::kRxPackLengthOffset));
+    }
+    void setRxPackLength(std::int32_t v) {
+        le::storeU32(bytes, layout::kRxPackLengthOffset, le::toUnsigned(v));
+    }
+    std::int32_t rxPackTimeout() const {
+        return le::toSigned(le::loadU32(bytes, layout::kRxPackTimeoutOffset));
+    }
+    void setRxPackTimeout(std::int32_t v) {
+        le::storeU32(bytes, layout::kRxPackTimeoutOffset, le::toUnsigned(v));
+    }
 
     std::uint8_t clearSerialOnConnect() const { return bytes[layout::kClearSerialOnConnectOffset]; }
     void setClearSerialOnConnect(std::uint8_t v) { bytes[layout::kClearSerialOnConnectOffset] = v; }

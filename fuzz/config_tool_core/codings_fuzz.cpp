@@ -34,10 +34,12 @@ void hardwareAddress(std::string_view text) {
         return;
     }
     // Whatever parses, both printed forms parse back to the same bytes.
-    check(parseHardwareAddress(formatDeviceHardwareAddress(parsed.value()), "m").value() == parsed.value());
+    check(parseHardwareAddress(formatDeviceHardwareAddress(parsed.value()), "m").value() ==
+          parsed.value());
     std::array<std::uint8_t, kAdapterAddressBytes> field{};
     std::copy(parsed.value().begin(), parsed.value().end(), field.begin());
-    check(parseHardwareAddress(formatAdapterHardwareAddress(field, 6), "m").value() == parsed.value());
+    check(parseHardwareAddress(formatAdapterHardwareAddress(field, 6), "m").value() ==
+          parsed.value());
 }
 
 void numbers(std::string_view text) {
@@ -95,7 +97,7 @@ void block(std::span<const std::uint8_t> bytes) {
         if (b.cfgOut.bytes[i] == b.cfgIn.bytes[i]) {
             continue;
         }
-        const bool rewritten = i == 95 ||                          // serialNegotiation
+        const bool rewritten = i == 95 ||                            // serialNegotiation
                                (i >= 116 && i <= 123) || i == 134 || // port 2 serial, close, kind
                                (i >= 181 && i <= 188) || i == 199;   // port 1 likewise
         check(rewritten);

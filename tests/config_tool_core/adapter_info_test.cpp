@@ -3,7 +3,6 @@
 #include "test_util.h"
 
 #include <cstring>
-
 #include <gtest/gtest.h>
 
 namespace quillon {
@@ -95,8 +94,8 @@ TEST(GatewayRule, ListedWhenAtLeastSixCharactersPrecedeTheFirstZero) {
         const char* text;
         bool listed;
     } rows[] = {
-        {"", false}, {"1.2.3", false}, {"1.2.34", true}, {"0.0.0.0", true},
-        {"192.168.1.1", true}, {"255.255.255.255", true},
+        {"", false},       {"1.2.3", false},      {"1.2.34", true},
+        {"0.0.0.0", true}, {"192.168.1.1", true}, {"255.255.255.255", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -143,7 +142,8 @@ class AdapterChain : public AdapterRecords {
         EXPECT_TRUE(layOutAdapterChain(records, buffer, base));
         return buffer;
     }
-    static void setNext(std::vector<std::uint8_t>& buffer, std::size_t recordOffset, std::uint32_t next) {
+    static void setNext(std::vector<std::uint8_t>& buffer, std::size_t recordOffset,
+                        std::uint32_t next) {
         for (std::size_t i = 0; i < 4; ++i) {
             buffer[recordOffset + i] = static_cast<std::uint8_t>(next >> (8 * i));
         }
@@ -171,12 +171,14 @@ TEST_F(AdapterChain, LayOutLinksRecordsByTheLowBitsOfTheirAddresses) {
 }
 
 TEST_F(AdapterChain, WalkInThisProcessUsesTheBufferItself) {
-    std::vector<AdapterRecord> records{record("x", "1.1.1.1", ""), record("y", "2.2.2.2", "2.2.2.254")};
+    std::vector<AdapterRecord> records{record("x", "1.1.1.1", ""),
+                                       record("y", "2.2.2.2", "2.2.2.254")};
     std::vector<std::uint8_t> buffer(adapterChainSize(2));
     ASSERT_TRUE(layOutAdapterChain(records, buffer));
     EXPECT_EQ(walkAdapterChain(buffer).size(), 2u);
     // The listing keeps only adapters with a gateway.
-    const auto listed = listedAdapters(buffer, reinterpret_cast<std::uintptr_t>(buffer.data()), *codec);
+    const auto listed =
+        listedAdapters(buffer, reinterpret_cast<std::uintptr_t>(buffer.data()), *codec);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].description, "y");
 
@@ -198,8 +200,8 @@ TEST_F(AdapterChain, RecordsMayBeApartButNotBackwardsOverlappingOrOutside) {
     const std::uint64_t base = 0x40000000;
     struct Row {
         const char* name;
-        std::uint32_t firstNext;   // Next of record 0 (record 1 lies at 640)
-        std::size_t expected;      // records visited
+        std::uint32_t firstNext; // Next of record 0 (record 1 lies at 640)
+        std::size_t expected;    // records visited
     } rows[] = {
         {"regular", 0x40000000 + 640, 3},
         {"to itself", 0x40000000, 1},
@@ -242,7 +244,8 @@ TEST_F(AdapterChain, SmallBuffersHoldNoRecordAndZeroEndsTheChain) {
 TEST_F(AdapterChain, RecordAtFourGibBoundaryCannotBeLinked) {
     // The second record would start at low bits 0: the chain ends before it.
     const std::uint64_t base = 0x1'00000000ull - 640;
-    std::vector<AdapterRecord> records{record("a", "1.1.1.1", "1.1.1.254"), record("b", "2.2.2.2", "2.2.2.254")};
+    std::vector<AdapterRecord> records{record("a", "1.1.1.1", "1.1.1.254"),
+                                       record("b", "2.2.2.2", "2.2.2.254")};
     std::vector<std::uint8_t> buffer(adapterChainSize(2));
     EXPECT_FALSE(layOutAdapterChain(records, buffer, base));
     EXPECT_EQ(le::loadU32(buffer, 0), 0u);

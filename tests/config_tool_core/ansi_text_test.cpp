@@ -52,8 +52,8 @@ TEST_F(Cp936, UnrepresentableTextIsAnErrorNotAReplacement) {
 }
 
 TEST_F(Cp936, InvalidUtf8IsAnError) {
-    for (const std::string& text : {std::string("\xFF"), std::string("a\xE4\xB8"), std::string("\xC0\x80"),
-                                   std::string("\xED\xA0\x80")}) {
+    for (const std::string& text : {std::string("\xFF"), std::string("a\xE4\xB8"),
+                                    std::string("\xC0\x80"), std::string("\xED\xA0\x80")}) {
         auto r = codec->toAnsi(text);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().reason, kReasonInvalidUtf8);
@@ -69,7 +69,9 @@ TEST_F(Cp936, BrokenBytesShowAsReplacementAndNothingIsDropped) {
         {"field ends inside a character", "41 D6", "A" + kReplacement},
         {"lead byte before a byte that cannot follow it", "D6 20 42", kReplacement + " B"},
         {"undefined byte", "FF 41", kReplacement + "A"},
-        {"lead byte then an invalid trail", "81 7F 42", kReplacement + "\x7F" "B"},
+        {"lead byte then an invalid trail", "81 7F 42",
+         kReplacement + "\x7F"
+                        "B"},
         {"whole character then a cut one", "D6 D0 CE", "\xE4\xB8\xAD" + kReplacement},
     };
     for (const Row& row : rows) {

@@ -24,9 +24,9 @@ ModuleConfig sampleBlock() {
     PortConfig p1 = block.port1();
     p1.setNetworkMode(1);
     p1.setRandomLocalPort(0);
-    p1.setCloseOnCableLoss(0);  // shows unchecked, goes back as 2
+    p1.setCloseOnCableLoss(0); // shows unchecked, goes back as 2
     p1.setClearSerialOnConnect(1);
-    p1.setDestIsDomain(2);      // shows "IP", goes back as 0
+    p1.setDestIsDomain(2); // shows "IP", goes back as 0
     std::fill(p1.dnsName().begin(), p1.dnsName().end(), std::uint8_t{0});
     const auto dns = hex("61 2E 63 6E"); // "a.cn"
     std::copy(dns.begin(), dns.end(), p1.dnsName().begin());
@@ -35,8 +35,8 @@ ModuleConfig sampleBlock() {
 
     PortConfig p2 = block.port2();
     p2.setPortEnabled(1);
-    p2.setNetworkMode(9);          // no list entry
-    p2.setRandomLocalPort(5);      // no check state
+    p2.setNetworkMode(9);     // no list entry
+    p2.setRandomLocalPort(5); // no check state
     p2.setCloseOnCableLoss(1);
     p2.setClearSerialOnConnect(2);
     p2.setDestIsDomain(1);
@@ -55,7 +55,8 @@ TEST_F(ConfigForm, ReadShowsEveryFieldWithItsCoding) {
     b.cfgIn = sampleBlock();
     b.keepRead();
     const BasicForm basic = showBasic(b.basicCfg, *codec);
-    EXPECT_EQ(basic.deviceName, "Mod-" "\xE4\xB8\xAD");
+    EXPECT_EQ(basic.deviceName, "Mod-"
+                                "\xE4\xB8\xAD");
     EXPECT_EQ(basic.dhcp, kChecked);
     EXPECT_EQ(basic.serialNegotiation, kUnchecked);
     EXPECT_EQ(basic.deviceIp, showIpv4(b.basicCfg.deviceIp()));
@@ -98,9 +99,9 @@ TEST_F(ConfigForm, ReadThenWriteWithoutEditsChangesOnlyTheRewrittenFields) {
     ASSERT_TRUE(s) << s.error().text();
 
     ModuleConfig expected = received;
-    expected.bytes[95] = 0;                                  // serialNegotiation 2 -> 0
-    expected.bytes[188] = 2;                                 // port 1 closeOnCableLoss 0 -> 2
-    expected.bytes[199] = 0;                                 // port 1 destIsDomain 2 -> 0
+    expected.bytes[95] = 0;  // serialNegotiation 2 -> 0
+    expected.bytes[188] = 2; // port 1 closeOnCableLoss 0 -> 2
+    expected.bytes[199] = 0; // port 1 destIsDomain 2 -> 0
     for (std::size_t port : {std::size_t{104}, std::size_t{169}}) {
         const auto serialBytes = hex("00 C2 01 00 08 01 04"); // 115200, 8, 1, 4
         std::copy(serialBytes.begin(), serialBytes.end(),
@@ -194,28 +195,45 @@ TEST_F(ConfigForm, AnyFieldThatCannotBeEncodedStopsTheWholeWriteAndNamesTheField
         const char* field;
         std::function<void(BasicForm&, PortForm&, PortForm&, SerialForm&)> spoil;
     } rows[] = {
-        {"设备名", [](BasicForm& f, PortForm&, PortForm&, SerialForm&) { f.deviceName = std::string(22, 'n'); }},
-        {"设备名", [](BasicForm& f, PortForm&, PortForm&, SerialForm&) { f.deviceName = "\xE0\xB8\x81"; }},
-        {"设备IP", [](BasicForm& f, PortForm&, PortForm&, SerialForm&) { f.deviceIp = "192.168.1."; }},
-        {"子网掩码", [](BasicForm& f, PortForm&, PortForm&, SerialForm&) { f.subnetMask = "255.255.256.0"; }},
+        {"设备名", [](BasicForm& f, PortForm&, PortForm&,
+                      SerialForm&) { f.deviceName = std::string(22, 'n'); }},
+        {"设备名",
+         [](BasicForm& f, PortForm&, PortForm&, SerialForm&) { f.deviceName = "\xE0\xB8\x81"; }},
+        {"设备IP",
+         [](BasicForm& f, PortForm&, PortForm&, SerialForm&) { f.deviceIp = "192.168.1."; }},
+        {"子网掩码",
+         [](BasicForm& f, PortForm&, PortForm&, SerialForm&) { f.subnetMask = "255.255.256.0"; }},
         {"网关", [](BasicForm& f, PortForm&, PortForm&, SerialForm&) { f.gateway = "1_.2.3.4"; }},
-        {"端口1 网络模式", [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.networkMode = -1; }},
-        {"端口1 本地端口", [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.localPort = "65536"; }},
-        {"端口1 目的端口号", [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.destPort = "x"; }},
-        {"端口1 RX打包长度", [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.rxPackLength = "2147483648"; }},
-        {"端口1 RX打包超时", [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.rxPackTimeout = ""; }},
-        {"端口1 目的IP/域名", [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.destIsDomain = -1; }},
-        {"端口1 DNS名", [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.dnsName = std::string(21, 'd'); }},
-        {"端口1 目的IP", [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.destIp = "1.2.3"; }},
-        {"波特率", [](BasicForm&, PortForm&, PortForm&, SerialForm& s) { s.baudRate = "99999999999"; }},
+        {"端口1 网络模式",
+         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.networkMode = -1; }},
+        {"端口1 本地端口",
+         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.localPort = "65536"; }},
+        {"端口1 目的端口号",
+         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.destPort = "x"; }},
+        {"端口1 RX打包长度",
+         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.rxPackLength = "2147483648"; }},
+        {"端口1 RX打包超时",
+         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.rxPackTimeout = ""; }},
+        {"端口1 目的IP/域名",
+         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.destIsDomain = -1; }},
+        {"端口1 DNS名",
+         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.dnsName = std::string(21, 'd'); }},
+        {"端口1 目的IP",
+         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.destIp = "1.2.3"; }},
+        {"波特率",
+         [](BasicForm&, PortForm&, PortForm&, SerialForm& s) { s.baudRate = "99999999999"; }},
         {"数据位", [](BasicForm&, PortForm&, PortForm&, SerialForm& s) { s.dataBits = "300"; }},
         {"停止位", [](BasicForm&, PortForm&, PortForm&, SerialForm& s) { s.stopBits = "-2"; }},
         {"校验位", [](BasicForm&, PortForm&, PortForm&, SerialForm& s) { s.parity = "255.5"; }},
         {"启用端口2", [](BasicForm&, PortForm&, PortForm& p, SerialForm&) { p.portEnabled = 3; }},
-        {"端口2 网络模式", [](BasicForm&, PortForm&, PortForm& p, SerialForm&) { p.networkMode = 4; }},
-        {"端口2 本地端口随机", [](BasicForm&, PortForm&, PortForm& p, SerialForm&) { p.randomLocalPort = 9; }},
-        {"端口2 目的IP/域名", [](BasicForm&, PortForm&, PortForm& p, SerialForm&) { p.destIsDomain = 2; }},
-        {"端口2 目的IP", [](BasicForm&, PortForm&, PortForm& p, SerialForm&) { p.destIp = "300.1.1.1"; }},
+        {"端口2 网络模式",
+         [](BasicForm&, PortForm&, PortForm& p, SerialForm&) { p.networkMode = 4; }},
+        {"端口2 本地端口随机",
+         [](BasicForm&, PortForm&, PortForm& p, SerialForm&) { p.randomLocalPort = 9; }},
+        {"端口2 目的IP/域名",
+         [](BasicForm&, PortForm&, PortForm& p, SerialForm&) { p.destIsDomain = 2; }},
+        {"端口2 目的IP",
+         [](BasicForm&, PortForm&, PortForm& p, SerialForm&) { p.destIp = "300.1.1.1"; }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);

@@ -16,37 +16,24 @@ struct Case {
 
 TEST(ParseDecimal, WholeTextRoundsHalvesToEvenAndChecksRange) {
     const Case cases[] = {
-        {"0", 0, true},
-        {"65535", 65535, true},
-        {"65536", 0, false},
-        {"12.5", 12, true},
-        {"13.5", 14, true},
-        {"12.51", 13, true},
-        {"12.4999", 12, true},
-        {"0.5", 0, true},
-        {"1.5", 2, true},
-        {".5", 0, true},
-        {"5.", 5, true},
-        {"65535.4", 65535, true},
-        {"65535.5", 0, false},  // rounds to 65536
-        {"-0.4", 0, true},      // rounds to zero, inside 0..65535
-        {"-0.5", 0, true},      // half to even: 0
-        {"-0.6", 0, false},     // rounds to -1
-        {"-1", 0, false},
-        {"+80", 80, true},
+        {"0", 0, true},          {"65535", 65535, true},
+        {"65536", 0, false},     {"12.5", 12, true},
+        {"13.5", 14, true},      {"12.51", 13, true},
+        {"12.4999", 12, true},   {"0.5", 0, true},
+        {"1.5", 2, true},        {".5", 0, true},
+        {"5.", 5, true},         {"65535.4", 65535, true},
+        {"65535.5", 0, false}, // rounds to 65536
+        {"-0.4", 0, true},     // rounds to zero, inside 0..65535
+        {"-0.5", 0, true},     // half to even: 0
+        {"-0.6", 0, false},    // rounds to -1
+        {"-1", 0, false},        {"+80", 80, true},
         {"  8080 ", 8080, true}, // blanks around are ignored
-        {"\t21", 21, true},
-        {"00080", 80, true},
-        {"", 0, false},
-        {"   ", 0, false},
-        {"abc", 0, false},
-        {"80a", 0, false},
-        {"8 0", 0, false},
-        {"1e3", 0, false},
-        {".", 0, false},
-        {"-", 0, false},
-        {"0x10", 0, false},
-        {"99999999999999999999999", 0, false},
+        {"\t21", 21, true},      {"00080", 80, true},
+        {"", 0, false},          {"   ", 0, false},
+        {"abc", 0, false},       {"80a", 0, false},
+        {"8 0", 0, false},       {"1e3", 0, false},
+        {".", 0, false},         {"-", 0, false},
+        {"0x10", 0, false},      {"99999999999999999999999", 0, false},
         {"1.2.3", 0, false},
     };
     for (const Case& c : cases) {
@@ -67,7 +54,7 @@ TEST(ParseDecimal, SignedRangeEdges) {
         {"-2.5", -2, true},
         {"-3.5", -4, true},
         {"2147483647", kI32Max, true},
-        {"2147483647.5", 0, false},  // 2147483648 after rounding
+        {"2147483647.5", 0, false}, // 2147483648 after rounding
         {"2147483646.5", 2147483646, true},
         {"2147483648", 0, false},
         {"-2147483648", kI32Min, true},
@@ -98,24 +85,15 @@ TEST(ParseDecimal, ErrorsSayWhetherNotANumberOrOutOfRange) {
 
 TEST(ParseLeadingDecimal, TakesTheNumberTheTextBeginsWith) {
     const Case cases[] = {
-        {"  96", 96, true},
-        {"96bps", 96, true},
-        {"8.5", 8, true},
-        {"8.5x", 8, true},
-        {"9.5", 10, true},
-        {"", 0, true},          // no number: 0
-        {"abc", 0, true},
-        {"   ", 0, true},
-        {"-", 0, true},
-        {".", 0, true},
-        {"x8", 0, true},
-        {"4 5", 4, true},
-        {"255", 255, true},
-        {"255.5", 0, false},    // 256 after rounding
-        {"256", 0, false},
-        {"-1", 0, false},
-        {"-0.5", 0, true},
-        {"999999999999999999999", 0, false},
+        {"  96", 96, true}, {"96bps", 96, true},
+        {"8.5", 8, true},   {"8.5x", 8, true},
+        {"9.5", 10, true},  {"", 0, true}, // no number: 0
+        {"abc", 0, true},   {"   ", 0, true},
+        {"-", 0, true},     {".", 0, true},
+        {"x8", 0, true},    {"4 5", 4, true},
+        {"255", 255, true}, {"255.5", 0, false}, // 256 after rounding
+        {"256", 0, false},  {"-1", 0, false},
+        {"-0.5", 0, true},  {"999999999999999999999", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -22,8 +22,9 @@ class DeviceRows : public testing::Test {
 
 TEST_F(DeviceRows, EntryBytesBecomeTheFourColumns) {
     //                      ip          mac               name "Mod1"                         ver
-    const DeviceEntry e = entryFromHex("C0 A8 01 07  00 0A 35 01 02 FF  4D 6F 64 31 00 00 00 00 00 00 "
-                                       "00 00 00 00 00 00 00 00 00 00 00  03");
+    const DeviceEntry e =
+        entryFromHex("C0 A8 01 07  00 0A 35 01 02 FF  4D 6F 64 31 00 00 00 00 00 00 "
+                     "00 00 00 00 00 00 00 00 00 00 00  03");
     EXPECT_EQ(deviceRow(e, *codec), (DeviceRow{"Mod1", "192.168.1.7", "0-A-35-1-2-FF", "3"}));
     EXPECT_EQ(e.ip(), (std::array<std::uint8_t, 4>{192, 168, 1, 7}));
     EXPECT_EQ(e.mac(), (HardwareAddress{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF}));
@@ -31,8 +32,9 @@ TEST_F(DeviceRows, EntryBytesBecomeTheFourColumns) {
 }
 
 TEST_F(DeviceRows, NamesAreAnsiUpToTheFirstZeroOrAllTwentyOneBytes) {
-    DeviceEntry full = entryFromHex("0A 00 00 01  01 02 03 04 05 06  "
-                                    "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 55  FF");
+    DeviceEntry full =
+        entryFromHex("0A 00 00 01  01 02 03 04 05 06  "
+                     "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 55  FF");
     const DeviceRow row = deviceRow(full, *codec);
     EXPECT_EQ(row.name, "ABCDEFGHIJKLMNOPQRSTU");
     EXPECT_EQ(row.version, "255");
@@ -59,7 +61,8 @@ TEST_F(DeviceRows, TableCountIsClampedToTheTableAndTheBuffer) {
         DeviceEntry e;
         e.setIp({10, 0, 0, static_cast<std::uint8_t>(i)});
         e.setVersion(static_cast<std::uint8_t>(i));
-        std::copy(e.bytes.begin(), e.bytes.end(), table.bytes.begin() + static_cast<std::ptrdiff_t>(i * 32));
+        std::copy(e.bytes.begin(), e.bytes.end(),
+                  table.bytes.begin() + static_cast<std::ptrdiff_t>(i * 32));
     }
     EXPECT_TRUE(deviceRows(table.bytes, 0, *codec).empty());
     EXPECT_TRUE(deviceRows(table.bytes, -5, *codec).empty());
@@ -78,7 +81,8 @@ TEST_F(DeviceRows, TableCountIsClampedToTheTableAndTheBuffer) {
     EXPECT_EQ(deviceRows(table.bytes, 32767, *codec).size(), 100u);
 
     // A buffer holding fewer entries than the count: only whole entries.
-    const std::vector<std::uint8_t> shortTable(table.bytes.begin(), table.bytes.begin() + 3 * 32 + 31);
+    const std::vector<std::uint8_t> shortTable(table.bytes.begin(),
+                                               table.bytes.begin() + 3 * 32 + 31);
     EXPECT_EQ(deviceRows(shortTable, 50, *codec).size(), 3u);
     EXPECT_TRUE(deviceRows({}, 5, *codec).empty());
 

@@ -14,7 +14,7 @@ TEST(FlagCoding, ReadShowsTheByteAsStateAndUnshowableAsGrayed) {
         std::uint8_t byte;
         FlagShown shown;
     } rows[] = {
-        {0, {kUnchecked, false}}, {1, {kChecked, false}}, {2, {kGrayed, false}},
+        {0, {kUnchecked, false}}, {1, {kChecked, false}},  {2, {kGrayed, false}},
         {3, {kGrayed, true}},     {0xFF, {kGrayed, true}},
     };
     for (const Row& r : rows) {
@@ -29,9 +29,9 @@ TEST(FlagCoding, WriteStoresTheStateAndKeepsAnUnshowableByteWhileGrayed) {
         std::uint8_t current;
         std::uint8_t stored;
     } rows[] = {
-        {kUnchecked, 1, 0}, {kChecked, 0, 1}, {kGrayed, 0, 2}, {kGrayed, 2, 2},
-        {kGrayed, 7, 7},    // untouched since the read: the byte survives
-        {kChecked, 7, 1},   // the user chose: the choice wins
+        {kUnchecked, 1, 0}, {kChecked, 0, 1}, {kGrayed, 0, 2},
+        {kGrayed, 2, 2},    {kGrayed, 7, 7}, // untouched since the read: the byte survives
+        {kChecked, 7, 1},                    // the user chose: the choice wins
         {kUnchecked, 7, 0},
     };
     for (const Row& r : rows) {

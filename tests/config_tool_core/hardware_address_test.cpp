@@ -29,7 +29,8 @@ TEST(DeviceHardwareAddress, UpperCaseWithoutLeadingZeros) {
 
 TEST(ParseHardwareAddress, BothFormsParseBackToTheSameBytes) {
     const HardwareAddress bytes{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF};
-    for (const char* text : {"0-A-35-1-2-FF", "00-0A-35-01-02-FF", "0-a-35-1-2-ff", "00-0a-35-1-02-Ff"}) {
+    for (const char* text :
+         {"0-A-35-1-2-FF", "00-0A-35-01-02-FF", "0-a-35-1-2-ff", "00-0a-35-1-02-Ff"}) {
         SCOPED_TRACE(text);
         auto r = parseHardwareAddress(text, "设备MAC");
         ASSERT_TRUE(r);
@@ -42,7 +43,8 @@ TEST(ParseHardwareAddress, BothFormsParseBackToTheSameBytes) {
         EXPECT_EQ(parseHardwareAddress(formatDeviceHardwareAddress(address), "m").value(), address);
         std::array<std::uint8_t, 8> field{};
         std::copy(address.begin(), address.end(), field.begin());
-        EXPECT_EQ(parseHardwareAddress(formatAdapterHardwareAddress(field, 6), "m").value(), address);
+        EXPECT_EQ(parseHardwareAddress(formatAdapterHardwareAddress(field, 6), "m").value(),
+                  address);
     }
 }
 

@@ -22,11 +22,27 @@ struct BasicRow {
 
 TEST(ModuleConfigLayout, BasicFieldsLandOnTheirBlockBytes) {
     const std::vector<BasicRow> rows = {
-        {"deviceName", [](BasicConfig& r) { r.deviceName()[0] = 0x41; r.deviceName()[20] = 0x5A; },
+        {"deviceName",
+         [](BasicConfig& r) {
+             r.deviceName()[0] = 0x41;
+             r.deviceName()[20] = 0x5A;
+         },
          35, "41 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 5A"},
-        {"deviceIp", [](BasicConfig& r) { r.setDeviceIp({192, 168, 1, 5}); }, 62, "C0 A8 01 05"},
-        {"gateway", [](BasicConfig& r) { r.setGateway({10, 0, 0, 1}); }, 66, "0A 00 00 01"},
-        {"subnetMask", [](BasicConfig& r) { r.setSubnetMask({255, 255, 255, 0}); }, 70, "FF FF FF 00"},
+        {"deviceIp",
+         [](BasicConfig& r) {
+             r.setDeviceIp({192, 168, 1, 5});
+         },
+         62, "C0 A8 01 05"},
+        {"gateway",
+         [](BasicConfig& r) {
+             r.setGateway({10, 0, 0, 1});
+         },
+         66, "0A 00 00 01"},
+        {"subnetMask",
+         [](BasicConfig& r) {
+             r.setSubnetMask({255, 255, 255, 0});
+         },
+         70, "FF FF FF 00"},
         {"dhcp", [](BasicConfig& r) { r.setDhcp(1); }, 74, "01"},
         {"serialNegotiation", [](BasicConfig& r) { r.setSerialNegotiation(1); }, 95, "01"},
     };
@@ -38,7 +54,8 @@ TEST(ModuleConfigLayout, BasicFieldsLandOnTheirBlockBytes) {
         block.setBasic(record);
         const auto expected = hex(row.bytes);
         ModuleConfig want;
-        std::copy(expected.begin(), expected.end(), want.bytes.begin() + static_cast<std::ptrdiff_t>(row.blockOffset));
+        std::copy(expected.begin(), expected.end(),
+                  want.bytes.begin() + static_cast<std::ptrdiff_t>(row.blockOffset));
         EXPECT_EQ(toHex(block.bytes), toHex(want.bytes));
     }
 }
@@ -61,8 +78,14 @@ TEST(ModuleConfigLayout, PortFieldsLandOnTheirBlockBytesForBothPorts) {
          [](const PortConfig& r) { return r.randomLocalPort() == 2; }, 107, "02"},
         {"localPort", [](PortConfig& r) { r.setLocalPort(50000); },
          [](const PortConfig& r) { return r.localPort() == 50000; }, 108, "50 C3"},
-        {"destIp", [](PortConfig& r) { r.setDestIp({1, 2, 3, 4}); },
-         [](const PortConfig& r) { return r.destIp() == Ipv4{1, 2, 3, 4}; }, 110, "01 02 03 04"},
+        {"destIp",
+         [](PortConfig& r) {
+             r.setDestIp({1, 2, 3, 4});
+         },
+         [](const PortConfig& r) {
+             return r.destIp() == Ipv4{1, 2, 3, 4};
+         },
+         110, "01 02 03 04"},
         {"destPort", [](PortConfig& r) { r.setDestPort(0x1234); },
          [](const PortConfig& r) { return r.destPort() == 0x1234; }, 114, "34 12"},
         {"baudRate", [](PortConfig& r) { r.setBaudRate(115200); },
@@ -85,7 +108,11 @@ TEST(ModuleConfigLayout, PortFieldsLandOnTheirBlockBytesForBothPorts) {
          [](const PortConfig& r) { return r.clearSerialOnConnect() == 1; }, 133, "01"},
         {"destIsDomain", [](PortConfig& r) { r.setDestIsDomain(1); },
          [](const PortConfig& r) { return r.destIsDomain() == 1; }, 134, "01"},
-        {"dnsName", [](PortConfig& r) { r.dnsName()[0] = 0x61; r.dnsName()[19] = 0x7A; },
+        {"dnsName",
+         [](PortConfig& r) {
+             r.dnsName()[0] = 0x61;
+             r.dnsName()[19] = 0x7A;
+         },
          [](const PortConfig& r) { return r.dnsName()[0] == 0x61 && r.dnsName()[19] == 0x7A; }, 135,
          "61 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 7A"},
     };
@@ -99,7 +126,8 @@ TEST(ModuleConfigLayout, PortFieldsLandOnTheirBlockBytesForBothPorts) {
         ModuleConfig viaPort2;
         viaPort2.setPort2(record);
         ModuleConfig want2;
-        std::copy(expected.begin(), expected.end(), want2.bytes.begin() + static_cast<std::ptrdiff_t>(row.port2Offset));
+        std::copy(expected.begin(), expected.end(),
+                  want2.bytes.begin() + static_cast<std::ptrdiff_t>(row.port2Offset));
         EXPECT_EQ(toHex(viaPort2.bytes), toHex(want2.bytes));
 
         // Port 1's copy lies 65 bytes further on, on odd offsets for the
@@ -107,7 +135,8 @@ TEST(ModuleConfigLayout, PortFieldsLandOnTheirBlockBytesForBothPorts) {
         ModuleConfig viaPort1;
         viaPort1.setPort1(record);
         ModuleConfig want1;
-        std::copy(expected.begin(), expected.end(), want1.bytes.begin() + static_cast<std::ptrdiff_t>(row.port2Offset + 65));
+        std::copy(expected.begin(), expected.end(),
+                  want1.bytes.begin() + static_cast<std::ptrdiff_t>(row.port2Offset + 65));
         EXPECT_EQ(toHex(viaPort1.bytes), toHex(want1.bytes));
 
         // And the block's bytes read back through the record accessors.

@@ -3,8 +3,8 @@
 
 #include <array>
 #include <cstdint>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
