@@ -40,7 +40,7 @@ class Driver:
         self.window = self.wait_for_window(window_title, timeout=60)
         self.bus = a11y.Bus(bus_address)
         self.app = self.bus.find_application(title=app_title, pid=app_pid, timeout=60)
-        self.origin = self.client_origin()
+        self.wait_for_placement()
 
     # --- output ---------------------------------------------------------
     def say(self, text):
@@ -98,10 +98,39 @@ class Driver:
             time.sleep(0.2)
         raise TourFailed(f"no window {title!r} within {timeout} s")
 
-    def client_origin(self):
-        out = self.xdotool("getwindowgeometry", "--shell", self.window)
-        vals = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-        return int(vals["X"]), int(vals["Y"])
+    @property
+    def origin(self):
+        """Where the window's client area starts on the screen, now: a window
+        manager may move the window after it appears."""
+        # xwininfo, not xdotool getwindowgeometry: under a reparenting window
+        # manager the latter counts the frame's offset twice.
+        r = subprocess.run(["xwininfo", "-id", str(self.window)], env=self.env,
+                           capture_output=True, text=True, timeout=30)
+        vals = {}
+        for line in r.stdout.splitlines():
+            key, _, value = line.strip().partition(":")
+            vals[key] = value.strip()
+        try:
+            return int(vals["Absolute upper-left X"]), int(vals["Absolute upper-left Y"])
+        except (KeyError, ValueError):
+            raise TourFailed(f"cannot find the window {self.window}: {r.stderr.strip()}")
+
+    def wait_for_placement(self, timeout=30):
+        """Waits until the window stays put and the program knows where it
+        is (its own idea of the place is what accessibility reports)."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            now = self.origin
+            try:
+                top = next((n for n in self.tree().children if n.w > 0), None)
+            except Exception:
+                top = None
+            if now == last and top is not None and (top.x, top.y) == now:
+                return
+            last = now
+            time.sleep(0.3)
+        raise TourFailed(f"the window did not settle within {timeout} s")
 
     def app_alive(self):
         try:
@@ -124,7 +153,8 @@ class Driver:
 
     def click(self, x, y):
         """Clicks at a point of the window's client area (pixels)."""
-        sx, sy = self.origin[0] + x, self.origin[1] + y
+        ox, oy = self.origin
+        sx, sy = ox + x, oy + y
         self.xdotool("mousemove", "--sync", sx, sy)
         self.xdotool("click", "1")
 
@@ -133,12 +163,47 @@ class Driver:
         self.xdotool("click", "1")
 
     def scroll_at(self, x, y, down=True, times=1):
-        self.xdotool("mousemove", "--sync", self.origin[0] + x, self.origin[1] + y)
+        ox, oy = self.origin
+        self.xdotool("mousemove", "--sync", ox + x, oy + y)
         for _ in range(times):
             self.xdotool("click", "5" if down else "4")
 
     def type_text(self, text):
         self.xdotool("type", "--delay", "40", text)
+
+    def type_into(self, x, y, text):
+        """Clicks the box at a point of the client area, selects what it
+        holds and types `text` over it, one character at a time, checking
+        the box after each. xdotool types a character that has no key on
+        the keyboard map (Chinese, for one) by mapping a spare key for a
+        moment, and the program can read the map after it has been put
+        back; such a character is then lost, so it is typed again."""
+        self.click(x, y)
+        self.key("ctrl+a")
+        self.key("BackSpace")
+        typed = ""
+        for ch in text:
+            now = None
+            for _ in range(6):
+                self.xdotool("type", "--delay", "80" if ch.isascii() else "150", ch)
+                deadline = time.monotonic() + 1.5
+                while time.monotonic() < deadline:
+                    box = self.control_at(x, y)
+                    now = box.text if box is not None else None
+                    if now == typed + ch:
+                        break
+                    time.sleep(0.05)
+                if now == typed + ch:
+                    break
+                if now is not None and now.startswith(typed) and now != typed:
+                    # Something else arrived after what was typed: take it back.
+                    self.key("End")
+                    for _ in range(len(now) - len(typed)):
+                        self.key("BackSpace")
+            else:
+                raise TourFailed(f"could not type {ch!r} into the box at ({x}, {y}); "
+                                 f"it holds {now!r}")
+            typed += ch
 
     def key(self, *keys):
         self.xdotool("key", "--clearmodifiers", *keys)
@@ -158,7 +223,8 @@ class Driver:
     def control_at(self, x, y, roles=None, tree=None):
         """The control shown at a point of the client area."""
         tree = tree or self.tree()
-        return tree.at(self.origin[0] + x, self.origin[1] + y, roles)
+        ox, oy = self.origin
+        return tree.at(ox + x, oy + y, roles)
 
     def wait_until(self, what, probe, timeout=60, interval=0.25):
         """Polls probe(tree) until it returns something true; returns it."""

@@ -177,12 +177,8 @@ class QuillonTour:
                           f"设备名 {shown_name!r} and 本地端口 {shown_port}", read_shown)
 
         def edit():
-            d.click(*center(TEXT1, FRAME1))
-            d.key("ctrl+a")
-            d.type_text(self.new_name)
-            d.click(*center(TEXT2_0, FRAME2))
-            d.key("ctrl+a")
-            d.type_text(str(self.new_port))
+            d.type_into(*center(TEXT1, FRAME1), self.new_name)
+            d.type_into(*center(TEXT2_0, FRAME2), str(self.new_port))
 
         def edited(t):
             name = d.control_at(*center(TEXT1, FRAME1), tree=t)
