@@ -405,8 +405,10 @@ int benchmarks(bool quick) {
 
     print_line("== With 20%% loss on the modules side's ingress ==\n");
     bool lossGoal = true;
-    {
-        Remote sim = simulator(100, shmState);
+    for (std::size_t modules : {100U, 50U}) {
+        // 100 modules fill the table and end the search; 50 leave it to the
+        // quiet period to decide when every module has answered.
+        Remote sim = simulator(modules, shmState);
         if (run({ORBISK_LAB_SCRIPT, "loss", g_lab, "20"}) != 0) {
             print_line("cannot set the loss rule\n");
             return 1;
@@ -415,27 +417,30 @@ int benchmarks(bool quick) {
         std::vector<double> times;
         for (int i = 0; i < lossSearches; ++i) {
             double s = 0;
-            all += timed_search(s) == 100 ? 1 : 0;
+            all += timed_search(s) == static_cast<short>(modules) ? 1 : 0;
             times.push_back(s);
         }
-        int ok = 0;
-        std::vector<double> reads;
-        protocol::ConfigBlock block{};
-        for (int i = 0; i < lossReads; ++i) {
-            const auto mac = module_mac(static_cast<unsigned>(1 + i % 100));
-            const auto t0 = std::chrono::steady_clock::now();
-            ok += Orbisk_GETCFG(adapter.data(), mac.data(), block.data()) ? 1 : 0;
-            reads.push_back(Ms(std::chrono::steady_clock::now() - t0).count());
+        const double searchShare = 100.0 * all / lossSearches;
+        print_line("searches finding all %zu modules: %d/%d = %.1f%% (median %.3f s, max %.3f s)\n",
+                   modules, all, lossSearches, searchShare, median(times),
+                   *std::max_element(times.begin(), times.end()));
+        lossGoal = lossGoal && searchShare >= 99.0;
+        if (modules == 100) {
+            int ok = 0;
+            std::vector<double> reads;
+            protocol::ConfigBlock block{};
+            for (int i = 0; i < lossReads; ++i) {
+                const auto mac = module_mac(static_cast<unsigned>(1 + i % 100));
+                const auto t0 = std::chrono::steady_clock::now();
+                ok += Orbisk_GETCFG(adapter.data(), mac.data(), block.data()) ? 1 : 0;
+                reads.push_back(Ms(std::chrono::steady_clock::now() - t0).count());
+            }
+            const double readShare = 100.0 * ok / lossReads;
+            print_line("reads that succeed: %d/%d = %.2f%% (median %.2f ms, p99 %.1f ms)\n", ok,
+                       lossReads, readShare, median(reads), percentile(reads, 0.99));
+            lossGoal = lossGoal && readShare >= 99.9;
         }
         run({ORBISK_LAB_SCRIPT, "loss", g_lab, "0"});
-        const double searchShare = 100.0 * all / lossSearches;
-        const double readShare = 100.0 * ok / lossReads;
-        print_line("searches finding all 100 modules: %d/%d = %.1f%% (median %.3f s, max %.3f s)\n",
-                   all, lossSearches, searchShare, median(times),
-                   *std::max_element(times.begin(), times.end()));
-        print_line("reads that succeed: %d/%d = %.2f%% (median %.2f ms, p99 %.1f ms)\n", ok,
-                   lossReads, readShare, median(reads), percentile(reads, 0.99));
-        lossGoal = searchShare >= 99.0 && readShare >= 99.9;
     }
     print_line("goal (searches >= 99%%, reads >= 99.9%%): %s\n", lossGoal ? "met" : "NOT met");
     std::filesystem::remove_all(shmState);

@@ -450,6 +450,7 @@ int main(int argc, char** argv) {
     for (int fd : fds) {
         ::close(fd);
     }
-    std::cerr << "orbisk_simulator: stopped\n";
+    log << "orbisk_simulator: stopped\n";
+    log.flush();
     return 0;
 }

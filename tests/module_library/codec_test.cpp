@@ -116,9 +116,10 @@ std::vector<std::uint8_t> payload_of(const std::vector<std::uint8_t>& d) {
 }
 
 std::vector<std::uint8_t> with_payload(const std::vector<std::uint8_t>& d,
-                                       std::vector<std::uint8_t> payload) {
-    std::vector<std::uint8_t> out(d.begin(), d.begin() + kHeaderSize);
-    out.insert(out.end(), payload.begin(), payload.end());
+                                       const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> out(kHeaderSize + payload.size());
+    std::copy_n(d.begin(), kHeaderSize, out.begin());
+    std::copy(payload.begin(), payload.end(), out.begin() + kHeaderSize);
     return reframe(out, payload.size());
 }
 
@@ -174,12 +175,13 @@ TEST(CodecRejects, EachKindOfMalformedDatagram) {
         {"search naming 101 known modules", true,
          [] {
              auto d = encode(kReqHeader, Request{SearchRequest{0, 30, {}}});
-             std::vector<std::uint8_t> p{0, 30, 0, 101};
-             p.resize(4 + 101 * 6, 0x02);
-             std::vector<std::uint8_t> out(d.begin(), d.begin() + kHeaderSize);
-             out.insert(out.end(), p.begin(), p.end());
+             std::vector<std::uint8_t> p(4 + 101 * 6, 0x02);
+             p[0] = 0;
+             p[1] = 30;
+             p[2] = 0;
+             p[3] = 101;
              // Too long for any datagram of ours before it is even a payload.
-             return reframe(out, p.size());
+             return with_payload(d, p);
          },
          DecodeError::TooLong},
         {"search count above 100 in a short datagram", true,
