@@ -34,6 +34,23 @@ constexpr int kMacColumn = 2;
 QString toQ(const std::string& utf8) { return QString::fromStdString(utf8); }
 std::string fromQ(const QString& text) { return text.toStdString(); }
 
+// What an IPv4 box holds, group by group. Typing "192.168.1.5" leaves
+// "192.168.1__.5__" in the box: prompt characters after a group's digits are
+// only the unused rest of the group and are dropped. A prompt before or
+// between digits ("1_2") stays, so that the address is refused rather than
+// read as some other number. A box without any digit reads as "...".
+std::string ipBoxText(const QLineEdit* box) {
+    const QStringList groups = box->displayText().split(QLatin1Char('.'));
+    QStringList kept;
+    for (QString group : groups) {
+        while (group.endsWith(QLatin1Char('_'))) {
+            group.chop(1);
+        }
+        kept << group;
+    }
+    return fromQ(kept.join(QLatin1Char('.')));
+}
+
 // The hardware address of the module that Combo2 names, or a message for
 // the user when there is none.
 Result<HardwareAddress> chosenModule(const Form1& form) {
@@ -175,9 +192,9 @@ void Form1::Command4_Click() {
     BasicForm basic;
     basic.deviceName = fromQ(Text1->text());
     basic.dhcp = checkValue(Check1[0]);
-    basic.deviceIp = fromQ(MBox1[0]->text());
-    basic.subnetMask = fromQ(MBox1[1]->text());
-    basic.gateway = fromQ(MBox1[2]->text());
+    basic.deviceIp = ipBoxText(MBox1[0]);
+    basic.subnetMask = ipBoxText(MBox1[1]);
+    basic.gateway = ipBoxText(MBox1[2]);
     basic.serialNegotiation = checkValue(Check1[1]);
 
     PortForm port1;
@@ -191,7 +208,7 @@ void Form1::Command4_Click() {
     port1.clearSerialOnConnect = checkValue(Check4);
     port1.destIsDomain = Combo4->currentIndex();
     port1.dnsName = fromQ(Text2[2]->text());
-    port1.destIp = fromQ(MBox1[3]->text());
+    port1.destIp = ipBoxText(MBox1[3]);
 
     PortForm port2;
     port2.portEnabled = checkValue(Check8);
@@ -205,7 +222,7 @@ void Form1::Command4_Click() {
     port2.clearSerialOnConnect = checkValue(Check5);
     port2.destIsDomain = Combo5->currentIndex();
     port2.dnsName = fromQ(Text2[5]->text());
-    port2.destIp = fromQ(MBox1[4]->text());
+    port2.destIp = ipBoxText(MBox1[4]);
 
     SerialForm serial;
     serial.baudRate = fromQ(Text5[0]->text());
