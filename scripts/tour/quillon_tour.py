@@ -196,13 +196,33 @@ class QuillonTour:
                           f"设备： shows {self.init.name!r}", chosen(self.init))
 
         started = time.monotonic()
+
+        def initialize():
+            d.click(*center(COMMAND5))
+            if not self.answers_before_message():
+                raise TourFailed("the window did not answer during the wait before the message")
+            d.say("     the window answers during the wait before the message")
         waited = self.confirm_message("click 模块初始化 (initialize the module)", "initialized",
-                                      lambda: d.click(*center(COMMAND5)), OK_RESET)
+                                      initialize, OK_RESET)
         # The success message follows a two-second wait that keeps the window
         # answering; it cannot come sooner than that after the click.
         if waited - started < 2.0:
             raise TourFailed(f"{OK_RESET} came {waited - started:.2f} s after the click, "
                              f"before the two-second wait was over")
+
+    def answers_before_message(self, timeout=60):
+        """True when the window answers a ping while none of its message
+        boxes is on the screen yet: the wait before a message must keep the
+        window working. Pings sent while the library call blocks the window
+        are answered once the wait begins."""
+        d = self.d
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if d.windows_named(f"^{PROGRAM_TITLE}$"):
+                return False
+            if d.answers(timeout=0.5) and not d.windows_named(f"^{PROGRAM_TITLE}$"):
+                return True
+        return False
 
     def confirm_message(self, title, slug, action, text):
         d = self.d
@@ -293,4 +313,7 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except KeyboardInterrupt:
+        sys.exit(130)
