@@ -122,6 +122,13 @@ void Form1::buildControls() {
         auto* control = new QLineEdit(parent);
         named(control, arrayName("MBox1", index));
         control->setInputMask("000.000.000.000;_");
+        // A full address only just fits: a box that is not being edited shows
+        // its text from the start rather than scrolled to its end.
+        QObject::connect(control, &QLineEdit::textChanged, control, [control] {
+            if (!control->hasFocus()) {
+                control->setCursorPosition(0);
+            }
+        });
         placeControl(control);
         MBox1[index] = control;
     };
