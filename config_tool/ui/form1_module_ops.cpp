@@ -93,6 +93,14 @@ std::optional<Target> target(Form1& form) {
     return Target{adapter.value(), module.value()};
 }
 
+// A box shows a read value from its first character: a text longer than
+// the box would otherwise show only its end ("example.com" for
+// "plc.example.com"), which reads as another value.
+void fill(QLineEdit* box, const std::string& utf8) {
+    box->setText(toQ(utf8));
+    box->setCursorPosition(0);
+}
+
 // A list shows the entry `index`, or none for -1 (a byte that has no entry:
 // the empty field tells the user so, and the byte survives an untouched
 // write). Choosing the entry a list already has runs nothing.
@@ -127,11 +135,11 @@ void Form1::Command3_Click() {
     // the assignment; the rule is applied once more at the end, so the
     // address boxes follow Check1(0) even when no state changed.
     const BasicForm basic = showBasic(basicCfg, ansi);
-    Text1->setText(toQ(basic.deviceName));
+    fill(Text1, basic.deviceName);
     setCheckValue(Check1[0], basic.dhcp);
-    MBox1[0]->setText(toQ(basic.deviceIp));
-    MBox1[1]->setText(toQ(basic.subnetMask));
-    MBox1[2]->setText(toQ(basic.gateway));
+    fill(MBox1[0], basic.deviceIp);
+    fill(MBox1[1], basic.subnetMask);
+    fill(MBox1[2], basic.gateway);
     setCheckValue(Check1[1], basic.serialNegotiation);
     Check1_Click(0);
 
@@ -141,15 +149,15 @@ void Form1::Command3_Click() {
     const PortForm port1 = showPort(port1Cfg, ansi);
     choose(Combo3, port1.networkMode);
     setCheckValue(Check2, port1.randomLocalPort);
-    Text2[0]->setText(toQ(port1.localPort));
-    Text2[1]->setText(toQ(port1.destPort));
+    fill(Text2[0], port1.localPort);
+    fill(Text2[1], port1.destPort);
     setCheckValue(Check3, port1.closeOnCableLoss);
-    Text3->setText(toQ(port1.rxPackLength));
-    Text4->setText(toQ(port1.rxPackTimeout));
+    fill(Text3, port1.rxPackLength);
+    fill(Text4, port1.rxPackTimeout);
     setCheckValue(Check4, port1.clearSerialOnConnect);
     choose(Combo4, port1.destIsDomain);
-    Text2[2]->setText(toQ(port1.dnsName));
-    MBox1[3]->setText(toQ(port1.destIp));
+    fill(Text2[2], port1.dnsName);
+    fill(MBox1[3], port1.destIp);
 
     // Port 2. Its two destination pairs share one spot: the kind picks the
     // pair, the rule is applied once more so that exactly that pair shows,
@@ -158,20 +166,20 @@ void Form1::Command3_Click() {
     setCheckValue(Check8, port2.portEnabled);
     choose(Combo6, port2.networkMode);
     setCheckValue(Check7, port2.randomLocalPort);
-    Text2[3]->setText(toQ(port2.localPort));
-    Text2[4]->setText(toQ(port2.destPort));
+    fill(Text2[3], port2.localPort);
+    fill(Text2[4], port2.destPort);
     setCheckValue(Check6, port2.closeOnCableLoss);
-    Text7->setText(toQ(port2.rxPackLength));
-    Text6->setText(toQ(port2.rxPackTimeout));
+    fill(Text7, port2.rxPackLength);
+    fill(Text6, port2.rxPackTimeout);
     setCheckValue(Check5, port2.clearSerialOnConnect);
     if (port2.destIsDomain == 1) {
         choose(Combo5, 1);
         Combo5_Click();
-        Text2[5]->setText(toQ(port2.dnsName));
+        fill(Text2[5], port2.dnsName);
     } else {
         choose(Combo5, 0);
         Combo5_Click();
-        MBox1[4]->setText(toQ(port2.destIp));
+        fill(MBox1[4], port2.destIp);
     }
     // The serial boxes are never filled by a read: they hold what the user
     // wants both ports to use.

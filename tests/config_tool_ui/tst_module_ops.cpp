@@ -283,6 +283,11 @@ class ModuleOps : public QObject {
         QCOMPARE(f.MBox1[4]->text(), QStringLiteral("010.000.000.010"));
         QCOMPARE(f.Text2[5]->text(), QStringLiteral("keep.me")); // an address read leaves the name
 
+        // A text longer than its box shows from its start, not its end.
+        for (QLineEdit* box : {f.Text1, f.Text2[2], f.MBox1[3]}) {
+            QVERIFY2(box->cursorPosition() == 0, qPrintable(box->objectName()));
+        }
+
         // A read never fills the serial boxes.
         QCOMPARE(f.Text5[0]->text(), QStringLiteral("115200"));
         QCOMPARE(f.Text5[1]->text(), QStringLiteral("8"));
