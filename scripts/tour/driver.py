@@ -113,7 +113,9 @@ class Driver:
         try:
             return int(vals["Absolute upper-left X"]), int(vals["Absolute upper-left Y"])
         except (KeyError, ValueError):
-            raise TourFailed(f"cannot find the window {self.window}: {r.stderr.strip()}")
+            if not self.app_alive():
+                raise TourFailed("the program has ended") from None
+            raise TourFailed(f"cannot find the window {self.window}: {r.stderr.strip()}") from None
 
     def wait_for_placement(self, timeout=30):
         """Waits until the window stays put and the program knows where it
