@@ -6,10 +6,16 @@
 namespace orbisk::protocol {
 namespace {
 
-// Byte writer that owns the output.
+// Byte writer into a buffer as large as the largest datagram; every message
+// fits, and a write past it (impossible for our messages) is dropped rather
+// than made.
 class Writer {
   public:
-    void u8(std::uint8_t v) { out_.push_back(v); }
+    void u8(std::uint8_t v) {
+        if (n_ < buf_.size()) {
+            buf_[n_++] = v;
+        }
+    }
     void u16(std::uint16_t v) {
         u8(static_cast<std::uint8_t>(v & 0xFF));
         u8(static_cast<std::uint8_t>(v >> 8));
@@ -20,12 +26,17 @@ class Writer {
         }
     }
     template <std::size_t N> void bytes(const std::array<std::uint8_t, N>& a) {
-        out_.insert(out_.end(), a.begin(), a.end());
+        const std::size_t k = std::min(N, buf_.size() - n_);
+        std::memcpy(buf_.data() + n_, a.data(), k);
+        n_ += k;
     }
-    std::vector<std::uint8_t>& out() { return out_; }
+    void patch(std::size_t at, std::uint8_t v) { buf_[at] = v; }
+    std::size_t size() const { return n_; }
+    std::span<const std::uint8_t> written() const { return std::span(buf_).first(n_); }
 
   private:
-    std::vector<std::uint8_t> out_;
+    std::array<std::uint8_t, kMaxDatagram> buf_;
+    std::size_t n_ = 0;
 };
 
 // Bounds-checked reader over a span: every read checks what is left, so a
@@ -79,19 +90,25 @@ std::uint32_t read_le32(const std::uint8_t* p) {
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-std::vector<std::uint8_t> frame(const Header& h, Opcode op, std::vector<std::uint8_t> payload) {
-    Writer w;
+// Writes the header with a zero payload length; `finish` fills it in and
+// appends the CRC once the payload is written behind it.
+void start_frame(Writer& w, const Header& h, Opcode op) {
     w.bytes(kMagic);
     w.u8(kVersion);
     w.u8(static_cast<std::uint8_t>(op));
     w.u32(h.txid);
     w.bytes(h.target);
     w.bytes(h.sender);
-    w.u16(static_cast<std::uint16_t>(payload.size()));
-    auto& out = w.out();
-    out.insert(out.end(), payload.begin(), payload.end());
-    w.u32(crc32(out));
-    return std::move(out);
+    w.u16(0);
+}
+
+std::vector<std::uint8_t> finish_frame(Writer& w) {
+    const std::size_t len = w.size() - kHeaderSize;
+    w.patch(22, static_cast<std::uint8_t>(len & 0xFF));
+    w.patch(23, static_cast<std::uint8_t>(len >> 8));
+    w.u32(crc32(w.written()));
+    const auto out = w.written();
+    return {out.begin(), out.end()};
 }
 
 struct PayloadEncoder {
@@ -395,14 +412,16 @@ const char* opcode_name(Opcode op) {
 
 std::vector<std::uint8_t> encode(const Header& h, const Request& m) {
     PayloadEncoder e;
+    start_frame(e.w, h, opcode_of(m));
     std::visit(e, m);
-    return frame(h, opcode_of(m), std::move(e.w.out()));
+    return finish_frame(e.w);
 }
 
 std::vector<std::uint8_t> encode(const Header& h, const Reply& m) {
     PayloadEncoder e;
+    start_frame(e.w, h, opcode_of(m));
     std::visit(e, m);
-    return frame(h, opcode_of(m), std::move(e.w.out()));
+    return finish_frame(e.w);
 }
 
 Result<DecodedRequest> decode_request(std::span<const std::uint8_t> datagram) {

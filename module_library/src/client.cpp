@@ -31,6 +31,20 @@ Client::Client(Transport& transport, const Mac& sender, Timing timing,
     : transport_(transport), sender_(sender), timing_(std::move(timing)),
       nextTxid_(std::move(nextTxid)) {}
 
+namespace {
+
+// Past a deadline, what already waits in the socket is still read (a process
+// that was not scheduled for a while must not take its own delay for the
+// modules' silence), but only this many datagrams, so that a flood cannot
+// hold a call open.
+constexpr int kLateReads = 4096;
+
+Clock::duration left_until(Clock::time_point deadline, Clock::time_point now) {
+    return deadline > now ? deadline - now : Clock::duration::zero();
+}
+
+} // namespace
+
 std::vector<SearchReply> Client::search(std::size_t capacity) {
     std::vector<SearchReply> found;
     if (capacity == 0) {
@@ -44,8 +58,36 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
     int rounds = 0;
     std::array<std::uint8_t, kMaxDatagram> buffer{};
 
+    // Reads until `wakeAt`, then whatever is already waiting.
+    auto collect = [&](Clock::time_point wakeAt) {
+        int late = 0;
+        while (found.size() < capacity) {
+            const auto now = transport_.now();
+            if (now >= wakeAt && (++late > kLateReads || now >= limit + timing_.searchInterval)) {
+                break;
+            }
+            const auto got = transport_.receive(buffer, left_until(wakeAt, now));
+            if (!got) {
+                break;
+            }
+            const auto reply = decode_reply(std::span(buffer).first(got->size));
+            if (!reply || check_reply(header, Opcode::SearchRequest, std::nullopt,
+                                      reply.value()) != ReplyCheck::Match) {
+                continue;
+            }
+            const auto& entry = std::get<SearchReply>(reply->message);
+            const bool seen = std::any_of(found.begin(), found.end(), [&](const SearchReply& f) {
+                return f.mac == entry.mac;
+            });
+            if (!seen) {
+                found.push_back(entry);
+                lastNew = transport_.now();
+            }
+        }
+    };
+
     while (found.size() < capacity) {
-        auto now = transport_.now();
+        const auto now = transport_.now();
         if (now >= limit) {
             break;
         }
@@ -67,30 +109,7 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
             }
             nextSend = now + timing_.searchInterval;
         }
-        const auto wakeAt = std::min(nextSend, limit);
-        while (found.size() < capacity) {
-            now = transport_.now();
-            if (now >= wakeAt) {
-                break;
-            }
-            const auto got = transport_.receive(buffer, wakeAt - now);
-            if (!got) {
-                break;
-            }
-            const auto reply = decode_reply(std::span(buffer).first(got->size));
-            if (!reply || check_reply(header, Opcode::SearchRequest, std::nullopt,
-                                      reply.value()) != ReplyCheck::Match) {
-                continue;
-            }
-            const auto& entry = std::get<SearchReply>(reply->message);
-            const bool seen = std::any_of(found.begin(), found.end(), [&](const SearchReply& f) {
-                return f.mac == entry.mac;
-            });
-            if (!seen) {
-                found.push_back(entry);
-                lastNew = transport_.now();
-            }
-        }
+        collect(std::min(nextSend, limit));
     }
     return found;
 }
@@ -107,12 +126,13 @@ Outcome Client::transact(const Mac& module, const Mac& sender,
         transport_.broadcast(encode(header, req));
         ++attempt;
         const auto deadline = transport_.now() + timeout;
+        int late = 0;
         while (true) {
             const auto now = transport_.now();
-            if (now >= deadline) {
+            if (now >= deadline && ++late > kLateReads) {
                 break;
             }
-            const auto got = transport_.receive(buffer, deadline - now);
+            const auto got = transport_.receive(buffer, left_until(deadline, now));
             if (!got) {
                 break;
             }

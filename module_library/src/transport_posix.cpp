@@ -5,6 +5,7 @@
 
 #include "transport.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
 #include <cerrno>
@@ -48,32 +49,27 @@ class PosixTransport final : public Transport {
 
     std::optional<Received> receive(std::span<std::uint8_t> buffer,
                                     Clock::duration timeout) override {
+        // A zero timeout still looks once at what is already waiting.
         const auto deadline = Clock::now() + timeout;
         while (true) {
-            const auto left = deadline - Clock::now();
-            if (left <= Clock::duration::zero()) {
-                return std::nullopt;
-            }
+            const auto left = std::max(deadline - Clock::now(), Clock::duration::zero());
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
             timespec ts{};
             ts.tv_sec = static_cast<time_t>(ns / 1000000000);
             ts.tv_nsec = static_cast<long>(ns % 1000000000);
             pollfd p{fd_, POLLIN, 0};
             const int r = ::ppoll(&p, 1, &ts, nullptr);
-            if (r < 0 && errno != EINTR) {
-                return std::nullopt;
+            if (r < 0 && errno == EINTR) {
+                continue;
             }
             if (r <= 0) {
-                continue;
+                return std::nullopt;
             }
             // MSG_TRUNC makes recv report the real length, so an oversized
             // datagram is recognised and dropped whole.
             const ssize_t n =
                 ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
-            if (n < 0) {
-                continue;
-            }
-            if (static_cast<std::size_t>(n) > buffer.size()) {
+            if (n < 0 || static_cast<std::size_t>(n) > buffer.size()) {
                 continue;
             }
             return Received{static_cast<std::size_t>(n)};

@@ -11,6 +11,7 @@
 #include <iphlpapi.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -54,12 +55,10 @@ class WinTransport final : public Transport {
 
     std::optional<Received> receive(std::span<std::uint8_t> buffer,
                                     Clock::duration timeout) override {
+        // A zero timeout still looks once at what is already waiting.
         const auto deadline = Clock::now() + timeout;
         while (true) {
-            const auto left = deadline - Clock::now();
-            if (left <= Clock::duration::zero()) {
-                return std::nullopt;
-            }
+            const auto left = std::max(deadline - Clock::now(), Clock::duration::zero());
             const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
             timeval tv{};
             tv.tv_sec = static_cast<long>(us / 1000000);
@@ -68,11 +67,8 @@ class WinTransport final : public Transport {
             FD_ZERO(&set);
             FD_SET(s_, &set);
             const int r = select(0, &set, nullptr, nullptr, &tv);
-            if (r == SOCKET_ERROR) {
+            if (r <= 0) {
                 return std::nullopt;
-            }
-            if (r == 0) {
-                continue;
             }
             const int n = recv(s_, reinterpret_cast<char*>(buffer.data()),
                                static_cast<int>(buffer.size()), 0);

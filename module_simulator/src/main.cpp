@@ -329,6 +329,34 @@ std::optional<std::vector<std::uint8_t>> receive(int fd, Peer& from) {
     return buf;
 }
 
+// Standard error with the seconds since start in front of every line, so a
+// log shows how long each step took.
+class StampedLog : public std::streambuf {
+  public:
+    explicit StampedLog(std::streambuf* out) : out_(out), start_(Clock::now()) {}
+
+  protected:
+    int overflow(int c) override {
+        if (c == traits_type::eof()) {
+            return traits_type::not_eof(c);
+        }
+        if (atLineStart_) {
+            char stamp[32];
+            const double s = std::chrono::duration<double>(Clock::now() - start_).count();
+            const int n = std::snprintf(stamp, sizeof stamp, "%10.6f ", s);
+            out_->sputn(stamp, n);
+        }
+        atLineStart_ = c == '\n';
+        return out_->sputc(static_cast<char>(c));
+    }
+    int sync() override { return out_->pubsync(); }
+
+  private:
+    std::streambuf* out_;
+    Clock::time_point start_;
+    bool atLineStart_ = true;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -351,7 +379,9 @@ int main(int argc, char** argv) {
     }
 
     std::ostream nullLog(nullptr);
-    std::ostream& log = opt.quiet ? nullLog : std::cerr;
+    StampedLog stamped(std::cerr.rdbuf());
+    std::ostream stampedLog(&stamped);
+    std::ostream& log = opt.quiet ? nullLog : stampedLog;
     std::unique_ptr<Simulator> sim;
     try {
         sim = std::make_unique<Simulator>(modules, opt.faults, store.get(), log);
@@ -405,12 +435,15 @@ int main(int argc, char** argv) {
     for (int fd : fds) {
         pfds.push_back(pollfd{fd, POLLIN, 0});
     }
-    while (g_stop == 0) {
+    auto send_due = [&] {
         const auto now = Clock::now();
         while (!pending.empty() && pending.begin()->first <= now) {
             send_out(mainFd, pending.begin()->second);
             pending.erase(pending.begin());
         }
+    };
+    while (g_stop == 0) {
+        send_due();
         timespec ts{};
         timespec* tsp = nullptr;
         if (!pending.empty()) {
@@ -443,6 +476,9 @@ int main(int argc, char** argv) {
                         pending.emplace(at + o.delay, std::move(o));
                     }
                 }
+                // Answers that fell due while requests were being handled go
+                // out now, not after the whole queue of requests.
+                send_due();
             }
         }
         log.flush();

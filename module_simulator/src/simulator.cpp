@@ -20,8 +20,8 @@ std::string txid_text(std::uint32_t t) {
     return b;
 }
 
-template <class Deque>
-auto find_answered(Deque& d, const Peer& from, std::uint32_t txid) {
+template <class List>
+auto find_answered(List& d, const Peer& from, std::uint32_t txid) {
     return std::find_if(d.begin(), d.end(), [&](const auto& a) {
         return a.txid == txid && a.peer.ip == from.ip && a.peer.port == from.port;
     });
@@ -105,6 +105,7 @@ std::vector<Outgoing> Simulator::handle(std::span<const std::uint8_t> datagram, 
 void Simulator::handle_search(const DecodedRequest& req, const Peer& from,
                               std::vector<Outgoing>& out) {
     const auto& s = std::get<SearchRequest>(req.message);
+    out.reserve(modules_.size());
     unsigned answering = 0, lost = 0, repeated = 0, quiet = 0;
     for (auto& m : modules_) {
         if (req.header.target != kBroadcastMac && req.header.target != m.spec.mac) {
@@ -119,19 +120,23 @@ void Simulator::handle_search(const DecodedRequest& req, const Peer& from,
             continue;
         }
         // The requester sends every round twice; answer each round once.
-        auto seen = find_answered(m.searches, from, req.header.txid);
-        if (seen == m.searches.end()) {
-            m.searches.push_back(Answered{from, req.header.txid, {}, {}});
-            if (m.searches.size() > kRemembered) {
-                m.searches.pop_front();
+        SearchSeen* seen = nullptr;
+        for (auto& r : m.searches) {
+            if (r.txid == req.header.txid && r.peer.ip == from.ip && r.peer.port == from.port &&
+                r.rounds.any()) {
+                seen = &r;
             }
-            seen = m.searches.end() - 1;
         }
-        if (seen->attempts.test(s.attempt)) {
+        if (seen == nullptr) {
+            seen = &m.searches[m.nextSearch];
+            m.nextSearch = (m.nextSearch + 1) % m.searches.size();
+            *seen = SearchSeen{from, req.header.txid, {}};
+        }
+        if (seen->rounds.test(s.attempt)) {
             ++repeated;
             continue;
         }
-        seen->attempts.set(s.attempt);
+        seen->rounds.set(s.attempt);
         if (faults_.refuseSearch) {
             continue;
         }
@@ -198,10 +203,10 @@ void Simulator::handle_single(const DecodedRequest& req, const Peer& from,
     const Reply reply = carry_out(*m, req.message);
     Answered a{from, req.header.txid, {}, reply};
     a.attempts.set(attempt);
-    m->transactions.push_back(std::move(a));
-    if (m->transactions.size() > kRemembered) {
-        m->transactions.pop_front();
+    if (m->transactions.size() >= kRemembered) {
+        m->transactions.erase(m->transactions.begin());
     }
+    m->transactions.push_back(std::move(a));
     emit(*m, req.header, reply, from, std::chrono::milliseconds(faults_.delayMs), out);
 }
 

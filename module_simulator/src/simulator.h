@@ -8,7 +8,7 @@
 
 #include <bitset>
 #include <chrono>
-#include <deque>
+#include <array>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -66,17 +66,26 @@ class Simulator {
     const Counters& counters() const { return counters_; }
 
   private:
+    // A search transaction a module has seen, and which of its rounds.
+    struct SearchSeen {
+        Peer peer;
+        std::uint32_t txid = 0;
+        std::bitset<256> rounds;
+    };
+    // A get, set or reset a module carried out, and its answer.
     struct Answered {
         Peer peer;
         std::uint32_t txid = 0;
         std::bitset<256> attempts;
-        protocol::Reply reply; // unused for searches
+        protocol::Reply reply;
     };
     struct Module {
         ModuleSpec spec;
         protocol::ConfigBlock current{};
-        std::deque<Answered> searches;     // recent search transactions
-        std::deque<Answered> transactions; // recent get / set / reset
+        // Searches come often and to every module: a small ring, no allocation.
+        std::array<SearchSeen, 8> searches{};
+        std::size_t nextSearch = 0;
+        std::vector<Answered> transactions; // oldest first
     };
 
     void handle_search(const protocol::DecodedRequest& req, const Peer& from,

@@ -111,10 +111,10 @@ class SearchSizes : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(SearchSizes, FindsEveryModuleUpToTheTableAndWritesNothingBeyond) {
     const std::size_t n = GetParam();
-    SimulatorProcess sim({"--count", std::to_string(n), "--quiet"});
+    SimulatorProcess sim({"--count", std::to_string(n)});
     Table t;
     const short count = Orbisk_SEARCH(kLoopback.data(), t.data());
-    EXPECT_EQ(count, static_cast<short>(std::min<std::size_t>(n, 100)));
+    EXPECT_EQ(count, static_cast<short>(std::min<std::size_t>(n, 100))) << sim.log();
     expect_entries(t, count, generated(n));
 }
 
