@@ -244,6 +244,7 @@ class QuillonTour:
         d.press_message_button(box, "OK")
         d.wait_until("the message box closed", lambda t: d.message_box(t) is None, timeout=30)
         d.require_answering()
+        d.shot(slug + "-ok")
         return seen
 
 
