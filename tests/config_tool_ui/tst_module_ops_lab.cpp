@@ -285,9 +285,16 @@ QString firstDifference(const Bytes& actual, const Bytes& expected) {
         QVERIFY2(diff_.isEmpty(), qPrintable(diff_));                                              \
     } while (false)
 
+// One binding for the whole run, never unloaded, as in the program: the
+// library keeps its socket between calls in memory that is only reachable
+// while it stays loaded.
+ModuleLibrary& realLibrary() {
+    static ModuleLibrary* const library = makeOrbiskLibrary().release();
+    return *library;
+}
+
 // Form1 with the real library and adapter source.
 struct RealForm {
-    std::unique_ptr<ModuleLibrary> library = makeOrbiskLibrary();
     std::unique_ptr<AdapterSource> adapters = makeSystemAdapterSource(kIpHelperLibrary64);
     RecordingMessages messages;
     ui::SteadyWaitClock clock;
@@ -296,7 +303,7 @@ struct RealForm {
 
     RealForm() {
         ui::Form1Services services;
-        services.library = library.get();
+        services.library = &realLibrary();
         services.adapters = adapters.get();
         services.messages = &messages;
         services.clock = &clock;
