@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -183,6 +184,11 @@ int dump_state(int argc, char** argv) {
     const auto mac = protocol::parse_mac(argv[3]);
     if (!mac) {
         usage_error(std::string("bad hardware address ") + argv[3]);
+    }
+    struct stat st{};
+    if (::stat(argv[2], &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::cerr << "orbisk_simulator: no state folder " << argv[2] << "\n";
+        return 1;
     }
     try {
         const Store store(argv[2]);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <set>
 
@@ -158,6 +159,12 @@ TEST(Config, ReadWriteReadBackAndReset) {
     const Mac mac = mods[1].mac;
 
     EXPECT_EQ(read_block(mac), mods[1].factory);
+    // Nothing stored before the first write; no folder, no block either.
+    EXPECT_EQ(run_program({ORBISK_SIMULATOR, "--dump-state", state.path(), format_mac(mac)}), 1);
+    EXPECT_EQ(run_program({ORBISK_SIMULATOR, "--dump-state", state.path() + "/none",
+                           format_mac(mac)}),
+              1);
+    EXPECT_FALSE(std::filesystem::exists(state.path() + "/none"));
 
     const ConfigBlock written = pattern(1);
     EXPECT_NE(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mac.data(), written.data()), 0);
