@@ -29,24 +29,6 @@ QString arrayName(const char* name, std::size_t index) {
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
 }
 
-// The buttons show their background colour; the text turns grey while a
-// button is disabled, the colour stays.
-QString buttonStyle(const QColor& colour) {
-    return QStringLiteral("QPushButton { background-color: %1; border: 1px solid #7a7a7a;"
-                          " border-radius: 2px; padding: 1px; }"
-                          " QPushButton:hover { border-color: #3c7fb1; }"
-                          " QPushButton:pressed { background-color: %2; }"
-                          " QPushButton:disabled { color: #8c8c8c; }")
-        .arg(colour.name(), colour.darker(115).name());
-}
-
-QString frameStyle(int borderTop) {
-    return QStringLiteral("QGroupBox { border: 1px solid #a0a0a0; border-radius: 2px; margin-top: %1px; }"
-                          " QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-                          " left: 7px; padding: 0px 2px; }")
-        .arg(borderTop);
-}
-
 } // namespace
 
 Form1::Form1(Form1Services services, QWidget* parent)
@@ -152,22 +134,15 @@ void Form1::buildControls() {
         return control;
     };
     auto button = [&](const QString& name, const QString& text, const QColor& colour, bool enabled) {
-        auto* control = new QPushButton(text, this);
+        auto* control = new ColourButton(text, colour, this);
         named(control, name);
-        control->setStyleSheet(buttonStyle(colour));
-        control->setAutoDefault(false);
         control->setEnabled(enabled);
         placeControl(control);
         return control;
     };
-    // Frames draw their caption on the top border line, so that the rows
-    // placed just under a frame's top edge stay inside it. The captionless
-    // frame under the tab strip starts its border at its top edge, where the
-    // tab meets it.
     auto frame = [&](const QString& name, const QString& title) {
-        auto* control = new QGroupBox(title, this);
+        auto* control = new FrameBox(title, this);
         named(control, name);
-        control->setStyleSheet(frameStyle(title.isEmpty() ? 0 : 7));
         placeControl(control);
         return control;
     };

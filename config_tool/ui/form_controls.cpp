@@ -54,6 +54,38 @@ void GapLabel::paintEvent(QPaintEvent* event) {
                           isEnabled(), after, foregroundRole());
 }
 
+ColourButton::ColourButton(const QString& text, const QColor& colour, QWidget* parent)
+    : QPushButton(text, parent), colour_(colour) {
+    setAutoDefault(false);
+}
+
+void ColourButton::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    const QRect face = rect().adjusted(0, 0, -1, -1);
+    painter.fillRect(face, isDown() ? colour_.darker(115) : colour_);
+    painter.setPen(palette().color(hasFocus() ? QPalette::Highlight : QPalette::Shadow));
+    painter.drawRect(face);
+    painter.setPen(isEnabled() ? palette().color(QPalette::Active, QPalette::ButtonText)
+                               : QColor(0x8c, 0x8c, 0x8c));
+    painter.drawText(face.translated(isDown() ? 1 : 0, isDown() ? 1 : 0), Qt::AlignCenter, text());
+}
+
+void FrameBox::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    const QString caption = title();
+    const QFontMetrics metrics = fontMetrics();
+    const int top = caption.isEmpty() ? 0 : metrics.height() / 2;
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(QRect(0, top, width() - 1, height() - top - 1));
+    if (!caption.isEmpty()) {
+        const QRect band(7, 0, metrics.horizontalAdvance(caption) + 4, metrics.height());
+        painter.fillRect(band, palette().window());
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                       QPalette::WindowText));
+        painter.drawText(band, Qt::AlignCenter, caption);
+    }
+}
+
 void StateCheckBox::nextCheckState() {
     setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }

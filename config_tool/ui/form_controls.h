@@ -3,7 +3,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 
 #include <functional>
 
@@ -40,6 +42,33 @@ class GapLabel : public QLabel {
   private:
     int gapLeft_ = -1;
     int gapRight_ = -1;
+};
+
+// A push button that shows its background colour (the form's coloured,
+// "graphical" buttons) in every style: a flat face in the colour, a darker
+// face while pressed, grey text while disabled.
+class ColourButton : public QPushButton {
+  public:
+    ColourButton(const QString& text, const QColor& colour, QWidget* parent);
+    QColor colour() const { return colour_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QColor colour_;
+};
+
+// A frame that draws its caption on its top border line, as the form's
+// design has it, so that rows placed just under a frame's top edge lie
+// inside the frame. Without a caption the border starts at the top edge,
+// where the tab strip above Frame2 meets it.
+class FrameBox : public QGroupBox {
+  public:
+    using QGroupBox::QGroupBox;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A check box with the form's three states: 0 unchecked, 1 checked, 2 grayed.

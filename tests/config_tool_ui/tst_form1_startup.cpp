@@ -390,24 +390,21 @@ class Form1Startup : public QObject {
         }
     }
 
+    // The buttons show their background colour, also while disabled.
     void buttonColours() {
         FormHarness h;
         auto& f = h.f();
-        auto colourOf = [](QPushButton* b) {
-            const QString sheet = b->styleSheet();
-            const qsizetype at = sheet.indexOf("background-color:");
-            return sheet.mid(at + 17, 8).trimmed();
-        };
-        QCOMPARE(colourOf(f.Command1), QStringLiteral("#ffffff"));
-        QCOMPARE(colourOf(f.Command2), QStringLiteral("#ffffff"));
-        QCOMPARE(colourOf(f.Command3), QColor(255, 224, 192).name());
-        QCOMPARE(colourOf(f.Command4), QColor(192, 192, 255).name());
-        QCOMPARE(colourOf(f.Command5), QColor(192, 192, 192).name());
-        // The colour is painted: a pixel inside the button has it.
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        const QImage image = f.Command3->grab().toImage();
-        QCOMPARE(image.pixelColor(image.width() / 2, 4), QColor(255, 224, 192));
+        const std::pair<QPushButton*, QColor> buttons[] = {
+            {f.Command1, QColor(255, 255, 255)}, {f.Command2, QColor(255, 255, 255)},
+            {f.Command3, QColor(255, 224, 192)}, {f.Command4, QColor(192, 192, 255)},
+            {f.Command5, QColor(192, 192, 192)}};
+        for (const auto& [button, colour] : buttons) {
+            const QImage image = button->grab().toImage();
+            QCOMPARE(image.pixelColor(4, image.height() / 2), colour);
+            QCOMPARE(image.pixelColor(image.width() - 5, 4), colour);
+        }
     }
 
     void heightToggle() {
