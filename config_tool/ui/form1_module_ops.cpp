@@ -11,17 +11,15 @@
 // them into copies of the records and commits them all or none, so content
 // that cannot be encoded stops the write with nothing sent and nothing
 // half-changed.
-#include "form1.h"
-
 #include "adapter_address.h"
 #include "config_form.h"
+#include "form1.h"
 #include "hardware_address.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
-
 #include <optional>
 
 namespace quillon::ui {
@@ -31,8 +29,12 @@ namespace {
 // Column 3 of the device list, "设备MAC".
 constexpr int kMacColumn = 2;
 
-QString toQ(const std::string& utf8) { return QString::fromStdString(utf8); }
-std::string fromQ(const QString& text) { return text.toStdString(); }
+QString toQ(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+std::string fromQ(const QString& text) {
+    return text.toStdString();
+}
 
 // What an IPv4 box holds, group by group. Typing "192.168.1.5" leaves
 // "192.168.1__.5__" in the box: prompt characters after a group's digits are
@@ -55,9 +57,9 @@ std::string ipBoxText(const QLineEdit* box) {
 // the user when there is none.
 Result<HardwareAddress> chosenModule(const Form1& form) {
     const int index = form.Combo2->currentIndex();
-    const QTreeWidgetItem* row =
-        index >= 0 && index < form.ListView1->topLevelItemCount() ? form.ListView1->topLevelItem(index)
-                                                                   : nullptr;
+    const QTreeWidgetItem* row = index >= 0 && index < form.ListView1->topLevelItemCount()
+                                     ? form.ListView1->topLevelItem(index)
+                                     : nullptr;
     if (row == nullptr) {
         return makeError({}, "请先选择设备！");
     }
@@ -118,7 +120,8 @@ void Form1::Command3_Click() {
         return;
     }
     std::int32_t raw = 0;
-    if (!callOut([&] { raw = library().getCfg(to->adapter.data(), to->module.data(), cfgIn.data()); })) {
+    if (!callOut(
+            [&] { raw = library().getCfg(to->adapter.data(), to->module.data(), cfgIn.data()); })) {
         return;
     }
     if (lowWord(raw) == 0) {
@@ -245,8 +248,8 @@ void Form1::Command4_Click() {
 
     std::int32_t raw = 0;
     if (!callOut([&] {
-            raw = library().setCfg(to->adapter.data(), adapterMacBytes.value().data(), to->module.data(),
-                                   cfgOut.data());
+            raw = library().setCfg(to->adapter.data(), adapterMacBytes.value().data(),
+                                   to->module.data(), cfgOut.data());
         })) {
         return;
     }

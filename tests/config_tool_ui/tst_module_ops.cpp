@@ -15,7 +15,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-
 #include <cstring>
 #include <string>
 
@@ -27,7 +26,7 @@ namespace {
 using Mac6 = std::array<std::uint8_t, 6>;
 
 // --- Block offsets ---
-constexpr std::size_t kName = 35;       // 21 bytes
+constexpr std::size_t kName = 35; // 21 bytes
 constexpr std::size_t kDeviceIp = 62;
 constexpr std::size_t kGateway = 66;
 constexpr std::size_t kMask = 70;
@@ -51,7 +50,7 @@ constexpr std::size_t kRxLength = 20;
 constexpr std::size_t kRxTimeout = 24;
 constexpr std::size_t kClear = 29;
 constexpr std::size_t kKind = 30;
-constexpr std::size_t kDns = 31;        // 20 bytes
+constexpr std::size_t kDns = 31; // 20 bytes
 
 void put16(Bytes& b, std::size_t at, std::uint16_t v) {
     b[at] = static_cast<std::uint8_t>(v & 0xFF);
@@ -79,7 +78,9 @@ void putField(Bytes& b, std::size_t at, std::size_t width, const Bytes& text) {
     std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), width, 0);
     std::copy(text.begin(), text.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
 }
-Bytes ascii(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes ascii(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 void putSerial(Bytes& b, std::size_t port, std::int32_t baud, std::uint8_t data, std::uint8_t stop,
                std::uint8_t parity) {
     put32(b, port + kBaud, baud);
@@ -146,8 +147,12 @@ const Mac6 kMacA{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF}; // "0-A-35-1-2-FF"
 const Mac6 kMacB{0x02, 0x4F, 0x52, 0x10, 0x00, 0x02};
 const Bytes kAdapterMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
 
-Bytes bytesOf(const Mac6& a) { return Bytes(a.begin(), a.end()); }
-Bytes adapterIpBytes() { return ascii("192.168.77.1    "); }
+Bytes bytesOf(const Mac6& a) {
+    return Bytes(a.begin(), a.end());
+}
+Bytes adapterIpBytes() {
+    return ascii("192.168.77.1    ");
+}
 
 // A form with an adapter chosen and modules A and B listed, A selected.
 struct Ops {
@@ -213,7 +218,8 @@ QString firstDifference(const Bytes& actual, const Bytes& expected) {
         QVERIFY2(diff_.isEmpty(), qPrintable(diff_));                                              \
     } while (false)
 
-QString changedControls(const std::vector<ControlState>& before, const std::vector<ControlState>& after) {
+QString changedControls(const std::vector<ControlState>& before,
+                        const std::vector<ControlState>& after) {
     QStringList changes;
     for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
         if (!(before[i] == after[i])) {
@@ -298,9 +304,12 @@ class ModuleOps : public QObject {
         const Bytes a = blockA();
         COMPARE_BLOCK(o.cfgOut(), a);
         COMPARE_BLOCK(Bytes(f.cfgIn.bytes.begin(), f.cfgIn.bytes.end()), a);
-        COMPARE_BLOCK(Bytes(f.basicCfg.bytes.begin(), f.basicCfg.bytes.end()), Bytes(a.begin() + 30, a.begin() + 104));
-        COMPARE_BLOCK(Bytes(f.port2Cfg.bytes.begin(), f.port2Cfg.bytes.end()), Bytes(a.begin() + 104, a.begin() + 169));
-        COMPARE_BLOCK(Bytes(f.port1Cfg.bytes.begin(), f.port1Cfg.bytes.end()), Bytes(a.begin() + 169, a.begin() + 234));
+        COMPARE_BLOCK(Bytes(f.basicCfg.bytes.begin(), f.basicCfg.bytes.end()),
+                      Bytes(a.begin() + 30, a.begin() + 104));
+        COMPARE_BLOCK(Bytes(f.port2Cfg.bytes.begin(), f.port2Cfg.bytes.end()),
+                      Bytes(a.begin() + 104, a.begin() + 169));
+        COMPARE_BLOCK(Bytes(f.port1Cfg.bytes.begin(), f.port1Cfg.bytes.end()),
+                      Bytes(a.begin() + 169, a.begin() + 234));
     }
 
     // What GETCFG is handed: the adapter's 16 bytes, the module of the row
@@ -398,7 +407,8 @@ class ModuleOps : public QObject {
         // The random box changes after the mode rule: it has the last word.
         QTest::newRow("server, random") << 0 << 1 << 1 << false << false << false << false;
         QTest::newRow("UDP server, random") << 2 << 1 << 1 << false << false << false << false;
-        QTest::newRow("server, fixed, DHCP grayed") << 2 << 0 << 2 << false << true << false << true;
+        QTest::newRow("server, fixed, DHCP grayed")
+            << 2 << 0 << 2 << false << true << false << true;
     }
     void readRunsTheRules() {
         QFETCH(int, mode);
@@ -417,10 +427,11 @@ class ModuleOps : public QObject {
         auto& f = o.f;
         QCOMPARE(f.Check2->isEnabled(), check2Enabled);
         QCOMPARE(f.Text2[0]->isEnabled(), localPortEnabled);
-        for (QWidget* w : {static_cast<QWidget*>(f.MBox1[3]), static_cast<QWidget*>(f.Text2[1]),
-                           static_cast<QWidget*>(f.Text2[2]), static_cast<QWidget*>(f.Combo4),
-                           static_cast<QWidget*>(f.Label3[8]), static_cast<QWidget*>(f.Label3[9]),
-                           static_cast<QWidget*>(f.Label3[14]), static_cast<QWidget*>(f.Label3[15])}) {
+        for (QWidget* w :
+             {static_cast<QWidget*>(f.MBox1[3]), static_cast<QWidget*>(f.Text2[1]),
+              static_cast<QWidget*>(f.Text2[2]), static_cast<QWidget*>(f.Combo4),
+              static_cast<QWidget*>(f.Label3[8]), static_cast<QWidget*>(f.Label3[9]),
+              static_cast<QWidget*>(f.Label3[14]), static_cast<QWidget*>(f.Label3[15])}) {
             QVERIFY2(!w->isHidden() == destinationShown, qPrintable(w->objectName()));
         }
         // Hidden or not, port 1's destination boxes hold the block's values.
@@ -484,8 +495,10 @@ class ModuleOps : public QObject {
         o.read(b);
         QCOMPARE(f.Combo5->currentIndex(), domain ? 1 : 0);
         QCOMPARE(f.Combo5->currentText(), domain ? QStringLiteral("域名") : QStringLiteral("IP"));
-        QCOMPARE(f.Text2[5]->text(), domain ? QStringLiteral("p2.example") : QStringLiteral("earlier.name"));
-        QCOMPARE(f.MBox1[4]->text(), domain ? QStringLiteral("001.002.003.004") : QStringLiteral("010.000.000.010"));
+        QCOMPARE(f.Text2[5]->text(),
+                 domain ? QStringLiteral("p2.example") : QStringLiteral("earlier.name"));
+        QCOMPARE(f.MBox1[4]->text(),
+                 domain ? QStringLiteral("001.002.003.004") : QStringLiteral("010.000.000.010"));
         QCOMPARE(f.Text2[5]->isHidden(), !domain);
         QCOMPARE(f.Label3[16]->isHidden(), !domain);
         QCOMPARE(f.MBox1[4]->isHidden(), domain);
@@ -573,10 +586,10 @@ class ModuleOps : public QObject {
         QCOMPARE(o.h.messages.shown, QStringList{"设置设备数据,成功！"});
 
         Bytes odd = a;
-        odd[kPort1 + kClose] = 0;  // shown unchecked, written as 2
+        odd[kPort1 + kClose] = 0; // shown unchecked, written as 2
         odd[kPort2 + kClose] = 7;
-        odd[kSerialNeg] = 2;       // shown unchecked, written as 0
-        odd[kPort1 + kKind] = 2;   // shown "IP", written as 0
+        odd[kSerialNeg] = 2;     // shown unchecked, written as 0
+        odd[kPort1 + kKind] = 2; // shown "IP", written as 0
         odd[kPort2 + kKind] = 5;
         o.read(odd);
         sent = o.write();
@@ -639,8 +652,10 @@ class ModuleOps : public QObject {
         QCOMPARE(o.h.messages.shown.last(), QStringLiteral("端口2 网络模式：未选择，设置未发送！"));
         f.Combo6->setCurrentIndex(0);
         QVERIFY(!o.write());
-        QCOMPARE(o.h.messages.shown.last(), QStringLiteral("端口2 目的IP/域名：未选择，设置未发送！"));
-        QVERIFY(std::all_of(f.cfgOut.bytes.begin(), f.cfgOut.bytes.end(), [](auto v) { return v == 0; }));
+        QCOMPARE(o.h.messages.shown.last(),
+                 QStringLiteral("端口2 目的IP/域名：未选择，设置未发送！"));
+        QVERIFY(std::all_of(f.cfgOut.bytes.begin(), f.cfgOut.bytes.end(),
+                            [](auto v) { return v == 0; }));
         f.Combo5->setCurrentIndex(0);
 
         const auto sent = o.write();
@@ -665,7 +680,8 @@ class ModuleOps : public QObject {
         b[kDhcp] = 1;
         b[kPort1 + kRandom] = 1;
         o.read(b);
-        QVERIFY(f.MBox1[3]->isHidden() && f.Text2[1]->isHidden() && f.Text2[2]->isHidden() && f.Combo4->isHidden());
+        QVERIFY(f.MBox1[3]->isHidden() && f.Text2[1]->isHidden() && f.Text2[2]->isHidden() &&
+                f.Combo4->isHidden());
         QVERIFY(!f.MBox1[0]->isEnabled() && !f.Text2[0]->isEnabled());
         f.MBox1[3]->setText("172.016.000.001");
         f.Text2[1]->setText("9000");
@@ -698,18 +714,18 @@ class ModuleOps : public QObject {
         putField(a, kName, 21, ascii("A-much-longer-name"));
         o.read(a);
         f.Text1->setText("模块一");
-        userClick(f.Check1[1]);           // serial negotiation off
-        f.MBox1[1]->clear();              // no digit: the mask stays
-        f.MBox1[2]->setText("10.9.8.7");  // typed short groups
+        userClick(f.Check1[1]);          // serial negotiation off
+        f.MBox1[1]->clear();             // no digit: the mask stays
+        f.MBox1[2]->setText("10.9.8.7"); // typed short groups
         f.Combo3->setCurrentIndex(2);
         f.Text2[1]->setText(" 65535 ");
         userClick(f.Check3);
         f.Text3->setText("2147483647");
         f.Text4->setText("-2147483648");
-        f.Text2[2]->setText("");          // empty: the name stays
+        f.Text2[2]->setText(""); // empty: the name stays
         f.Combo6->setCurrentIndex(0);
-        userClick(f.Check7);              // random port 2 off
-        f.Text2[3]->setText("12.5");      // halves to even
+        userClick(f.Check7);         // random port 2 off
+        f.Text2[3]->setText("12.5"); // halves to even
         f.Text2[4]->setText("13.5");
         f.Text7->setText("0");
         f.Combo5->setCurrentIndex(1);
@@ -719,7 +735,7 @@ class ModuleOps : public QObject {
         f.Text5[0]->setText(" 9600bps");
         f.Text5[1]->setText("7.5");
         f.Text5[2]->setText("2");
-        f.Text5[3]->setText("x");         // no leading number: 0
+        f.Text5[3]->setText("x"); // no leading number: 0
         const auto sent = o.write();
         QVERIFY(sent);
 
@@ -786,34 +802,90 @@ class ModuleOps : public QObject {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("field");
-        QTest::newRow("name of 22 bytes") << "Text1" << "ABCDEFGHIJKLMNOPQRSTUV" << "设备名";
-        QTest::newRow("name of 11 Chinese characters") << "Text1" << "一二三四五六七八九十一" << "设备名";
-        QTest::newRow("name outside the code page") << "Text1" << "模块😀" << "设备名";
-        QTest::newRow("port 1 DNS of 21 bytes") << "Text2(2)" << "abcdefghijklmnopqrstu" << "端口1 DNS名";
-        QTest::newRow("port 2 DNS of 21 bytes") << "Text2(5)" << "abcdefghijklmnopqrstu" << "端口2 DNS名";
-        QTest::newRow("device IP above 255") << "MBox1(0)" << "256.001.001.001" << "设备IP";
-        QTest::newRow("mask partly filled") << "MBox1(1)" << "255.255.." << "子网掩码";
-        QTest::newRow("gateway with a prompt between digits") << "MBox1(2)" << "1_2.1.1.1" << "网关";
-        QTest::newRow("port 1 destination above 255") << "MBox1(3)" << "300.0.0.1" << "端口1 目的IP";
-        QTest::newRow("port 2 destination, one group empty") << "MBox1(4)" << "10..1.1" << "端口2 目的IP";
-        QTest::newRow("local port 65536") << "Text2(0)" << "65536" << "端口1 本地端口";
-        QTest::newRow("local port -1") << "Text2(0)" << "-1" << "端口1 本地端口";
-        QTest::newRow("destination port not a number") << "Text2(1)" << "80a" << "端口1 目的端口号";
-        QTest::newRow("destination port empty") << "Text2(1)" << "" << "端口1 目的端口号";
-        QTest::newRow("port 2 local port 65535.5") << "Text2(3)" << "65535.5" << "端口2 本地端口";
-        QTest::newRow("port 2 destination port 70000") << "Text2(4)" << "70000" << "端口2 目的端口号";
-        QTest::newRow("packing length 2^31") << "Text3" << "2147483648" << "端口1 RX打包长度";
-        QTest::newRow("packing timeout below the range") << "Text4" << "-2147483649" << "端口1 RX打包超时";
-        QTest::newRow("port 2 packing length 1e3") << "Text7" << "1e3" << "端口2 RX打包长度";
-        QTest::newRow("port 2 packing timeout") << "Text6" << "ten" << "端口2 RX打包超时";
-        QTest::newRow("baud rate 2^31") << "Text5(0)" << "2147483648" << "波特率";
-        QTest::newRow("data bits 256") << "Text5(1)" << "256" << "数据位";
-        QTest::newRow("stop bits -1") << "Text5(2)" << "-1" << "停止位";
-        QTest::newRow("parity 300") << "Text5(3)" << "300abc" << "校验位";
-        QTest::newRow("port 1 mode typed") << "Combo3" << "TCP" << "端口1 网络模式";
-        QTest::newRow("port 1 kind typed") << "Combo4" << "host" << "端口1 目的IP/域名";
-        QTest::newRow("port 2 mode typed") << "Combo6" << "UDP" << "端口2 网络模式";
-        QTest::newRow("port 2 kind typed") << "Combo5" << "x" << "端口2 目的IP/域名";
+        QTest::newRow("name of 22 bytes") << "Text1"
+                                          << "ABCDEFGHIJKLMNOPQRSTUV"
+                                          << "设备名";
+        QTest::newRow("name of 11 Chinese characters") << "Text1"
+                                                       << "一二三四五六七八九十一"
+                                                       << "设备名";
+        QTest::newRow("name outside the code page") << "Text1"
+                                                    << "模块😀"
+                                                    << "设备名";
+        QTest::newRow("port 1 DNS of 21 bytes") << "Text2(2)"
+                                                << "abcdefghijklmnopqrstu"
+                                                << "端口1 DNS名";
+        QTest::newRow("port 2 DNS of 21 bytes") << "Text2(5)"
+                                                << "abcdefghijklmnopqrstu"
+                                                << "端口2 DNS名";
+        QTest::newRow("device IP above 255") << "MBox1(0)"
+                                             << "256.001.001.001"
+                                             << "设备IP";
+        QTest::newRow("mask partly filled") << "MBox1(1)"
+                                            << "255.255.."
+                                            << "子网掩码";
+        QTest::newRow("gateway with a prompt between digits") << "MBox1(2)"
+                                                              << "1_2.1.1.1"
+                                                              << "网关";
+        QTest::newRow("port 1 destination above 255") << "MBox1(3)"
+                                                      << "300.0.0.1"
+                                                      << "端口1 目的IP";
+        QTest::newRow("port 2 destination, one group empty") << "MBox1(4)"
+                                                             << "10..1.1"
+                                                             << "端口2 目的IP";
+        QTest::newRow("local port 65536") << "Text2(0)"
+                                          << "65536"
+                                          << "端口1 本地端口";
+        QTest::newRow("local port -1") << "Text2(0)"
+                                       << "-1"
+                                       << "端口1 本地端口";
+        QTest::newRow("destination port not a number") << "Text2(1)"
+                                                       << "80a"
+                                                       << "端口1 目的端口号";
+        QTest::newRow("destination port empty") << "Text2(1)"
+                                                << ""
+                                                << "端口1 目的端口号";
+        QTest::newRow("port 2 local port 65535.5") << "Text2(3)"
+                                                   << "65535.5"
+                                                   << "端口2 本地端口";
+        QTest::newRow("port 2 destination port 70000") << "Text2(4)"
+                                                       << "70000"
+                                                       << "端口2 目的端口号";
+        QTest::newRow("packing length 2^31") << "Text3"
+                                             << "2147483648"
+                                             << "端口1 RX打包长度";
+        QTest::newRow("packing timeout below the range") << "Text4"
+                                                         << "-2147483649"
+                                                         << "端口1 RX打包超时";
+        QTest::newRow("port 2 packing length 1e3") << "Text7"
+                                                   << "1e3"
+                                                   << "端口2 RX打包长度";
+        QTest::newRow("port 2 packing timeout") << "Text6"
+                                                << "ten"
+                                                << "端口2 RX打包超时";
+        QTest::newRow("baud rate 2^31") << "Text5(0)"
+                                        << "2147483648"
+                                        << "波特率";
+        QTest::newRow("data bits 256") << "Text5(1)"
+                                       << "256"
+                                       << "数据位";
+        QTest::newRow("stop bits -1") << "Text5(2)"
+                                      << "-1"
+                                      << "停止位";
+        QTest::newRow("parity 300") << "Text5(3)"
+                                    << "300abc"
+                                    << "校验位";
+        QTest::newRow("port 1 mode typed") << "Combo3"
+                                           << "TCP"
+                                           << "端口1 网络模式";
+        QTest::newRow("port 1 kind typed") << "Combo4"
+                                           << "host"
+                                           << "端口1 目的IP/域名";
+        QTest::newRow("port 2 mode typed") << "Combo6"
+                                           << "UDP"
+                                           << "端口2 网络模式";
+        QTest::newRow("port 2 kind typed") << "Combo5"
+                                           << "x"
+                                           << "端口2 目的IP/域名";
     }
     void unencodableContent() {
         QFETCH(QString, control);
@@ -877,11 +949,16 @@ class ModuleOps : public QObject {
     void noModuleToAddress_data() {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("message");
-        QTest::newRow("typed into Combo2") << "typed" << "请先选择设备！";
-        QTest::newRow("five parts") << "0-A-35-1-2" << "设备MAC：硬件地址格式错误";
-        QTest::newRow("three digits") << "0-A-35-1-2-FFF" << "设备MAC：硬件地址格式错误";
-        QTest::newRow("not hexadecimal") << "0-A-35-1-2-G" << "设备MAC：硬件地址格式错误";
-        QTest::newRow("empty") << "" << "设备MAC：硬件地址格式错误";
+        QTest::newRow("typed into Combo2") << "typed"
+                                           << "请先选择设备！";
+        QTest::newRow("five parts") << "0-A-35-1-2"
+                                    << "设备MAC：硬件地址格式错误";
+        QTest::newRow("three digits") << "0-A-35-1-2-FFF"
+                                      << "设备MAC：硬件地址格式错误";
+        QTest::newRow("not hexadecimal") << "0-A-35-1-2-G"
+                                         << "设备MAC：硬件地址格式错误";
+        QTest::newRow("empty") << ""
+                               << "设备MAC：硬件地址格式错误";
     }
     void noModuleToAddress() {
         QFETCH(QString, situation);
@@ -912,8 +989,10 @@ class ModuleOps : public QObject {
         QTest::addColumn<QString>("adapterMac");
         QTest::addColumn<QString>("message");
         QTest::newRow("none chosen") << false << QString() << "请先选择网卡！";
-        QTest::newRow("eight bytes") << true << "00-11-22-33-44-55-66-77" << "网卡MAC：硬件地址格式错误";
-        QTest::newRow("one byte") << true << "00" << "网卡MAC：硬件地址格式错误";
+        QTest::newRow("eight bytes") << true << "00-11-22-33-44-55-66-77"
+                                     << "网卡MAC：硬件地址格式错误";
+        QTest::newRow("one byte") << true << "00"
+                                  << "网卡MAC：硬件地址格式错误";
     }
     void writeNeedsAnAdapter() {
         QFETCH(bool, chooseAdapter);
@@ -1033,15 +1112,18 @@ class ModuleOps : public QObject {
         QStringList seen;
         o.h.library.during = [&](Routine r) {
             const QCursor* cursor = QApplication::overrideCursor();
-            seen << QStringLiteral("%1:%2").arg(static_cast<int>(r)).arg(cursor ? cursor->shape() : -1);
+            seen << QStringLiteral("%1:%2")
+                        .arg(static_cast<int>(r))
+                        .arg(cursor ? cursor->shape() : -1);
         };
         o.read(blockA());
         o.write();
         o.h.library.script(Routine::Reset, 0);
         o.f.Command5_Click();
         const int wait = Qt::WaitCursor;
-        QCOMPARE(seen, (QStringList{QStringLiteral("1:%1").arg(wait), QStringLiteral("2:%1").arg(wait),
-                                    QStringLiteral("3:%1").arg(wait)}));
+        QCOMPARE(seen,
+                 (QStringList{QStringLiteral("1:%1").arg(wait), QStringLiteral("2:%1").arg(wait),
+                              QStringLiteral("3:%1").arg(wait)}));
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
     }
 

@@ -19,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -90,13 +89,15 @@ int run(const std::vector<std::string>& argv, std::string* output = nullptr) {
 class Simulator {
   public:
     explicit Simulator(const std::vector<std::string>& args, const QString& logPath) {
-        std::vector<std::string> argv{QUILLON_LAB_SCRIPT, "modules", g_lab, "--", QUILLON_SIMULATOR};
+        std::vector<std::string> argv{QUILLON_LAB_SCRIPT, "modules", g_lab, "--",
+                                      QUILLON_SIMULATOR};
         argv.insert(argv.end(), args.begin(), args.end());
         int pipeFds[2] = {-1, -1};
         if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
             return;
         }
-        const int log = ::open(logPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int log = ::open(logPath.toLocal8Bit().constData(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
@@ -119,7 +120,8 @@ class Simulator {
         out_ = pipeFds[0];
         // The ready line, within a generous bound.
         std::string seen;
-        for (int waited = 0; pid_ > 0 && waited < 300 && seen.find('\n') == std::string::npos; ++waited) {
+        for (int waited = 0; pid_ > 0 && waited < 300 && seen.find('\n') == std::string::npos;
+             ++waited) {
             pollfd p{out_, POLLIN, 0};
             if (::poll(&p, 1, 100) > 0) {
                 char c[256];
@@ -199,10 +201,13 @@ void putField(Bytes& b, std::size_t at, std::size_t width, const Bytes& text) {
     std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), width, 0);
     std::copy(text.begin(), text.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
 }
-Bytes ascii(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes ascii(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 // "一号串口服务器" and "测试模块A" in code page 936.
-const Bytes kNameA{0xD2, 0xBB, 0xBA, 0xC5, 0xB4, 0xAE, 0xBF, 0xDA, 0xB7, 0xFE, 0xCE, 0xF1, 0xC6, 0xF7};
+const Bytes kNameA{0xD2, 0xBB, 0xBA, 0xC5, 0xB4, 0xAE, 0xBF,
+                   0xDA, 0xB7, 0xFE, 0xCE, 0xF1, 0xC6, 0xF7};
 const Bytes kNewName{0xB2, 0xE2, 0xCA, 0xD4, 0xC4, 0xA3, 0xBF, 0xE9, 0x41};
 
 // Module A's factory block: every byte set, the name followed by a zero
@@ -329,9 +334,12 @@ class ModuleOpsLab : public QObject {
         fixture_ = dir_.filePath("modules.conf");
         QFile file(fixture_);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
-        const QString text = QStringLiteral("[module]\nmac = %1\nip = 10.77.0.10\nname = 一号串口服务器\nversion = 3\n%2\n"
-                                            "[module]\nmac = 02-4F-52-10-00-02\nip = 10.77.0.11\nname = Workshop-B\nversion = 5\n")
-                                 .arg(QLatin1String(kMacA), hexLines(factoryA()));
+        const QString text =
+            QStringLiteral(
+                "[module]\nmac = %1\nip = 10.77.0.10\nname = 一号串口服务器\nversion = 3\n%2\n"
+                "[module]\nmac = 02-4F-52-10-00-02\nip = 10.77.0.11\nname = Workshop-B\nversion = "
+                "5\n")
+                .arg(QLatin1String(kMacA), hexLines(factoryA()));
         file.write(text.toUtf8());
     }
 
@@ -356,12 +364,14 @@ class ModuleOpsLab : public QObject {
         f.Command2_Click();
         QVERIFY2(r.messages.shown.isEmpty(), qPrintable(r.messages.shown.join('|')));
         QCOMPARE(f.ListView1->topLevelItemCount(), 2);
-        const QTreeWidgetItem* rowA = f.ListView1->findItems("一号串口服务器", Qt::MatchExactly).value(0);
+        const QTreeWidgetItem* rowA =
+            f.ListView1->findItems("一号串口服务器", Qt::MatchExactly).value(0);
         QVERIFY(rowA != nullptr);
         QCOMPARE(rowA->text(1), QStringLiteral("10.77.0.10"));
         QCOMPARE(rowA->text(2), QStringLiteral("2-4F-52-10-0-1"));
         QCOMPARE(rowA->text(3), QStringLiteral("3"));
-        f.ListView1_ItemClick(f.ListView1->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(rowA)) + 1);
+        f.ListView1_ItemClick(f.ListView1->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(rowA)) +
+                              1);
 
         // Read.
         f.Command3_Click();
@@ -377,16 +387,16 @@ class ModuleOpsLab : public QObject {
 
         // Edit as a user would.
         f.Text1->setText("测试模块A");
-        userClick(f.Check1[0]);                // DHCP on
-        f.Combo3->setCurrentIndex(3);          // UDP CLIENT
+        userClick(f.Check1[0]);       // DHCP on
+        f.Combo3->setCurrentIndex(3); // UDP CLIENT
         f.Text2[0]->setText("5001");
-        userClick(f.Check2);                   // random local port
+        userClick(f.Check2); // random local port
         f.MBox1[3]->setText("10.77.0.200");
         f.Text2[1]->setText("6001");
         f.Combo4->setCurrentIndex(1);
         f.Text2[2]->setText("host.lab");
-        userClick(f.Check8);                   // port 2 on
-        f.Combo6->setCurrentIndex(1);          // TCP CLENT
+        userClick(f.Check8);          // port 2 on
+        f.Combo6->setCurrentIndex(1); // TCP CLENT
         f.Text2[3]->setText("5002");
         f.Text2[4]->setText("6002");
         f.Combo5->setCurrentIndex(1);
