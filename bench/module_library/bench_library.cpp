@@ -120,8 +120,8 @@ class Remote {
 };
 
 Remote simulator(std::size_t modules, const std::string& state) {
-    return Remote({ORBISK_SIMULATOR, "--count", std::to_string(modules), "--subnet",
-                   "10.99.0.0/22", "--quiet", "--state", state});
+    return Remote({ORBISK_SIMULATOR, "--count", std::to_string(modules), "--subnet", "10.99.0.0/22",
+                   "--quiet", "--state", state});
 }
 
 // --- the echo server on the modules side ---
@@ -290,7 +290,11 @@ void print_line(const char* fmt, auto... args) {
 }
 
 protocol::Mac module_mac(unsigned n) {
-    return {0x02, 0x4F, 0x52, 0x00, static_cast<std::uint8_t>(n >> 8),
+    return {0x02,
+            0x4F,
+            0x52,
+            0x00,
+            static_cast<std::uint8_t>(n >> 8),
             static_cast<std::uint8_t>(n & 0xFF)};
 }
 
@@ -308,8 +312,8 @@ int benchmarks(bool quick) {
     const int lossReads = quick ? 200 : 1000;
 
     print_line("== Search time (Orbisk_SEARCH) against a fixed 1-second window, same path ==\n");
-    print_line("%8s %8s %12s %12s %12s %10s %14s %8s\n", "modules", "runs", "all found",
-               "median s", "p90 s", "max s", "1-s window", "ratio");
+    print_line("%8s %8s %12s %12s %12s %10s %14s %8s\n", "modules", "runs", "all found", "median s",
+               "p90 s", "max s", "1-s window", "ratio");
     bool searchGoal = true;
     for (std::size_t n : {1U, 10U, 100U}) {
         Remote sim = simulator(n, shmState);
@@ -345,10 +349,10 @@ int benchmarks(bool quick) {
         Remote sim = simulator(10, shmState);
         Remote echo({ORBISK_BENCH, "--echo-server", std::to_string(kEchoPort)});
         const auto mac = module_mac(3);
-        const std::size_t getSize = protocol::kHeaderSize + protocol::kGetConfigReplyOkSize +
-                                    protocol::kCrcSize;
-        const std::size_t setSize = protocol::kHeaderSize + protocol::kSetConfigRequestSize +
-                                    protocol::kCrcSize;
+        const std::size_t getSize =
+            protocol::kHeaderSize + protocol::kGetConfigReplyOkSize + protocol::kCrcSize;
+        const std::size_t setSize =
+            protocol::kHeaderSize + protocol::kSetConfigRequestSize + protocol::kCrcSize;
         protocol::ConfigBlock block{};
         std::vector<double> get, set, echoGet, echoSet;
         int failures = 0;
@@ -366,10 +370,9 @@ int benchmarks(bool quick) {
             for (int i = 0; i < roundTrips / 10; ++i) {
                 block[0] = static_cast<std::uint8_t>(i);
                 const auto t0 = std::chrono::steady_clock::now();
-                failures += Orbisk_SETCFG(adapter.data(), kAdapterMac.data(), mac.data(),
-                                          block.data())
-                                ? 0
-                                : 1;
+                failures +=
+                    Orbisk_SETCFG(adapter.data(), kAdapterMac.data(), mac.data(), block.data()) ? 0
+                                                                                                : 1;
                 set.push_back(Us(std::chrono::steady_clock::now() - t0).count());
             }
             for (double v : echo_round_trips(setSize, roundTrips / 10)) {

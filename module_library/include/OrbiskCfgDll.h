@@ -45,24 +45,22 @@ extern "C" {
  * version (1) at 31. Entries 0..count-1 are filled, never more than 100.
  * Returns the count; below 1 means none found (or a failure).
  */
-ORBISK_API short ORBISK_CALL Orbisk_SEARCH(const unsigned char *adapterIp,
-                                           unsigned char *table);
+ORBISK_API short ORBISK_CALL Orbisk_SEARCH(const unsigned char* adapterIp, unsigned char* table);
 
 /* Reads a module's 286-byte configuration block into `cfg`. 0 is failure. */
-ORBISK_API short ORBISK_CALL Orbisk_GETCFG(const unsigned char *adapterIp,
-                                           const unsigned char *moduleMac,
-                                           unsigned char *cfg);
+ORBISK_API short ORBISK_CALL Orbisk_GETCFG(const unsigned char* adapterIp,
+                                           const unsigned char* moduleMac, unsigned char* cfg);
 
 /* Writes the 286-byte block `cfg` to a module; the module applies all of it
  * or none of it. 0 is failure (no answer, refusal, bad adapter). */
-ORBISK_API short ORBISK_CALL Orbisk_SETCFG(const unsigned char *adapterIp,
-                                           const unsigned char *adapterMac,
-                                           const unsigned char *moduleMac,
-                                           const unsigned char *cfg);
+ORBISK_API short ORBISK_CALL Orbisk_SETCFG(const unsigned char* adapterIp,
+                                           const unsigned char* adapterMac,
+                                           const unsigned char* moduleMac,
+                                           const unsigned char* cfg);
 
 /* Restores a module's factory configuration. 0 is failure. */
-ORBISK_API short ORBISK_CALL Orbisk_RESET(const unsigned char *adapterIp,
-                                          const unsigned char *moduleMac);
+ORBISK_API short ORBISK_CALL Orbisk_RESET(const unsigned char* adapterIp,
+                                          const unsigned char* moduleMac);
 
 #ifdef __cplusplus
 }

@@ -148,7 +148,9 @@ struct PayloadEncoder {
     void operator()(const ResetReply& m) { w.u8(m.status); }
 };
 
-bool is_request(Opcode op) { return (static_cast<unsigned>(op) & 0x80U) == 0; }
+bool is_request(Opcode op) {
+    return (static_cast<unsigned>(op) & 0x80U) == 0;
+}
 
 bool known_opcode(std::uint8_t v) {
     switch (v) {
@@ -186,7 +188,8 @@ Result<Frame> open_frame(std::span<const std::uint8_t> d, bool wantRequest) {
     if (d[4] != kVersion) {
         return DecodeError::BadVersion;
     }
-    const std::size_t len = static_cast<std::size_t>(d[22]) | (static_cast<std::size_t>(d[23]) << 8);
+    const std::size_t len =
+        static_cast<std::size_t>(d[22]) | (static_cast<std::size_t>(d[23]) << 8);
     if (kHeaderSize + len + kCrcSize != d.size()) {
         return DecodeError::BadLength;
     }
@@ -260,8 +263,8 @@ std::optional<Reply> decode_reply_payload(const Header& h, Opcode op,
     switch (op) {
     case Opcode::SearchReply: {
         SearchReply m;
-        if (p.size() != kSearchReplySize || !r.bytes(m.ip) || !r.bytes(m.mac) ||
-            !r.bytes(m.name) || !r.u8(m.version) || !r.bytes(m.mask)) {
+        if (p.size() != kSearchReplySize || !r.bytes(m.ip) || !r.bytes(m.mac) || !r.bytes(m.name) ||
+            !r.u8(m.version) || !r.bytes(m.mask)) {
             return std::nullopt;
         }
         // One module, one address: a reply that names another module in its
@@ -531,8 +534,8 @@ std::optional<Ipv4> parse_ipv4(std::string_view text) {
 }
 
 std::string format_ipv4(const Ipv4& ip) {
-    return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) +
-           "." + std::to_string(ip[3]);
+    return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
+           std::to_string(ip[3]);
 }
 
 std::optional<Mac> parse_mac(std::string_view text) {

@@ -71,14 +71,13 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
                 break;
             }
             const auto reply = decode_reply(std::span(buffer).first(got->size));
-            if (!reply || check_reply(header, Opcode::SearchRequest, std::nullopt,
-                                      reply.value()) != ReplyCheck::Match) {
+            if (!reply || check_reply(header, Opcode::SearchRequest, std::nullopt, reply.value()) !=
+                              ReplyCheck::Match) {
                 continue;
             }
             const auto& entry = std::get<SearchReply>(reply->message);
-            const bool seen = std::any_of(found.begin(), found.end(), [&](const SearchReply& f) {
-                return f.mac == entry.mac;
-            });
+            const bool seen = std::any_of(found.begin(), found.end(),
+                                          [&](const SearchReply& f) { return f.mac == entry.mac; });
             if (!seen) {
                 found.push_back(entry);
                 lastNew = transport_.now();
@@ -164,10 +163,11 @@ Outcome Client::get_config(const Mac& module, ConfigBlock& out) {
 Outcome Client::set_config(const Mac& module, const Mac& adapterMac, const ConfigBlock& config) {
     return transact(
         module, adapterMac,
-        [&](std::uint8_t a) -> Request { return SetConfigRequest{a, adapterMac, config}; },
+        [&](std::uint8_t a) -> Request {
+            return SetConfigRequest{a, adapterMac, config};
+        },
         [](const Reply& r) {
-            return std::get<SetConfigReply>(r).status == kStatusOk ? Outcome::Ok
-                                                                   : Outcome::Refused;
+            return std::get<SetConfigReply>(r).status == kStatusOk ? Outcome::Ok : Outcome::Refused;
         });
 }
 

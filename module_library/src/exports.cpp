@@ -3,7 +3,6 @@
 // Nothing escapes: every failure, exceptions included, becomes the failure
 // result of the routine.
 #include "OrbiskCfgDll.h"
-
 #include "client.h"
 #include "transport.h"
 
@@ -105,7 +104,9 @@ void write_entry(unsigned char* entry, const SearchReply& r) {
     entry[31] = r.version;
 }
 
-short result(Outcome o) { return o == Outcome::Ok ? 1 : 0; }
+short result(Outcome o) {
+    return o == Outcome::Ok ? 1 : 0;
+}
 
 } // namespace
 

@@ -67,8 +67,7 @@ class PosixTransport final : public Transport {
             }
             // MSG_TRUNC makes recv report the real length, so an oversized
             // datagram is recognised and dropped whole.
-            const ssize_t n =
-                ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+            const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
             if (n < 0 || static_cast<std::size_t>(n) > buffer.size()) {
                 continue;
             }
@@ -98,7 +97,8 @@ class PosixTransport final : public Transport {
             to_ipv4(&ifr.ifr_addr) != adapter_.ip) {
             return false;
         }
-        return ::ioctl(fd_, SIOCGIFNETMASK, &ifr) == 0 && to_ipv4(&ifr.ifr_netmask) == adapter_.mask;
+        return ::ioctl(fd_, SIOCGIFNETMASK, &ifr) == 0 &&
+               to_ipv4(&ifr.ifr_netmask) == adapter_.mask;
     }
 
   private:

@@ -6,10 +6,14 @@
 
 #include "transport.h"
 
+// Winsock 2 before anything that might pull in the old winsock.h, and the
+// IP helper after the socket headers it builds on.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
 #include <windows.h>
+// clang-format on
 
 #include <algorithm>
 #include <cstring>
@@ -104,8 +108,8 @@ std::optional<AdapterInfo> find_adapter(const protocol::Ipv4& ip) {
     if (!winsock_started()) {
         return std::nullopt;
     }
-    const ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
-                        GAA_FLAG_SKIP_DNS_SERVER | GAA_FLAG_SKIP_FRIENDLY_NAME;
+    const ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER |
+                        GAA_FLAG_SKIP_FRIENDLY_NAME;
     ULONG size = 16 * 1024;
     std::vector<unsigned char> buffer;
     ULONG rc = ERROR_BUFFER_OVERFLOW;

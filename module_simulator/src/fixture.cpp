@@ -104,8 +104,7 @@ std::vector<std::uint8_t> utf8_to_cp936(const std::string& text) {
     if (r == static_cast<std::size_t>(-1) || inLeft != 0 || r != 0) {
         throw FixtureError("name \"" + text + "\" cannot be written in code page 936");
     }
-    return {reinterpret_cast<std::uint8_t*>(out.data()),
-            reinterpret_cast<std::uint8_t*>(outp)};
+    return {reinterpret_cast<std::uint8_t*>(out.data()), reinterpret_cast<std::uint8_t*>(outp)};
 }
 
 ConfigBlock default_block(const ModuleSpec& m, std::size_t index) {
@@ -131,17 +130,17 @@ ConfigBlock default_block(const ModuleSpec& m, std::size_t index) {
     const std::size_t ports[2] = {169, 104};
     for (std::size_t p = 0; p < 2; ++p) {
         const std::size_t at = ports[p];
-        b[at + 1] = 1;                                                 // enabled
-        b[at + 2] = 0;                                                 // TCP server
-        put16(b, at + 4, static_cast<std::uint16_t>(4001 + p));        // local port
-        put16(b, at + 10, static_cast<std::uint16_t>(5001 + p));       // destination port
-        put32(b, at + 12, 115200);                                     // baud rate
-        b[at + 16] = 8;                                                // data bits
-        b[at + 17] = 1;                                                // stop bits
-        b[at + 18] = 4;                                                // no parity
-        b[at + 19] = 1;                                                // close on cable loss
-        put32(b, at + 20, 1024);                                       // packing length
-        put32(b, at + 24, 1);                                          // packing timeout
+        b[at + 1] = 1;                                           // enabled
+        b[at + 2] = 0;                                           // TCP server
+        put16(b, at + 4, static_cast<std::uint16_t>(4001 + p));  // local port
+        put16(b, at + 10, static_cast<std::uint16_t>(5001 + p)); // destination port
+        put32(b, at + 12, 115200);                               // baud rate
+        b[at + 16] = 8;                                          // data bits
+        b[at + 17] = 1;                                          // stop bits
+        b[at + 18] = 4;                                          // no parity
+        b[at + 19] = 1;                                          // close on cable loss
+        put32(b, at + 20, 1024);                                 // packing length
+        put32(b, at + 24, 1);                                    // packing timeout
     }
     return b;
 }
@@ -266,7 +265,11 @@ std::vector<ModuleSpec> generate_modules(std::size_t count, const protocol::Ipv4
     for (std::size_t i = 0; i < count; ++i) {
         ModuleSpec m;
         const auto n = static_cast<std::uint32_t>(i + 1);
-        m.mac = {0x02, 0x4F, 0x52, 0x00, static_cast<std::uint8_t>(n >> 8),
+        m.mac = {0x02,
+                 0x4F,
+                 0x52,
+                 0x00,
+                 static_cast<std::uint8_t>(n >> 8),
                  static_cast<std::uint8_t>(n & 0xFF)};
         const std::uint32_t ip = net + 10 + static_cast<std::uint32_t>(i);
         m.ip = {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
@@ -274,8 +277,8 @@ std::vector<ModuleSpec> generate_modules(std::size_t count, const protocol::Ipv4
         m.mask = mask;
         std::copy(std::begin(kPrefix), std::end(kPrefix), m.name.begin());
         const std::string digits = std::to_string(n);
-        const std::string padded = std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') +
-                                   digits;
+        const std::string padded =
+            std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
         std::copy(padded.begin(), padded.end(), m.name.begin() + 4);
         m.version = static_cast<std::uint8_t>(1 + i % 9);
         m.factory = default_block(m, i);

@@ -14,7 +14,7 @@ struct ModuleSpec {
     protocol::Mac mac{};
     protocol::Ipv4 ip{};
     protocol::Ipv4 mask{};
-    protocol::Name name{};  // code page 936 bytes, zero-filled after the name
+    protocol::Name name{}; // code page 936 bytes, zero-filled after the name
     std::uint8_t version = 1;
     protocol::ConfigBlock factory{};
 };

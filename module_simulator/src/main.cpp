@@ -30,7 +30,9 @@ using namespace orbisk::sim;
 using Clock = std::chrono::steady_clock;
 
 volatile std::sig_atomic_t g_stop = 0;
-void on_signal(int) { g_stop = 1; }
+void on_signal(int) {
+    g_stop = 1;
+}
 
 const char* kUsage = R"(usage: orbisk_simulator [options]
        orbisk_simulator --dump-state DIR MAC
@@ -185,7 +187,7 @@ int dump_state(int argc, char** argv) {
     if (!mac) {
         usage_error(std::string("bad hardware address ") + argv[3]);
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(argv[2], &st) != 0 || !S_ISDIR(st.st_mode)) {
         std::cerr << "orbisk_simulator: no state folder " << argv[2] << "\n";
         return 1;
@@ -398,8 +400,8 @@ int main(int argc, char** argv) {
 
     const int mainFd = open_socket(opt.bind, opt.port, false);
     if (mainFd < 0) {
-        std::cerr << "orbisk_simulator: cannot listen on " << protocol::format_ipv4(opt.bind)
-                  << ":" << opt.port << ": " << std::strerror(errno) << "\n";
+        std::cerr << "orbisk_simulator: cannot listen on " << protocol::format_ipv4(opt.bind) << ":"
+                  << opt.port << ": " << std::strerror(errno) << "\n";
         return 1;
     }
     sockaddr_in bound{};
@@ -418,7 +420,7 @@ int main(int argc, char** argv) {
 
     // SIGTERM and SIGINT are blocked except inside ppoll, so a signal can
     // never slip in between the check of g_stop and the wait.
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGTERM, &sa, nullptr);

@@ -12,7 +12,9 @@ namespace {
 constexpr std::size_t kRemembered = 32; // transactions a module remembers
 constexpr unsigned kMaxSpreadMs = 1000; // whatever a request asks for
 
-std::string peer_text(const Peer& p) { return format_ipv4(p.ip) + ":" + std::to_string(p.port); }
+std::string peer_text(const Peer& p) {
+    return format_ipv4(p.ip) + ":" + std::to_string(p.port);
+}
 
 std::string txid_text(std::uint32_t t) {
     char b[16];
@@ -20,8 +22,7 @@ std::string txid_text(std::uint32_t t) {
     return b;
 }
 
-template <class List>
-auto find_answered(List& d, const Peer& from, std::uint32_t txid) {
+template <class List> auto find_answered(List& d, const Peer& from, std::uint32_t txid) {
     return std::find_if(d.begin(), d.end(), [&](const auto& a) {
         return a.txid == txid && a.peer.ip == from.ip && a.peer.port == from.port;
     });
@@ -41,8 +42,7 @@ bool same_subnet(const Ipv4& a, const Ipv4& b, const Ipv4& mask) {
 Simulator::Simulator(std::vector<ModuleSpec> modules, Faults faults, const Store* store,
                      std::ostream& log)
     : faults_(faults), store_(store), log_(log), logging_(log.rdbuf() != nullptr),
-      rng_(faults.seed),
-      dropsLeft_(faults.dropFirstReplies) {
+      rng_(faults.seed), dropsLeft_(faults.dropFirstReplies) {
     modules_.reserve(modules.size());
     for (auto& spec : modules) {
         Module m;
@@ -89,8 +89,8 @@ std::vector<Outgoing> Simulator::handle(std::span<const std::uint8_t> datagram, 
     if (!req) {
         ++counters_.ignored;
         if (logging_) {
-            log_ << "ignored datagram of " << datagram.size() << " bytes from "
-                 << peer_text(from) << ": " << to_string(req.error()) << "\n";
+            log_ << "ignored datagram of " << datagram.size() << " bytes from " << peer_text(from)
+                 << ": " << to_string(req.error()) << "\n";
         }
         return out;
     }
@@ -164,17 +164,19 @@ void Simulator::handle_search(const DecodedRequest& req, const Peer& from,
 void Simulator::handle_single(const DecodedRequest& req, const Peer& from,
                               std::vector<Outgoing>& out) {
     const Opcode op = opcode_of(req.message);
-    const std::uint8_t attempt = std::visit([](const auto& m) -> std::uint8_t {
-        if constexpr (requires { m.attempt; }) {
-            return m.attempt;
-        } else {
-            return 0;
-        }
-    }, req.message);
+    const std::uint8_t attempt = std::visit(
+        [](const auto& m) -> std::uint8_t {
+            if constexpr (requires { m.attempt; }) {
+                return m.attempt;
+            } else {
+                return 0;
+            }
+        },
+        req.message);
     if (logging_) {
-        log_ << opcode_name(op) << " " << format_mac(req.header.target) << " txid="
-             << txid_text(req.header.txid) << " attempt=" << unsigned(attempt) << " from "
-             << peer_text(from) << ": ";
+        log_ << opcode_name(op) << " " << format_mac(req.header.target)
+             << " txid=" << txid_text(req.header.txid) << " attempt=" << unsigned(attempt)
+             << " from " << peer_text(from) << ": ";
     }
     Module* m = find(req.header.target);
     if (m == nullptr) {

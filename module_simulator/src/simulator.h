@@ -6,9 +6,9 @@
 #include "orbisk/protocol.h"
 #include "store.h"
 
+#include <array>
 #include <bitset>
 #include <chrono>
-#include <array>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -39,16 +39,16 @@ struct Peer {
 
 struct Outgoing {
     std::vector<std::uint8_t> bytes;
-    Peer to;                 // the requester
-    bool broadcast = false;  // limited broadcast on the requester's interface
+    Peer to;                // the requester
+    bool broadcast = false; // limited broadcast on the requester's interface
     std::chrono::milliseconds delay{0};
 };
 
 struct Counters {
     unsigned requests = 0;
     unsigned ignored = 0;
-    unsigned applied = 0;   // writes and resets carried out
-    unsigned replayed = 0;  // stored answers sent again for a retry
+    unsigned applied = 0;  // writes and resets carried out
+    unsigned replayed = 0; // stored answers sent again for a retry
 };
 
 class Simulator {

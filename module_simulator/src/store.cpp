@@ -21,7 +21,9 @@ Store::Store(std::string dir) : dir_(std::move(dir)) {
     }
 }
 
-Store::~Store() { ::close(dirFd_); }
+Store::~Store() {
+    ::close(dirFd_);
+}
 
 std::string Store::file_name(const protocol::Mac& mac) {
     return protocol::format_mac(mac) + ".hex";
@@ -86,8 +88,7 @@ bool Store::save(const protocol::Mac& mac, const protocol::ConfigBlock& block) c
     const std::string final = file_name(mac);
     const std::string temp = "." + final + ".tmp";
     const std::string text = protocol::to_hex(block) + "\n";
-    const int fd =
-        ::openat(dirFd_, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::openat(dirFd_, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         return false;
     }

@@ -38,7 +38,6 @@ class Store {
   private:
     std::string dir_;
     int dirFd_ = -1; // kept open: every write flushes the folder too
-
 };
 
 } // namespace orbisk::sim

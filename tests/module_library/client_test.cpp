@@ -8,7 +8,6 @@
 #include "vectors.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <sstream>
 
@@ -25,7 +24,8 @@ std::vector<ModuleSpec> modules(std::size_t n) {
 }
 
 struct Rig {
-    explicit Rig(std::size_t n, Faults f = {}) : specs(modules(n)), sim(specs, f, nullptr, log), net(sim) {}
+    explicit Rig(std::size_t n, Faults f = {})
+        : specs(modules(n)), sim(specs, f, nullptr, log), net(sim) {}
     std::uint32_t txid() { return ++nextTx; }
     Client client(Timing t = {}) {
         return Client(net, kAdapterMac, std::move(t), [this] { return txid(); });

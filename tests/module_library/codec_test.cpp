@@ -5,15 +5,14 @@
 #include "transport.h"
 #include "vectors.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <set>
+#include <gtest/gtest.h>
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace orbisk::test {
@@ -126,7 +125,9 @@ std::vector<std::uint8_t> with_payload(const std::vector<std::uint8_t>& d,
 const Header kReqHeader{0x01020304, kModuleMac, kAdapterMac};
 const Header kRepHeader{0x01020304, kAdapterMac, kModuleMac};
 
-std::vector<std::uint8_t> get_req() { return encode(kReqHeader, Request{GetConfigRequest{0}}); }
+std::vector<std::uint8_t> get_req() {
+    return encode(kReqHeader, Request{GetConfigRequest{0}});
+}
 std::vector<std::uint8_t> get_rep() {
     return encode(kRepHeader, Reply{GetConfigReply{kStatusOk, pattern_block(1, 0)}});
 }
@@ -142,32 +143,93 @@ TEST(CodecRejects, EachKindOfMalformedDatagram) {
     const std::vector<Malformed> rows = {
         {"empty", true, [] { return std::vector<std::uint8_t>{}; }, DecodeError::TooShort},
         {"header without CRC", true,
-         [] { auto d = get_req(); d.resize(kHeaderSize + 3); return d; }, DecodeError::TooShort},
+         [] {
+             auto d = get_req();
+             d.resize(kHeaderSize + 3);
+             return d;
+         },
+         DecodeError::TooShort},
         {"longer than any datagram", false,
          [] { return std::vector<std::uint8_t>(kMaxDatagram + 1, 0x4F); }, DecodeError::TooLong},
         {"64 KiB of zeros", false, [] { return std::vector<std::uint8_t>(65536, 0); },
          DecodeError::TooLong},
-        {"bad magic", true, [] { auto d = get_req(); d[0] = 'X'; return reframe(d, 1); },
+        {"bad magic", true,
+         [] {
+             auto d = get_req();
+             d[0] = 'X';
+             return reframe(d, 1);
+         },
          DecodeError::BadMagic},
-        {"version 2", true, [] { auto d = get_req(); d[4] = 2; return reframe(d, 1); },
+        {"version 2", true,
+         [] {
+             auto d = get_req();
+             d[4] = 2;
+             return reframe(d, 1);
+         },
          DecodeError::BadVersion},
-        {"length field too large", true, [] { auto d = get_req(); d[22] = 2; return d; },
+        {"length field too large", true,
+         [] {
+             auto d = get_req();
+             d[22] = 2;
+             return d;
+         },
          DecodeError::BadLength},
-        {"length field 65535", false, [] { auto d = get_rep(); d[22] = 0xFF; d[23] = 0xFF; return d; },
+        {"length field 65535", false,
+         [] {
+             auto d = get_rep();
+             d[22] = 0xFF;
+             d[23] = 0xFF;
+             return d;
+         },
          DecodeError::BadLength},
-        {"length field too small", false, [] { auto d = get_rep(); d[22] = 0; return d; },
+        {"length field too small", false,
+         [] {
+             auto d = get_rep();
+             d[22] = 0;
+             return d;
+         },
          DecodeError::BadLength},
-        {"trailing byte", true, [] { auto d = get_req(); d.push_back(0); return d; },
+        {"trailing byte", true,
+         [] {
+             auto d = get_req();
+             d.push_back(0);
+             return d;
+         },
          DecodeError::BadLength},
-        {"CRC changed", true, [] { auto d = get_req(); d.back() ^= 0x01; return d; },
+        {"CRC changed", true,
+         [] {
+             auto d = get_req();
+             d.back() ^= 0x01;
+             return d;
+         },
          DecodeError::BadCrc},
-        {"payload changed", false, [] { auto d = get_rep(); d[100] ^= 0x40; return d; },
+        {"payload changed", false,
+         [] {
+             auto d = get_rep();
+             d[100] ^= 0x40;
+             return d;
+         },
          DecodeError::BadCrc},
-        {"transaction id changed", false, [] { auto d = get_rep(); d[6] ^= 0x01; return d; },
+        {"transaction id changed", false,
+         [] {
+             auto d = get_rep();
+             d[6] ^= 0x01;
+             return d;
+         },
          DecodeError::BadCrc},
-        {"unknown request opcode", true, [] { auto d = get_req(); d[5] = 0x05; return reframe(d, 1); },
+        {"unknown request opcode", true,
+         [] {
+             auto d = get_req();
+             d[5] = 0x05;
+             return reframe(d, 1);
+         },
          DecodeError::UnknownOpcode},
-        {"unknown reply opcode", false, [] { auto d = get_rep(); d[5] = 0xFF; return reframe(d, 287); },
+        {"unknown reply opcode", false,
+         [] {
+             auto d = get_rep();
+             d[5] = 0xFF;
+             return reframe(d, 287);
+         },
          DecodeError::UnknownOpcode},
         {"reply handed to a module", true, [] { return get_rep(); }, DecodeError::WrongDirection},
         {"request handed to the library", false, [] { return get_req(); },
@@ -207,8 +269,14 @@ TEST(CodecRejects, EachKindOfMalformedDatagram) {
          },
          DecodeError::BadPayload},
         {"search request without its fixed part", true,
-         [] { return with_payload(get_req(), {0, 30}); }, DecodeError::BadPayload},
-        {"get request with two bytes", true, [] { return with_payload(get_req(), {0, 0}); },
+         [] {
+             return with_payload(get_req(), {0, 30});
+         },
+         DecodeError::BadPayload},
+        {"get request with two bytes", true,
+         [] {
+             return with_payload(get_req(), {0, 0});
+         },
          DecodeError::BadPayload},
         {"get request without payload", true, [] { return with_payload(get_req(), {}); },
          DecodeError::BadPayload},
@@ -271,8 +339,8 @@ TEST(CodecRejects, EachKindOfMalformedDatagram) {
     };
     for (const auto& row : rows) {
         const auto bytes = row.make();
-        const DecodeError got = row.asRequest ? decode_request(bytes).error()
-                                              : decode_reply(bytes).error();
+        const DecodeError got =
+            row.asRequest ? decode_request(bytes).error() : decode_reply(bytes).error();
         const bool ok = row.asRequest ? decode_request(bytes).ok() : decode_reply(bytes).ok();
         EXPECT_FALSE(ok) << row.name;
         EXPECT_EQ(to_string(got), std::string(to_string(row.expected))) << row.name;
@@ -295,14 +363,21 @@ TEST(CodecRejects, EveryTruncationOfEveryExample) {
 TEST(CodecRoundTrip, RandomMessagesSurviveEncodeAndDecode) {
     std::mt19937 rng(7);
     auto byte = [&] { return static_cast<std::uint8_t>(rng() & 0xFF); };
-    auto mac = [&] { Mac m; for (auto& b : m) b = byte(); return m; };
+    auto mac = [&] {
+        Mac m;
+        for (auto& b : m)
+            b = byte();
+        return m;
+    };
     for (int i = 0; i < 200; ++i) {
         const Header h{static_cast<std::uint32_t>(rng()), mac(), mac()};
         SearchRequest s{byte(), static_cast<std::uint16_t>(rng() & 0xFFFF), {}};
         s.known.resize(rng() % (kMaxKnown + 1));
-        for (auto& k : s.known) k = mac();
+        for (auto& k : s.known)
+            k = mac();
         SetConfigRequest set{byte(), mac(), {}};
-        for (auto& b : set.config) b = byte();
+        for (auto& b : set.config)
+            b = byte();
         for (const Request& r : {Request{s}, Request{set}, Request{GetConfigRequest{byte()}},
                                  Request{ResetRequest{byte()}}}) {
             const auto d = decode_request(encode(h, r));
@@ -311,9 +386,11 @@ TEST(CodecRoundTrip, RandomMessagesSurviveEncodeAndDecode) {
             EXPECT_EQ(d->message, r);
         }
         GetConfigReply g{kStatusOk, {}};
-        for (auto& b : g.config) b = byte();
+        for (auto& b : g.config)
+            b = byte();
         SearchReply sr{{byte(), byte(), byte(), byte()}, h.sender, {}, byte(), {byte(), 0, 0, 0}};
-        for (auto& b : sr.name) b = byte();
+        for (auto& b : sr.name)
+            b = byte();
         for (const Reply& r : {Reply{g}, Reply{sr}, Reply{GetConfigReply{1, {}}},
                                Reply{SetConfigReply{byte()}}, Reply{ResetReply{byte()}}}) {
             const auto d = decode_reply(encode(h, r));
@@ -442,11 +519,11 @@ TEST(TextParsing, AdapterAddressField) {
         {field("192.168.77.1    "), Ipv4{192, 168, 77, 1}},
         {field("127.0.0.1       "), Ipv4{127, 0, 0, 1}},
         {field("255.255.255.255 "), Ipv4{255, 255, 255, 255}},
-        {field("10.0.0.1"), Ipv4{10, 0, 0, 1}},             // zero padding tolerated
+        {field("10.0.0.1"), Ipv4{10, 0, 0, 1}}, // zero padding tolerated
         {field("192.168.100.200\0"), Ipv4{192, 168, 100, 200}},
-        {field(""), std::nullopt},                          // no adapter chosen
+        {field(""), std::nullopt}, // no adapter chosen
         {field("                "), std::nullopt},
-        {field("10.0.0.1 x      "), std::nullopt},          // junk after the text
+        {field("10.0.0.1 x      "), std::nullopt}, // junk after the text
         {field(" 10.0.0.1       "), std::nullopt},
         {field("10.0.0.256      "), std::nullopt},
         {field("fe80::1         "), std::nullopt},

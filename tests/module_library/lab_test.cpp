@@ -5,13 +5,12 @@
 #include "net_support.h"
 #include "orbisk/protocol.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstring>
-#include <set>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
+#include <set>
 #include <unistd.h>
 
 namespace orbisk::test {
@@ -32,9 +31,13 @@ const Mac kPcMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
 
 // Modules on 10.99.0.0/24: neither the pc's subnet nor the modules side's.
 constexpr std::size_t kModules = 20;
-std::vector<sim::ModuleSpec> modules() { return sim::generate_modules(kModules, {10, 99, 0, 0}, 24); }
+std::vector<sim::ModuleSpec> modules() {
+    return sim::generate_modules(kModules, {10, 99, 0, 0}, 24);
+}
 
-std::vector<std::string> on_modules_side() { return {ORBISK_LAB_SCRIPT, "modules", g_lab, "--"}; }
+std::vector<std::string> on_modules_side() {
+    return {ORBISK_LAB_SCRIPT, "modules", g_lab, "--"};
+}
 
 std::set<Mac> search() {
     std::vector<unsigned char> table(ORBISK_TABLE_ENTRIES * ORBISK_ENTRY_SIZE, 0);
@@ -55,9 +58,9 @@ class Lab : public ::testing::Test {
 
 TEST_F(Lab, ModulesOnAnotherSubnetAreFoundReadAndWritten) {
     TempDir state;
-    SimulatorProcess sim({"--count", std::to_string(kModules), "--subnet", "10.99.0.0/24",
-                          "--state", state.path()},
-                         on_modules_side());
+    SimulatorProcess sim(
+        {"--count", std::to_string(kModules), "--subnet", "10.99.0.0/24", "--state", state.path()},
+        on_modules_side());
     const auto mods = modules();
     const auto found = search();
     EXPECT_EQ(found.size(), kModules);
@@ -76,8 +79,8 @@ TEST_F(Lab, ModulesOnAnotherSubnetAreFoundReadAndWritten) {
     ASSERT_NE(Orbisk_GETCFG(kPcAdapter.data(), mac.data(), b.data()), 0);
     EXPECT_EQ(b, written);
     std::string dumped;
-    EXPECT_EQ(run_program({ORBISK_SIMULATOR, "--dump-state", state.path(), format_mac(mac)}, &dumped),
-              0);
+    EXPECT_EQ(
+        run_program({ORBISK_SIMULATOR, "--dump-state", state.path(), format_mac(mac)}, &dumped), 0);
     EXPECT_EQ(dumped, to_hex(written) + "\n");
     sim.stop();
     // Replies had to be broadcast: the modules are outside the pc's subnet.
@@ -85,9 +88,9 @@ TEST_F(Lab, ModulesOnAnotherSubnetAreFoundReadAndWritten) {
 }
 
 TEST_F(Lab, IngressLossStillFindsEveryModule) {
-    SimulatorProcess sim({"--count", std::to_string(kModules), "--subnet", "10.99.0.0/24",
-                          "--quiet"},
-                         on_modules_side());
+    SimulatorProcess sim(
+        {"--count", std::to_string(kModules), "--subnet", "10.99.0.0/24", "--quiet"},
+        on_modules_side());
     ASSERT_EQ(run_program({ORBISK_LAB_SCRIPT, "loss", g_lab, "20"}), 0);
     const auto mods = modules();
     for (int round = 0; round < 5; ++round) {
@@ -129,7 +132,8 @@ int main(int argc, char** argv) {
     g_lab = "olt" + std::to_string(::getpid());
     const int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
     if (run_program({ORBISK_LAB_SCRIPT, "up", g_lab}) != 0) {
-        std::fprintf(stderr, "cannot set up the lab %s (root and nftables needed)\n", g_lab.c_str());
+        std::fprintf(stderr, "cannot set up the lab %s (root and nftables needed)\n",
+                     g_lab.c_str());
         return 1;
     }
     int rc = 1;

@@ -6,12 +6,11 @@
 #include "net_support.h"
 #include "orbisk/protocol.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <regex>
 #include <set>
 
@@ -161,9 +160,9 @@ TEST(Config, ReadWriteReadBackAndReset) {
     EXPECT_EQ(read_block(mac), mods[1].factory);
     // Nothing stored before the first write; no folder, no block either.
     EXPECT_EQ(run_program({ORBISK_SIMULATOR, "--dump-state", state.path(), format_mac(mac)}), 1);
-    EXPECT_EQ(run_program({ORBISK_SIMULATOR, "--dump-state", state.path() + "/none",
-                           format_mac(mac)}),
-              1);
+    EXPECT_EQ(
+        run_program({ORBISK_SIMULATOR, "--dump-state", state.path() + "/none", format_mac(mac)}),
+        1);
     EXPECT_FALSE(std::filesystem::exists(state.path() + "/none"));
 
     const ConfigBlock written = pattern(1);
@@ -287,9 +286,8 @@ TEST(Faults, StrayRepliesAreIgnored) {
     expect_entries(t, count, mods);
     EXPECT_EQ(read_block(mods[2].mac), mods[2].factory);
     const ConfigBlock written = pattern(3);
-    EXPECT_NE(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[2].mac.data(),
-                            written.data()),
-              0);
+    EXPECT_NE(
+        Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[2].mac.data(), written.data()), 0);
     EXPECT_EQ(read_block(mods[2].mac), written);
     EXPECT_NE(Orbisk_RESET(kLoopback.data(), mods[2].mac.data()), 0);
 }
@@ -303,9 +301,9 @@ TEST(Faults, RefusedOperationsFailAndOthersStillWork) {
         read_block(mods[0].mac, &ok);
         EXPECT_FALSE(ok);
         EXPECT_EQ(Orbisk_RESET(kLoopback.data(), mods[0].mac.data()), 0);
-        EXPECT_NE(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[0].mac.data(),
-                                block.data()),
-                  0);
+        EXPECT_NE(
+            Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[0].mac.data(), block.data()),
+            0);
         Table t;
         EXPECT_EQ(Orbisk_SEARCH(kLoopback.data(), t.data()), 2);
     }
@@ -313,9 +311,9 @@ TEST(Faults, RefusedOperationsFailAndOthersStillWork) {
         SimulatorProcess sim({"--count", "2", "--refuse", "search,set"});
         Table t;
         EXPECT_LT(Orbisk_SEARCH(kLoopback.data(), t.data()), 1);
-        EXPECT_EQ(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[0].mac.data(),
-                                block.data()),
-                  0);
+        EXPECT_EQ(
+            Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[0].mac.data(), block.data()),
+            0);
         EXPECT_EQ(read_block(mods[0].mac), mods[0].factory) << "a refused write changed nothing";
     }
 }
@@ -325,9 +323,8 @@ TEST(Faults, WriteRetriedAfterLostAcknowledgementsIsAppliedOnce) {
     const auto mods = generated(1);
     SimulatorProcess sim({"--count", "1", "--drop-first-replies", "2", "--state", state.path()});
     const ConfigBlock written = pattern(5);
-    EXPECT_NE(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[0].mac.data(),
-                            written.data()),
-              0);
+    EXPECT_NE(
+        Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[0].mac.data(), written.data()), 0);
     EXPECT_EQ(read_block(mods[0].mac), written);
     sim.stop();
     const std::string log = sim.log();
@@ -338,9 +335,9 @@ TEST(Faults, WriteRetriedAfterLostAcknowledgementsIsAppliedOnce) {
 TEST(Faults, LostAcknowledgementsReportFailure) {
     SimulatorProcess sim({"--count", "1", "--reply-loss", "100"});
     const auto mods = generated(1);
-    EXPECT_EQ(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[0].mac.data(),
-                            pattern(6).data()),
-              0);
+    EXPECT_EQ(
+        Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[0].mac.data(), pattern(6).data()),
+        0);
     sim.stop();
     EXPECT_EQ(count_matches(sim.log(), "set-config .*: applied"), 1U);
 }
@@ -352,9 +349,9 @@ TEST(BadArguments, AdapterNotOnThisComputerSendsNothingAndFails) {
     const auto mods = generated(2);
     const ConfigBlock block = pattern(7);
     std::array<unsigned char, 16> zeros{};
-    for (const auto& a : {zeros, adapter("10.1.2.3"), adapter("192.168.77.1"),
-                          adapter("127.0.0.1 junk"), adapter("not an address"),
-                          adapter("127.0.0.256")}) {
+    for (const auto& a :
+         {zeros, adapter("10.1.2.3"), adapter("192.168.77.1"), adapter("127.0.0.1 junk"),
+          adapter("not an address"), adapter("127.0.0.256")}) {
         Table t;
         EXPECT_EQ(Orbisk_SEARCH(a.data(), t.data()), 0);
         EXPECT_TRUE(std::all_of(t.bytes.begin(), t.bytes.begin() + kTableBytes,

@@ -5,11 +5,10 @@
 #include "store.h"
 #include "vectors.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace orbisk::test {
@@ -80,7 +79,7 @@ block = 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f
 
 TEST(Fixture, EachFaultIsReportedWithItsLine) {
     const std::vector<std::pair<std::string, std::string>> rows = {
-        {"mac = 02-00-00-00-00-01\n", "line 1"},                       // outside a module
+        {"mac = 02-00-00-00-00-01\n", "line 1"}, // outside a module
         {"[module]\nip = 10.0.0.1\n", "without mac"},
         {"[module]\nmac = 02-00-00-00-00-01\n", "without ip"},
         {"[module]\nmac = 02-00-00-00-00-0G\n", "line 2"},
@@ -101,8 +100,8 @@ TEST(Fixture, EachFaultIsReportedWithItsLine) {
             parse_fixture(text);
             ADD_FAILURE() << "accepted:\n" << text;
         } catch (const FixtureError& e) {
-            EXPECT_NE(std::string(e.what()).find(want), std::string::npos)
-                << e.what() << "\nfor:\n" << text;
+            EXPECT_NE(std::string(e.what()).find(want), std::string::npos) << e.what() << "\nfor:\n"
+                                                                           << text;
         }
     }
 }
@@ -146,7 +145,8 @@ TEST(Store, SavesAtomicallyAndLoadsBack) {
 TEST(Store, DamagedFilesAreReportedNotGuessed) {
     TempDir dir;
     const Store store(dir.path());
-    for (const std::string& content : std::vector<std::string>{"00 11", "zz", std::string(572, 'a') + "00"}) {
+    for (const std::string& content :
+         std::vector<std::string>{"00 11", "zz", std::string(572, 'a') + "00"}) {
         std::ofstream(store.path_for(kModuleMac)) << content;
         EXPECT_THROW(store.load(kModuleMac), StoreError) << content;
     }
@@ -215,7 +215,8 @@ TEST(SimulatorReplies, SearchAnswersEachRoundOnceWithinTheSpread) {
     EXPECT_EQ(rig.send(Header{8, rig.specs[3].mac, kAdapterMac}, SearchRequest{0, 0, {}}).size(),
               1U);
     // A spread beyond a second is capped.
-    for (const auto& o : rig.send(Header{9, kBroadcastMac, kAdapterMac}, SearchRequest{0, 60000, {}})) {
+    for (const auto& o :
+         rig.send(Header{9, kBroadcastMac, kAdapterMac}, SearchRequest{0, 60000, {}})) {
         EXPECT_LE(o.delay.count(), 1000);
     }
 }
@@ -240,8 +241,8 @@ TEST(SimulatorState, WriteIsOnDiskWhenAcknowledgedAndSurvivesARestart) {
     const auto block = pattern_block(11, 5);
     {
         SimRig rig(specs, {}, &store);
-        const auto out = rig.send(Header{1, specs[0].mac, kAdapterMac},
-                                  SetConfigRequest{0, kAdapterMac, block});
+        const auto out =
+            rig.send(Header{1, specs[0].mac, kAdapterMac}, SetConfigRequest{0, kAdapterMac, block});
         ASSERT_EQ(out.size(), 1U);
         const auto ack = decode_reply(out[0].bytes);
         ASSERT_TRUE(ack.ok());
@@ -343,7 +344,8 @@ TEST(SimulatorFaults, EachSwitchChangesWhatIsSent) {
         f.lossPct = 100;
         SimRig rig(specs, f);
         EXPECT_TRUE(rig.send(h, GetConfigRequest{0}).empty());
-        EXPECT_TRUE(rig.send(Header{4, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}}).empty());
+        EXPECT_TRUE(
+            rig.send(Header{4, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}}).empty());
     }
     {
         Faults f;
@@ -364,7 +366,8 @@ TEST(SimulatorFaults, EachSwitchChangesWhatIsSent) {
         f.refuseSearch = true;
         f.refuseSet = true;
         SimRig rig(specs, f);
-        EXPECT_TRUE(rig.send(Header{4, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}}).empty());
+        EXPECT_TRUE(
+            rig.send(Header{4, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}}).empty());
         const auto out = rig.send(h, SetConfigRequest{0, kAdapterMac, {}});
         ASSERT_EQ(out.size(), 1U);
         EXPECT_EQ(std::get<SetConfigReply>(decode_reply(out[0].bytes)->message).status,
@@ -381,7 +384,8 @@ TEST(SimulatorFaults, LossFollowsTheSeed) {
         f.seed = seed;
         SimRig rig(generate_modules(50, {10, 77, 0, 0}, 16), f);
         std::vector<Mac> answered;
-        for (const auto& o : rig.send(Header{1, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}})) {
+        for (const auto& o :
+             rig.send(Header{1, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}})) {
             answered.push_back(decode_reply(o.bytes)->header.sender);
         }
         return answered;

@@ -39,7 +39,9 @@ inline std::vector<Vector> protocol_vectors() {
     const std::uint32_t setTx = 0xC0FFEE01;
     const std::uint32_t resetTx = 0x00000102;
     return {
-        {"search-request", {searchTx, kBroadcastMac, kAdapterMac}, Request{SearchRequest{0, 30, {}}}},
+        {"search-request",
+         {searchTx, kBroadcastMac, kAdapterMac},
+         Request{SearchRequest{0, 30, {}}}},
         {"search-request-known",
          {searchTx, kBroadcastMac, kAdapterMac},
          Request{SearchRequest{2, 15, {kModuleMac, kModuleMac2}}}},
@@ -50,15 +52,21 @@ inline std::vector<Vector> protocol_vectors() {
         {"get-config-reply",
          {getTx, kAdapterMac, kModuleMac},
          Reply{GetConfigReply{kStatusOk, pattern_block(1, 0)}}},
-        {"get-config-refused", {getTx, kAdapterMac, kModuleMac}, Reply{GetConfigReply{kStatusRefused, {}}}},
+        {"get-config-refused",
+         {getTx, kAdapterMac, kModuleMac},
+         Reply{GetConfigReply{kStatusRefused, {}}}},
         {"set-config-request",
          {setTx, kModuleMac, kAdapterMac},
          Request{SetConfigRequest{1, kAdapterMac, pattern_block(3, 7)}}},
         {"set-config-ack", {setTx, kAdapterMac, kModuleMac}, Reply{SetConfigReply{kStatusOk}}},
-        {"set-config-refused", {setTx, kAdapterMac, kModuleMac}, Reply{SetConfigReply{kStatusRefused}}},
+        {"set-config-refused",
+         {setTx, kAdapterMac, kModuleMac},
+         Reply{SetConfigReply{kStatusRefused}}},
         {"reset-request", {resetTx, kModuleMac, kAdapterMac}, Request{ResetRequest{0}}},
         {"reset-ack", {resetTx, kAdapterMac, kModuleMac}, Reply{ResetReply{kStatusOk}}},
-        {"reset-refused", {resetTx, kAdapterMac, kModuleMac}, Reply{ResetReply{kStatusStorageFailed}}},
+        {"reset-refused",
+         {resetTx, kAdapterMac, kModuleMac},
+         Reply{ResetReply{kStatusStorageFailed}}},
     };
 }
 

@@ -138,11 +138,11 @@ struct DecodedReply {
 };
 
 enum class DecodeError {
-    TooShort,       // shorter than header and CRC
-    TooLong,        // longer than any datagram of ours
+    TooShort, // shorter than header and CRC
+    TooLong,  // longer than any datagram of ours
     BadMagic,
     BadVersion,
-    BadLength,      // payload length field disagrees with the datagram size
+    BadLength, // payload length field disagrees with the datagram size
     BadCrc,
     UnknownOpcode,
     WrongDirection, // a reply where a request was expected, or the reverse
