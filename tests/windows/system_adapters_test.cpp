@@ -220,10 +220,13 @@ TEST_F(SystemAdapters, AnswersLikeTheSystem) {
     EXPECT_EQ(adaptersInfo32(standInSystem, big.data(), &bigSize), static_cast<ULONG>(NO_ERROR));
     EXPECT_EQ(big[needed + 50], 0xCC);
 
-    // No adapter at all.
+    // No adapter at all: no bytes needed, whatever size was offered.
     g_adapters.clear();
-    size = 0;
+    size = 1234;
     EXPECT_EQ(adaptersInfo32(standInSystem, nullptr, &size), static_cast<ULONG>(ERROR_NO_DATA));
+    EXPECT_EQ(size, 0u);
+    size = 1234;
+    EXPECT_EQ(adaptersInfo32(standInSystem, big.data(), &size), static_cast<ULONG>(ERROR_NO_DATA));
     EXPECT_EQ(size, 0u);
 
     // Any other failure of the system comes through as it is.

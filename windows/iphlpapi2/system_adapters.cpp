@@ -124,6 +124,7 @@ ULONG adaptersInfo32(GetAdaptersInfoFn source, void* buffer, ULONG* size) {
             rc = source(p, &offered);
             if (rc == ERROR_BUFFER_OVERFLOW) {
                 if (offered == 0) {
+                    *size = 0;
                     return ERROR_NO_DATA; // nothing to hold
                 }
                 if (offered <= nativeSize) {
@@ -138,6 +139,10 @@ ULONG adaptersInfo32(GetAdaptersInfoFn source, void* buffer, ULONG* size) {
             // request that a retry cannot satisfy.
             return ERROR_GEN_FAILURE;
         }
+        if (rc == ERROR_NO_DATA) {
+            *size = 0; // no adapter: no bytes needed
+            return rc;
+        }
         if (rc != NO_ERROR) {
             return rc;
         }
@@ -145,6 +150,7 @@ ULONG adaptersInfo32(GetAdaptersInfoFn source, void* buffer, ULONG* size) {
         const auto adapters = fromSystemChain(reinterpret_cast<const IP_ADAPTER_INFO*>(native.data()));
         const std::size_t needed = chainSize(adapters);
         if (needed == 0) {
+            *size = 0;
             return ERROR_NO_DATA;
         }
         if (needed > std::numeric_limits<ULONG>::max()) {

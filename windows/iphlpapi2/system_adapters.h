@@ -23,8 +23,8 @@ using GetAdaptersInfoFn = ULONG(WINAPI*)(PIP_ADAPTER_INFO, PULONG);
 GetAdaptersInfoFn systemGetAdaptersInfo();
 
 // GetAdaptersInfo with 640-byte records in the 32-bit layout, answering like
-// the system's: ERROR_INVALID_PARAMETER for a null size; ERROR_NO_DATA when
-// there is no adapter; ERROR_BUFFER_OVERFLOW with the needed size in *size
+// the system's: ERROR_INVALID_PARAMETER for a null size; ERROR_NO_DATA, with
+// *size set to 0, when there is no adapter; ERROR_BUFFER_OVERFLOW with the needed size in *size
 // when `buffer` is null or *size too small; another system error as the
 // system gave it; NO_ERROR when the chain was written. `source` stands for
 // the system's GetAdaptersInfo.
