@@ -21,7 +21,9 @@ lab="e2e$$"
 case $tour in
   quillon) exec "$root/scripts/demo" --tour --xvfb --bin "$bin" --shots "$shots" --lab "$lab" ;;
   quillon-loss)
-    exec "$root/scripts/demo" --tour --xvfb --bin "$bin" --shots "$shots" --lab "$lab" --loss 20 ;;
+    # This time the module on another subnet, whose answers come by broadcast.
+    exec "$root/scripts/demo" --tour --xvfb --bin "$bin" --shots "$shots" --lab "$lab" --loss 20 \
+      -- --edit 未配置模块 --new-name "Line-3 网关" --new-port 7001 --init Gate-A ;;
   brimwick) exec "$root/scripts/demo" brimwick --tour --xvfb --bin "$bin" --shots "$shots" ;;
   *) echo "unknown tour '$tour'" >&2; exit 2 ;;
 esac
