@@ -109,8 +109,12 @@ class QuillonTour:
             if inside:
                 d.click_screen(*cell.center())
                 return
-            # The wheel scrolls without choosing anything.
-            d.scroll_at(lx, ly, down=cell.y >= lst.y + lst.h or not cell.showing)
+            # The wheel scrolls without choosing anything; rows above the
+            # first shown one need scrolling up.
+            cells = [n for n in lst.children if n.role == cell.role]
+            shown = [i for i, n in enumerate(cells) if n.showing]
+            up = bool(shown) and cells.index(cell) < shown[0]
+            d.scroll_at(lx, ly, down=not up)
             time.sleep(0.1)
         raise TourFailed(f"could not scroll {module.name!r} into view")
 
