@@ -168,6 +168,7 @@ class Form1Adapters : public QObject {
         f.Command1_Click();
         QCOMPARE(f.Combo1->count(), 0);
         QCOMPARE(f.Combo1->currentIndex(), -1);
+        QCOMPARE(f.Combo1->currentText(), QString());
         QCOMPARE(f.adapterIp, std::string("192.168.1.100   "));
         QCOMPARE(f.adapterMac, std::string("00-1A-2B-3C-4D-5E"));
         QCOMPARE(f.Label1[0]->text(), QStringLiteral("IP:192.168.1.100"));
