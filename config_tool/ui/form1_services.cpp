@@ -12,6 +12,9 @@ namespace quillon::ui {
 void BoxMessages::show(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
                     QMessageBox::Ok, parent_);
+    // The texts are short ("未搜索到设备！"); without a floor on the width the
+    // window manager cuts the title down to a few letters.
+    box.setStyleSheet(QStringLiteral("QLabel { min-width: 16em; }"));
     box.exec();
 }
 
