@@ -5,6 +5,7 @@
 //
 // Blocks are built and checked at raw block offsets, not through the core's
 // records, so that a wrong offset in either shows here.
+#include "block_bytes.h"
 #include "form_harness.h"
 
 #include <QApplication>
@@ -25,46 +26,6 @@ namespace {
 
 using Mac6 = std::array<std::uint8_t, 6>;
 
-// --- Block offsets ---
-constexpr std::size_t kName = 35; // 21 bytes
-constexpr std::size_t kDeviceIp = 62;
-constexpr std::size_t kGateway = 66;
-constexpr std::size_t kMask = 70;
-constexpr std::size_t kDhcp = 74;
-constexpr std::size_t kSerialNeg = 95;
-constexpr std::size_t kPort2 = 104;
-constexpr std::size_t kPort1 = 169;
-// Inside a port record.
-constexpr std::size_t kEnabled = 1;
-constexpr std::size_t kMode = 2;
-constexpr std::size_t kRandom = 3;
-constexpr std::size_t kLocalPort = 4;
-constexpr std::size_t kDestIp = 6;
-constexpr std::size_t kDestPort = 10;
-constexpr std::size_t kBaud = 12;
-constexpr std::size_t kDataBits = 16;
-constexpr std::size_t kStopBits = 17;
-constexpr std::size_t kParity = 18;
-constexpr std::size_t kClose = 19;
-constexpr std::size_t kRxLength = 20;
-constexpr std::size_t kRxTimeout = 24;
-constexpr std::size_t kClear = 29;
-constexpr std::size_t kKind = 30;
-constexpr std::size_t kDns = 31; // 20 bytes
-
-void put16(Bytes& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v & 0xFF);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(Bytes& b, std::size_t at, std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    for (std::size_t i = 0; i < 4; ++i) {
-        b[at + i] = static_cast<std::uint8_t>((u >> (8 * i)) & 0xFF);
-    }
-}
-void putIp(Bytes& b, std::size_t at, std::array<std::uint8_t, 4> ip) {
-    std::copy(ip.begin(), ip.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
-}
 // Text bytes from the field's first byte, one zero byte after when it fits;
 // the rest of the field keeps what it had.
 void putText(Bytes& b, std::size_t at, std::size_t width, const Bytes& text) {
@@ -72,14 +33,6 @@ void putText(Bytes& b, std::size_t at, std::size_t width, const Bytes& text) {
     if (text.size() < width) {
         b[at + text.size()] = 0;
     }
-}
-// The whole field: the text and zeros after it.
-void putField(Bytes& b, std::size_t at, std::size_t width, const Bytes& text) {
-    std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), width, 0);
-    std::copy(text.begin(), text.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
-}
-Bytes ascii(const std::string& s) {
-    return Bytes(s.begin(), s.end());
 }
 void putSerial(Bytes& b, std::size_t port, std::int32_t baud, std::uint8_t data, std::uint8_t stop,
                std::uint8_t parity) {
@@ -196,27 +149,6 @@ struct Ops {
     }
     Bytes cfgOut() const { return Bytes(f.cfgOut.bytes.begin(), f.cfgOut.bytes.end()); }
 };
-
-QString firstDifference(const Bytes& actual, const Bytes& expected) {
-    if (actual.size() != expected.size()) {
-        return QStringLiteral("sizes %1 and %2").arg(actual.size()).arg(expected.size());
-    }
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            return QStringLiteral("first difference at byte %1: %2, expected %3")
-                .arg(i)
-                .arg(actual[i], 2, 16, QLatin1Char('0'))
-                .arg(expected[i], 2, 16, QLatin1Char('0'));
-        }
-    }
-    return {};
-}
-
-#define COMPARE_BLOCK(actual, expected)                                                            \
-    do {                                                                                           \
-        const QString diff_ = firstDifference((actual), (expected));                               \
-        QVERIFY2(diff_.isEmpty(), qPrintable(diff_));                                              \
-    } while (false)
 
 QString changedControls(const std::vector<ControlState>& before,
                         const std::vector<ControlState>& after) {

@@ -7,6 +7,7 @@
 //
 // Needs root (network namespaces); exits with 77 (skipped) otherwise.
 #include "adapter_source.h"
+#include "block_bytes.h"
 #include "form_harness.h"
 #include "module_library.h"
 
@@ -162,49 +163,6 @@ class Simulator {
 
 // --- Blocks ---
 
-constexpr std::size_t kName = 35;
-constexpr std::size_t kDeviceIp = 62;
-constexpr std::size_t kGateway = 66;
-constexpr std::size_t kMask = 70;
-constexpr std::size_t kDhcp = 74;
-constexpr std::size_t kSerialNeg = 95;
-constexpr std::size_t kPort2 = 104;
-constexpr std::size_t kPort1 = 169;
-constexpr std::size_t kEnabled = 1;
-constexpr std::size_t kMode = 2;
-constexpr std::size_t kRandom = 3;
-constexpr std::size_t kLocalPort = 4;
-constexpr std::size_t kDestIp = 6;
-constexpr std::size_t kDestPort = 10;
-constexpr std::size_t kBaud = 12;
-constexpr std::size_t kParity = 18;
-constexpr std::size_t kClose = 19;
-constexpr std::size_t kRxLength = 20;
-constexpr std::size_t kRxTimeout = 24;
-constexpr std::size_t kClear = 29;
-constexpr std::size_t kKind = 30;
-constexpr std::size_t kDns = 31;
-
-void put16(Bytes& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v & 0xFF);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) {
-        b[at + i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
-    }
-}
-void putIp(Bytes& b, std::size_t at, std::array<std::uint8_t, 4> ip) {
-    std::copy(ip.begin(), ip.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
-}
-void putField(Bytes& b, std::size_t at, std::size_t width, const Bytes& text) {
-    std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), width, 0);
-    std::copy(text.begin(), text.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
-}
-Bytes ascii(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
-
 // "一号串口服务器" and "测试模块A" in code page 936.
 const Bytes kNameA{0xD2, 0xBB, 0xBA, 0xC5, 0xB4, 0xAE, 0xBF,
                    0xDA, 0xB7, 0xFE, 0xCE, 0xF1, 0xC6, 0xF7};
@@ -232,8 +190,8 @@ Bytes factoryA() {
         putIp(b, port + kDestIp, {10, 77, 0, 99});
         put16(b, port + kDestPort, port == kPort1 ? 5001 : 5002);
         put32(b, port + kBaud, 115200);
-        b[port + 16] = 8;
-        b[port + 17] = 1;
+        b[port + kDataBits] = 8;
+        b[port + kStopBits] = 1;
         b[port + kParity] = 4;
         b[port + kClose] = port == kPort1 ? 1 : 2;
         put32(b, port + kRxLength, 1024);
@@ -268,27 +226,6 @@ std::optional<Bytes> persisted(const QString& stateDir) {
     const QByteArray bytes = QByteArray::fromHex(QByteArray::fromStdString(out).trimmed());
     return Bytes(bytes.begin(), bytes.end());
 }
-
-QString firstDifference(const Bytes& actual, const Bytes& expected) {
-    if (actual.size() != expected.size()) {
-        return QStringLiteral("sizes %1 and %2").arg(actual.size()).arg(expected.size());
-    }
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            return QStringLiteral("first difference at byte %1: %2, expected %3")
-                .arg(i)
-                .arg(actual[i], 2, 16, QLatin1Char('0'))
-                .arg(expected[i], 2, 16, QLatin1Char('0'));
-        }
-    }
-    return {};
-}
-
-#define COMPARE_BLOCK(actual, expected)                                                            \
-    do {                                                                                           \
-        const QString diff_ = firstDifference((actual), (expected));                               \
-        QVERIFY2(diff_.isEmpty(), qPrintable(diff_));                                              \
-    } while (false)
 
 // One binding for the whole run, never unloaded, as in the program: the
 // library keeps its socket between calls in memory that is only reachable
