@@ -3,9 +3,8 @@
 // through IP_PKTINFO so that it cannot follow the default route elsewhere.
 #ifndef _WIN32
 
-#include "transport.h"
+#include "socket_transport.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
 #include <cerrno>
@@ -22,8 +21,6 @@
 namespace orbisk {
 namespace {
 
-constexpr int kReceiveBuffer = 1 << 20;
-
 protocol::Ipv4 to_ipv4(const sockaddr* sa) {
     const auto* in = reinterpret_cast<const sockaddr_in*>(sa);
     protocol::Ipv4 ip{};
@@ -31,49 +28,13 @@ protocol::Ipv4 to_ipv4(const sockaddr* sa) {
     return ip;
 }
 
-class PosixTransport final : public Transport {
+class PosixTransport final : public SocketTransport {
   public:
     PosixTransport(int fd, const AdapterInfo& a, std::uint16_t port)
-        : fd_(fd), adapter_(a), port_(port), directed_(directed_broadcast(a)) {}
+        : SocketTransport(a, port), fd_(fd), adapter_(a) {}
     ~PosixTransport() override { ::close(fd_); }
     PosixTransport(const PosixTransport&) = delete;
     PosixTransport& operator=(const PosixTransport&) = delete;
-
-    bool broadcast(std::span<const std::uint8_t> datagram) override {
-        bool any = send_to({255, 255, 255, 255}, datagram);
-        if (directed_) {
-            any = send_to(*directed_, datagram) || any;
-        }
-        return any;
-    }
-
-    std::optional<Received> receive(std::span<std::uint8_t> buffer,
-                                    Clock::duration timeout) override {
-        // A zero timeout still looks once at what is already waiting.
-        const auto deadline = Clock::now() + timeout;
-        while (true) {
-            const auto left = std::max(deadline - Clock::now(), Clock::duration::zero());
-            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-            timespec ts{};
-            ts.tv_sec = static_cast<time_t>(ns / 1000000000);
-            ts.tv_nsec = static_cast<long>(ns % 1000000000);
-            pollfd p{fd_, POLLIN, 0};
-            const int r = ::ppoll(&p, 1, &ts, nullptr);
-            if (r < 0 && errno == EINTR) {
-                continue;
-            }
-            if (r <= 0) {
-                return std::nullopt;
-            }
-            // MSG_TRUNC makes recv report the real length, so an oversized
-            // datagram is recognised and dropped whole.
-            const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
-            if (n < 0 || static_cast<std::size_t>(n) > buffer.size()) {
-                continue;
-            }
-            return Received{static_cast<std::size_t>(n)};
-        }
-    }
 
     void drain() override {
         std::array<std::uint8_t, 64> scrap{};
@@ -102,7 +63,30 @@ class PosixTransport final : public Transport {
     }
 
   private:
-    bool send_to(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) {
+    Wait wait_readable(Clock::duration left) override {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        timespec ts{};
+        ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+        ts.tv_nsec = static_cast<long>(ns % 1000000000);
+        pollfd p{fd_, POLLIN, 0};
+        const int r = ::ppoll(&p, 1, &ts, nullptr);
+        if (r < 0 && errno == EINTR) {
+            return Wait::Interrupted;
+        }
+        return r > 0 ? Wait::Ready : Wait::TimedOut;
+    }
+
+    std::optional<std::size_t> take(std::span<std::uint8_t> buffer) override {
+        // MSG_TRUNC makes recv report the real length, so an oversized
+        // datagram is recognised and dropped whole.
+        const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+        if (n < 0 || static_cast<std::size_t>(n) > buffer.size()) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(n);
+    }
+
+    bool send_to(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) override {
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(port_);
@@ -134,8 +118,6 @@ class PosixTransport final : public Transport {
 
     int fd_;
     AdapterInfo adapter_;
-    std::uint16_t port_;
-    std::optional<protocol::Ipv4> directed_;
 };
 
 } // namespace

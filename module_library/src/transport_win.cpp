@@ -4,7 +4,7 @@
 // broadcasts, so binding is what keeps the traffic on the chosen adapter.
 #ifdef _WIN32
 
-#include "transport.h"
+#include "socket_transport.h"
 
 // Winsock 2 before anything that might pull in the old winsock.h, and the
 // IP helper after the socket headers it builds on.
@@ -15,14 +15,11 @@
 #include <windows.h>
 // clang-format on
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace orbisk {
 namespace {
-
-constexpr int kReceiveBuffer = 1 << 20;
 
 bool winsock_started() {
     // Started once for the life of the process; the library never knows
@@ -41,52 +38,38 @@ protocol::Ipv4 mask_from_prefix(unsigned prefix) {
             static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
 }
 
-class WinTransport final : public Transport {
+class WinTransport final : public SocketTransport {
   public:
     WinTransport(SOCKET s, const AdapterInfo& a, std::uint16_t port)
-        : s_(s), port_(port), directed_(directed_broadcast(a)) {}
+        : SocketTransport(a, port), s_(s) {}
     ~WinTransport() override { closesocket(s_); }
     WinTransport(const WinTransport&) = delete;
     WinTransport& operator=(const WinTransport&) = delete;
 
-    bool broadcast(std::span<const std::uint8_t> datagram) override {
-        bool any = send_to({255, 255, 255, 255}, datagram);
-        if (directed_) {
-            any = send_to(*directed_, datagram) || any;
-        }
-        return any;
-    }
-
-    std::optional<Received> receive(std::span<std::uint8_t> buffer,
-                                    Clock::duration timeout) override {
-        // A zero timeout still looks once at what is already waiting.
-        const auto deadline = Clock::now() + timeout;
-        while (true) {
-            const auto left = std::max(deadline - Clock::now(), Clock::duration::zero());
-            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
-            timeval tv{};
-            tv.tv_sec = static_cast<long>(us / 1000000);
-            tv.tv_usec = static_cast<long>(us % 1000000);
-            fd_set set;
-            FD_ZERO(&set);
-            FD_SET(s_, &set);
-            const int r = select(0, &set, nullptr, nullptr, &tv);
-            if (r <= 0) {
-                return std::nullopt;
-            }
-            const int n = recv(s_, reinterpret_cast<char*>(buffer.data()),
-                               static_cast<int>(buffer.size()), 0);
-            // WSAEMSGSIZE: longer than any datagram of ours, dropped whole.
-            // WSAECONNRESET: an ICMP error for an earlier send, not a reply.
-            if (n == SOCKET_ERROR) {
-                continue;
-            }
-            return Received{static_cast<std::size_t>(n)};
-        }
-    }
-
   private:
-    bool send_to(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) {
+    Wait wait_readable(Clock::duration left) override {
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+        timeval tv{};
+        tv.tv_sec = static_cast<long>(us / 1000000);
+        tv.tv_usec = static_cast<long>(us % 1000000);
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(s_, &set);
+        return select(0, &set, nullptr, nullptr, &tv) > 0 ? Wait::Ready : Wait::TimedOut;
+    }
+
+    std::optional<std::size_t> take(std::span<std::uint8_t> buffer) override {
+        const int n =
+            recv(s_, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
+        // WSAEMSGSIZE: longer than any datagram of ours, dropped whole.
+        // WSAECONNRESET: an ICMP error for an earlier send, not a reply.
+        if (n == SOCKET_ERROR) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(n);
+    }
+
+    bool send_to(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) override {
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(port_);
@@ -98,8 +81,6 @@ class WinTransport final : public Transport {
     }
 
     SOCKET s_;
-    std::uint16_t port_;
-    std::optional<protocol::Ipv4> directed_;
 };
 
 } // namespace

@@ -1,0 +1,40 @@
+// What the POSIX and Windows transports do alike, kept in one place so that
+// the two cannot drift apart: a broadcast goes to the limited broadcast and
+// to the adapter's directed one, and a receive waits until its deadline for
+// a datagram that fits, dropping longer ones whole. Each platform supplies
+// only its socket calls.
+#pragma once
+
+#include "transport.h"
+
+namespace orbisk {
+
+// The receive buffer both platforms ask for: a burst of a hundred replies
+// overflows the default one.
+inline constexpr int kReceiveBuffer = 1 << 20;
+
+class SocketTransport : public Transport {
+  public:
+    bool broadcast(std::span<const std::uint8_t> datagram) final;
+    std::optional<Received> receive(std::span<std::uint8_t> buffer, Clock::duration timeout) final;
+
+  protected:
+    SocketTransport(const AdapterInfo& adapter, std::uint16_t port)
+        : port_(port), directed_(directed_broadcast(adapter)) {}
+
+    enum class Wait { Ready, TimedOut, Interrupted };
+    // Waits at most `left` for a datagram to arrive.
+    virtual Wait wait_readable(Clock::duration left) = 0;
+    // Takes one datagram into `buffer`: its size, or nullopt where it was
+    // dropped (longer than the buffer, or an error that is not a reply).
+    virtual std::optional<std::size_t> take(std::span<std::uint8_t> buffer) = 0;
+    // Sends one copy to `dst` on the modules' port; false if it did not leave.
+    virtual bool send_to(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) = 0;
+
+    const std::uint16_t port_;
+
+  private:
+    const std::optional<protocol::Ipv4> directed_;
+};
+
+} // namespace orbisk
