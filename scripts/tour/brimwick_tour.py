@@ -12,13 +12,11 @@ program.
 Run by scripts/demo brimwick --tour; exits non-zero when any check fails.
 """
 
-import argparse
 import os
-import sys
 import time
 
 import xwin
-from driver import Driver, TourFailed
+from driver import TourFailed, exit_with, run_tour, tour_arguments
 
 TITLE = "Manual Install/Uninstall dirvers"
 BUSY_SECONDS = 26
@@ -95,13 +93,10 @@ class BrimwickTour:
                     "Windows2008/Vista/Win7")
         self.choose("choose 64-bit", "64bit", in_panel2(GROUPBOX3, RB_64BIT), "64-bit")
 
-        def confirmation(t):
-            box = d.message_box(t)
-            return box is not None and "Are you sure to continue?" in d.message_text(box) and box
         d.step("click Run")
         d.click(*center(BTN_RUN))
-        box = d.wait_until("the confirmation \"Are you sure to continue?\"", confirmation,
-                           timeout=30)
+        box = d.wait_until("the confirmation \"Are you sure to continue?\"",
+                           d.message_box_saying("Are you sure to continue?"), timeout=30)
         if not d.windows_named("^Confirm$"):
             raise TourFailed("the confirmation is not titled \"Confirm\"")
         if box.find("push button", "Cancel") is None:
@@ -192,32 +187,16 @@ class BrimwickTour:
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("--display", required=True)
-    ap.add_argument("--bus", required=True, help="address of the accessibility bus")
-    ap.add_argument("--app-pid", type=int, required=True)
-    ap.add_argument("--shots", required=True)
+    ap = tour_arguments(__doc__)
     ap.add_argument("--kit", required=True, help="the driver-kit folder Brimwick runs from")
     ap.add_argument("--launches", required=True, help="the file the stand-ins write to")
     args = ap.parse_args()
-    d = None
-    try:
-        d = Driver(args.display, args.bus, args.shots, args.app_pid, TITLE, "Brimwick")
-        BrimwickTour(d, args.kit, args.launches).run()
-    except TourFailed as e:
-        print(f"TOUR FAILED: {e}", flush=True)
-        if d is not None:
-            try:
-                d.shot("failed")
-            except Exception:
-                pass
+    if not run_tour(args, TITLE, "Brimwick",
+                    lambda d: BrimwickTour(d, args.kit, args.launches).run()):
         return 1
     print("Brimwick tour: every step as expected.", flush=True)
     return 0
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except KeyboardInterrupt:
-        sys.exit(130)
+    exit_with(main)

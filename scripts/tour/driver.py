@@ -6,6 +6,7 @@ A step that does not see what it expects within a generous bound ends the
 tour with a message that says what was expected and what the window showed.
 """
 
+import argparse
 import os
 import subprocess
 import sys
@@ -23,6 +24,43 @@ class TourFailed(Exception):
 
 def px(twips):
     return int(round(twips / TWIPS_PER_PIXEL))
+
+
+def tour_arguments(doc):
+    """A parser that already knows what scripts/demo hands every tour; a
+    tour adds its own options."""
+    ap = argparse.ArgumentParser(description=doc.split("\n\n")[0])
+    ap.add_argument("--display", required=True)
+    ap.add_argument("--bus", required=True, help="address of the accessibility bus")
+    ap.add_argument("--app-pid", type=int, required=True)
+    ap.add_argument("--shots", required=True)
+    return ap
+
+
+def run_tour(args, window_title, app_title, tour):
+    """Runs tour(driver) on the program's window; False when a check failed,
+    after a last screenshot of what the screen showed then."""
+    d = None
+    try:
+        d = Driver(args.display, args.bus, args.shots, args.app_pid, window_title, app_title)
+        tour(d)
+    except TourFailed as e:
+        print(f"TOUR FAILED: {e}", flush=True)
+        if d is not None:
+            try:
+                d.shot("failed")
+            except Exception:
+                pass
+        return False
+    return True
+
+
+def exit_with(main):
+    """Exits with main()'s status; 130 on an interrupt, as a shell would."""
+    try:
+        sys.exit(main())
+    except KeyboardInterrupt:
+        sys.exit(130)
 
 
 class Driver:
@@ -261,6 +299,14 @@ class Driver:
     def message_box(self, tree):
         """The shown message box (an alert or a dialog) of the program, or None."""
         return tree.find(pred=lambda n: n.role.startswith(("alert", "dialog")))
+
+    def message_box_saying(self, text):
+        """A probe for wait_until: the shown message box whose text holds
+        `text`."""
+        def probe(tree):
+            box = self.message_box(tree)
+            return box is not None and text in self.message_text(box) and box
+        return probe
 
     def message_text(self, box):
         labels = [n.name for n in box.walk() if n.role == "label" and n.name]

@@ -14,14 +14,12 @@ Run by scripts/demo --tour, which sets up the lab, the simulator, the display
 and the accessibility bus; exits non-zero when any check fails.
 """
 
-import argparse
 import subprocess
-import sys
 import time
 
 import block as blk
 import fixture
-from driver import Driver, TourFailed, px
+from driver import TourFailed, exit_with, px, run_tour, tour_arguments
 
 # Places on the window, in twips (left, top, width, height) relative to the
 # window's client area; controls inside a frame add the frame's corner.
@@ -230,13 +228,10 @@ class QuillonTour:
 
     def confirm_message(self, title, slug, action, text):
         d = self.d
-
-        def box_with_text(t):
-            box = d.message_box(t)
-            return box is not None and text in d.message_text(box) and box
         d.step(title)
         action()
-        box = d.wait_until(f"a message box saying {text!r}", box_with_text, timeout=90)
+        box = d.wait_until(f"a message box saying {text!r}", d.message_box_saying(text),
+                           timeout=90)
         seen = time.monotonic()
         titles = [d.window_name(w) for w in d.windows_named(f"^{PROGRAM_TITLE}$")]
         if PROGRAM_TITLE not in titles:
@@ -253,11 +248,7 @@ class QuillonTour:
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("--display", required=True)
-    ap.add_argument("--bus", required=True, help="address of the accessibility bus")
-    ap.add_argument("--app-pid", type=int, required=True)
-    ap.add_argument("--shots", required=True)
+    ap = tour_arguments(__doc__)
     ap.add_argument("--fixture", required=True)
     ap.add_argument("--state", required=True, help="the simulator's state folder")
     ap.add_argument("--simulator", required=True, help="orbisk_simulator, for --dump-state")
@@ -270,17 +261,9 @@ def main():
     modules = fixture.parse(args.fixture)
     edit = fixture.by_name(modules, args.edit)
     init = fixture.by_name(modules, args.init)
-    d = None
-    try:
-        d = Driver(args.display, args.bus, args.shots, args.app_pid, "Quillon", "Quillon64")
-        QuillonTour(d, modules, edit, init, args.new_name, args.new_port).run()
-    except TourFailed as e:
-        print(f"TOUR FAILED: {e}", flush=True)
-        if d is not None:
-            try:
-                d.shot("failed")
-            except Exception:
-                pass
+    if not run_tour(args, "Quillon", "Quillon64",
+                    lambda d: QuillonTour(d, modules, edit, init, args.new_name,
+                                          args.new_port).run()):
         return 1
 
     # What the simulator now holds.
@@ -318,7 +301,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except KeyboardInterrupt:
-        sys.exit(130)
+    exit_with(main)
