@@ -118,11 +118,7 @@ TEST_F(Lab, AdapterAddressOfTheOtherSideIsNotOurs) {
 } // namespace orbisk::test
 
 int main(int argc, char** argv) {
-    bool listing = false;
-    for (int i = 1; i < argc; ++i) {
-        listing = listing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
-    }
-    if (listing) {
+    if (orbisk::test::only_listing_tests(argc, argv)) {
         ::testing::InitGoogleTest(&argc, argv);
         return RUN_ALL_TESTS();
     }

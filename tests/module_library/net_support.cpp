@@ -23,6 +23,15 @@ extern char** environ;
 
 namespace orbisk::test {
 
+bool only_listing_tests(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool enter_private_network() {
     if (::unshare(CLONE_NEWNET) != 0) {
         std::fprintf(stderr,

@@ -9,6 +9,10 @@
 
 namespace orbisk::test {
 
+// True when the command line only asks for the list of tests: the build
+// lists them without root, so that must work before any namespace is made.
+bool only_listing_tests(int argc, char** argv);
+
 // Moves this process into a new network namespace with only loopback, up.
 // Everything the test sends stays there. False (with a message on stderr)
 // where that is not possible; the tests must not run then.

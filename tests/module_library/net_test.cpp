@@ -395,11 +395,7 @@ TEST(BadArguments, NullPointersFail) {
 int main(int argc, char** argv) {
     // Listing the tests (at build time) needs no network; running them does,
     // and only in a namespace of their own.
-    bool listing = false;
-    for (int i = 1; i < argc; ++i) {
-        listing = listing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
-    }
-    if (!listing && !orbisk::test::enter_private_network()) {
+    if (!orbisk::test::only_listing_tests(argc, argv) && !orbisk::test::enter_private_network()) {
         return 1;
     }
     ::testing::InitGoogleTest(&argc, argv);
