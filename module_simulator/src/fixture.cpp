@@ -36,14 +36,14 @@ void put32(ConfigBlock& b, std::size_t at, std::uint32_t v) {
 }
 
 struct Pending {
-    ModuleSpec spec;
+    ModuleProfile profile;
     std::size_t line = 0;
     bool hasMac = false, hasIp = false, hasMask = false, hasName = false;
     std::vector<std::uint8_t> block;
     bool hasBlock = false;
 };
 
-void finish(Pending& p, std::vector<ModuleSpec>& out) {
+void finish(Pending& p, std::vector<ModuleProfile>& out) {
     if (!p.hasMac) {
         fail(p.line, "module without mac");
     }
@@ -51,10 +51,10 @@ void finish(Pending& p, std::vector<ModuleSpec>& out) {
         fail(p.line, "module without ip");
     }
     if (!p.hasMask) {
-        p.spec.mask = {255, 255, 255, 0};
+        p.profile.mask = {255, 255, 255, 0};
     }
     for (const auto& m : out) {
-        if (m.mac == p.spec.mac) {
+        if (m.mac == p.profile.mac) {
             fail(p.line, "hardware address " + protocol::format_mac(m.mac) + " used twice");
         }
     }
@@ -62,19 +62,19 @@ void finish(Pending& p, std::vector<ModuleSpec>& out) {
         if (p.block.size() != protocol::kConfigSize) {
             fail(p.line, "block has " + std::to_string(p.block.size()) + " bytes, not 286");
         }
-        std::copy(p.block.begin(), p.block.end(), p.spec.factory.begin());
+        std::copy(p.block.begin(), p.block.end(), p.profile.factory.begin());
     } else {
-        p.spec.factory = default_block(p.spec, out.size());
+        p.profile.factory = default_block(p.profile, out.size());
     }
-    out.push_back(p.spec);
+    out.push_back(p.profile);
 }
 
 void set_name(Pending& p, std::size_t line, const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() > protocol::kNameSize) {
         fail(line, "name has " + std::to_string(bytes.size()) + " bytes, at most 21 fit");
     }
-    p.spec.name.fill(0);
-    std::copy(bytes.begin(), bytes.end(), p.spec.name.begin());
+    p.profile.name.fill(0);
+    std::copy(bytes.begin(), bytes.end(), p.profile.name.begin());
     p.hasName = true;
 }
 
@@ -107,7 +107,7 @@ std::vector<std::uint8_t> utf8_to_cp936(const std::string& text) {
     return {reinterpret_cast<std::uint8_t*>(out.data()), reinterpret_cast<std::uint8_t*>(outp)};
 }
 
-ConfigBlock default_block(const ModuleSpec& m, std::size_t index) {
+ConfigBlock default_block(const ModuleProfile& m, std::size_t index) {
     ConfigBlock b{};
     // Bytes the configuration tool only carries through: a recognisable
     // pattern, so that a test sees whether they came back unchanged.
@@ -145,8 +145,8 @@ ConfigBlock default_block(const ModuleSpec& m, std::size_t index) {
     return b;
 }
 
-std::vector<ModuleSpec> parse_fixture(const std::string& text) {
-    std::vector<ModuleSpec> out;
+std::vector<ModuleProfile> parse_fixture(const std::string& text) {
+    std::vector<ModuleProfile> out;
     std::istringstream in(text);
     std::string raw;
     std::size_t lineNo = 0;
@@ -181,14 +181,14 @@ std::vector<ModuleSpec> parse_fixture(const std::string& text) {
             if (!mac) {
                 fail(lineNo, "bad hardware address \"" + value + "\"");
             }
-            p.spec.mac = *mac;
+            p.profile.mac = *mac;
             p.hasMac = true;
         } else if (key == "ip" || key == "mask") {
             const auto ip = protocol::parse_ipv4(value);
             if (!ip) {
                 fail(lineNo, "bad IPv4 address \"" + value + "\"");
             }
-            (key == "ip" ? p.spec.ip : p.spec.mask) = *ip;
+            (key == "ip" ? p.profile.ip : p.profile.mask) = *ip;
             (key == "ip" ? p.hasIp : p.hasMask) = true;
         } else if (key == "name") {
             try {
@@ -209,7 +209,7 @@ std::vector<ModuleSpec> parse_fixture(const std::string& text) {
             if (value.empty() || *end != '\0' || errno != 0 || v < 0 || v > 255) {
                 fail(lineNo, "version must be a number from 0 to 255");
             }
-            p.spec.version = static_cast<std::uint8_t>(v);
+            p.profile.version = static_cast<std::uint8_t>(v);
         } else if (key == "block") {
             const auto bytes = protocol::from_hex(value);
             if (!bytes) {
@@ -230,7 +230,7 @@ std::vector<ModuleSpec> parse_fixture(const std::string& text) {
     return out;
 }
 
-std::vector<ModuleSpec> load_fixture(const std::string& path) {
+std::vector<ModuleProfile> load_fixture(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f) {
         throw FixtureError("cannot open " + path);
@@ -244,7 +244,7 @@ std::vector<ModuleSpec> load_fixture(const std::string& path) {
     }
 }
 
-std::vector<ModuleSpec> generate_modules(std::size_t count, const protocol::Ipv4& base,
+std::vector<ModuleProfile> generate_modules(std::size_t count, const protocol::Ipv4& base,
                                          unsigned prefix) {
     if (prefix > 30) {
         throw FixtureError("generated modules need a network of at least /30");
@@ -260,10 +260,10 @@ std::vector<ModuleSpec> generate_modules(std::size_t count, const protocol::Ipv4
     }
     // "模块" in code page 936, then the module's number.
     static const std::uint8_t kPrefix[] = {0xC4, 0xA3, 0xBF, 0xE9};
-    std::vector<ModuleSpec> out;
+    std::vector<ModuleProfile> out;
     out.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        ModuleSpec m;
+        ModuleProfile m;
         const auto n = static_cast<std::uint32_t>(i + 1);
         m.mac = {0x02,
                  0x4F,

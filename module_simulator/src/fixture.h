@@ -10,7 +10,7 @@
 
 namespace orbisk::sim {
 
-struct ModuleSpec {
+struct ModuleProfile {
     protocol::Mac mac{};
     protocol::Ipv4 ip{};
     protocol::Ipv4 mask{};
@@ -26,12 +26,12 @@ class FixtureError : public std::runtime_error {
 
 // Parses the text of a fixture file (format in module_simulator/README.md).
 // Throws FixtureError naming the line of the first fault.
-std::vector<ModuleSpec> parse_fixture(const std::string& text);
-std::vector<ModuleSpec> load_fixture(const std::string& path);
+std::vector<ModuleProfile> parse_fixture(const std::string& text);
+std::vector<ModuleProfile> load_fixture(const std::string& path);
 
 // `count` modules with addresses counted up from `base` + 10 inside the
 // network base/prefix; throws FixtureError if they do not fit.
-std::vector<ModuleSpec> generate_modules(std::size_t count, const protocol::Ipv4& base,
+std::vector<ModuleProfile> generate_modules(std::size_t count, const protocol::Ipv4& base,
                                          unsigned prefix);
 
 // UTF-8 text to code page 936 bytes; throws FixtureError if the text has a
@@ -40,7 +40,7 @@ std::vector<std::uint8_t> utf8_to_cp936(const std::string& text);
 
 // A plausible factory block for a module: its name, address and mask in
 // their places, both serial ports at 115200 8N1.
-protocol::ConfigBlock default_block(const ModuleSpec& m, std::size_t index);
+protocol::ConfigBlock default_block(const ModuleProfile& m, std::size_t index);
 
 protocol::Ipv4 prefix_mask(unsigned prefix);
 

@@ -373,7 +373,7 @@ int main(int argc, char** argv) {
     }
     const Options opt = parse_args(argc, argv);
 
-    std::vector<ModuleSpec> modules;
+    std::vector<ModuleProfile> modules;
     std::unique_ptr<Store> store;
     try {
         modules = opt.fixture.empty() ? generate_modules(opt.count, opt.subnet, opt.prefix)

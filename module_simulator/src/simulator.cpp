@@ -39,17 +39,17 @@ bool same_subnet(const Ipv4& a, const Ipv4& b, const Ipv4& mask) {
     return true;
 }
 
-Simulator::Simulator(std::vector<ModuleSpec> modules, Faults faults, const Store* store,
+Simulator::Simulator(std::vector<ModuleProfile> modules, Faults faults, const Store* store,
                      std::ostream& log)
     : faults_(faults), store_(store), log_(log), logging_(log.rdbuf() != nullptr),
       rng_(faults.seed), dropsLeft_(faults.dropFirstReplies) {
     modules_.reserve(modules.size());
-    for (auto& spec : modules) {
+    for (auto& profile : modules) {
         Module m;
-        m.spec = spec;
-        m.current = spec.factory;
+        m.profile = profile;
+        m.current = profile.factory;
         if (store_ != nullptr) {
-            if (auto stored = store_->load(spec.mac)) {
+            if (auto stored = store_->load(profile.mac)) {
                 m.current = *stored;
             }
         }
@@ -59,7 +59,7 @@ Simulator::Simulator(std::vector<ModuleSpec> modules, Faults faults, const Store
 
 const ConfigBlock* Simulator::current_block(const Mac& mac) const {
     for (const auto& m : modules_) {
-        if (m.spec.mac == mac) {
+        if (m.profile.mac == mac) {
             return &m.current;
         }
     }
@@ -68,7 +68,7 @@ const ConfigBlock* Simulator::current_block(const Mac& mac) const {
 
 Simulator::Module* Simulator::find(const Mac& mac) {
     for (auto& m : modules_) {
-        if (m.spec.mac == mac) {
+        if (m.profile.mac == mac) {
             return &m;
         }
     }
@@ -108,10 +108,10 @@ void Simulator::handle_search(const DecodedRequest& req, const Peer& from,
     out.reserve(modules_.size());
     unsigned answering = 0, lost = 0, repeated = 0, quiet = 0;
     for (auto& m : modules_) {
-        if (req.header.target != kBroadcastMac && req.header.target != m.spec.mac) {
+        if (req.header.target != kBroadcastMac && req.header.target != m.profile.mac) {
             continue;
         }
-        if (std::find(s.known.begin(), s.known.end(), m.spec.mac) != s.known.end()) {
+        if (std::find(s.known.begin(), s.known.end(), m.profile.mac) != s.known.end()) {
             ++quiet;
             continue;
         }
@@ -142,7 +142,7 @@ void Simulator::handle_search(const DecodedRequest& req, const Peer& from,
         }
         const unsigned spread = std::min<unsigned>(s.spreadMs, kMaxSpreadMs);
         const auto jitter = std::uniform_int_distribution<unsigned>(0, spread)(rng_);
-        SearchReply r{m.spec.ip, m.spec.mac, m.spec.name, m.spec.version, m.spec.mask};
+        SearchReply r{m.profile.ip, m.profile.mac, m.profile.name, m.profile.version, m.profile.mask};
         emit(m, req.header, r, from, std::chrono::milliseconds(jitter + faults_.delayMs), out);
         ++answering;
     }
@@ -228,7 +228,7 @@ Reply Simulator::carry_out(Module& m, const Request& req) {
         }
         // On disk first, then in memory, then the acknowledgement: a module
         // that acknowledged a write has it, even if it dies the next moment.
-        if (store_ != nullptr && !store_->save(m.spec.mac, set->config)) {
+        if (store_ != nullptr && !store_->save(m.profile.mac, set->config)) {
             log_ << "could not persist, refused\n";
             return SetConfigReply{kStatusStorageFailed};
         }
@@ -243,11 +243,11 @@ Reply Simulator::carry_out(Module& m, const Request& req) {
         log_ << "refused\n";
         return ResetReply{kStatusRefused};
     }
-    if (store_ != nullptr && !store_->save(m.spec.mac, m.spec.factory)) {
+    if (store_ != nullptr && !store_->save(m.profile.mac, m.profile.factory)) {
         log_ << "could not persist, refused\n";
         return ResetReply{kStatusStorageFailed};
     }
-    m.current = m.spec.factory;
+    m.current = m.profile.factory;
     ++counters_.applied;
     log_ << "applied: factory block restored\n";
     return ResetReply{kStatusOk};
@@ -257,8 +257,8 @@ void Simulator::emit(const Module& m, const Header& reqHeader, const Reply& repl
                      std::chrono::milliseconds delay, std::vector<Outgoing>& out) {
     // A module answers by broadcast when the requester is outside its subnet:
     // a unicast to another subnet would find no route.
-    const bool broadcast = !same_subnet(to.ip, m.spec.ip, m.spec.mask);
-    const Header header{reqHeader.txid, reqHeader.sender, m.spec.mac};
+    const bool broadcast = !same_subnet(to.ip, m.profile.ip, m.profile.mask);
+    const Header header{reqHeader.txid, reqHeader.sender, m.profile.mac};
     auto push = [&](std::vector<std::uint8_t> bytes) {
         out.push_back(Outgoing{std::move(bytes), to, broadcast, delay});
     };

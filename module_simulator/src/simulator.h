@@ -56,7 +56,7 @@ class Simulator {
     // `store` may be null (nothing persisted); blocks it holds replace the
     // factory blocks. `log` receives one line per request; a stream without
     // a buffer logs nothing and costs nothing.
-    Simulator(std::vector<ModuleSpec> modules, Faults faults, const Store* store,
+    Simulator(std::vector<ModuleProfile> modules, Faults faults, const Store* store,
               std::ostream& log);
 
     std::vector<Outgoing> handle(std::span<const std::uint8_t> datagram, const Peer& from);
@@ -80,7 +80,7 @@ class Simulator {
         protocol::Reply reply;
     };
     struct Module {
-        ModuleSpec spec;
+        ModuleProfile profile;
         protocol::ConfigBlock current{};
         // Searches come often and to every module: a small ring, no allocation.
         std::array<SearchSeen, 8> searches{};

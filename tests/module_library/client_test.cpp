@@ -16,21 +16,21 @@ namespace {
 
 using namespace std::chrono_literals;
 using sim::Faults;
-using sim::ModuleSpec;
+using sim::ModuleProfile;
 using sim::Simulator;
 
-std::vector<ModuleSpec> modules(std::size_t n) {
+std::vector<ModuleProfile> modules(std::size_t n) {
     return sim::generate_modules(n, {10, 77, 0, 0}, 16);
 }
 
 struct Rig {
     explicit Rig(std::size_t n, Faults f = {})
-        : specs(modules(n)), sim(specs, f, nullptr, log), net(sim) {}
+        : profiles(modules(n)), sim(profiles, f, nullptr, log), net(sim) {}
     std::uint32_t txid() { return ++nextTx; }
     Client client(Timing t = {}) {
         return Client(net, kAdapterMac, std::move(t), [this] { return txid(); });
     }
-    std::vector<ModuleSpec> specs;
+    std::vector<ModuleProfile> profiles;
     std::ostringstream log;
     Simulator sim;
     FakeNetwork net;
@@ -52,9 +52,9 @@ TEST(ClientSearch, FindsEveryModuleOnceWithItsDetails) {
         ASSERT_EQ(found.size(), n);
         EXPECT_EQ(macs_of(found).size(), n);
         for (const auto& f : found) {
-            const auto it = std::find_if(rig.specs.begin(), rig.specs.end(),
-                                         [&](const ModuleSpec& s) { return s.mac == f.mac; });
-            ASSERT_NE(it, rig.specs.end());
+            const auto it = std::find_if(rig.profiles.begin(), rig.profiles.end(),
+                                         [&](const ModuleProfile& s) { return s.mac == f.mac; });
+            ASSERT_NE(it, rig.profiles.end());
             EXPECT_EQ(f.ip, it->ip);
             EXPECT_EQ(f.name, it->name);
             EXPECT_EQ(f.version, it->version);
@@ -140,8 +140,8 @@ TEST(ClientSearch, RefusingModulesStaySilent) {
 TEST(ClientRequest, ReadsTheModulesBlock) {
     Rig rig(3);
     ConfigBlock b{};
-    EXPECT_EQ(rig.client().get_config(rig.specs[1].mac, b), Outcome::Ok);
-    EXPECT_EQ(b, rig.specs[1].factory);
+    EXPECT_EQ(rig.client().get_config(rig.profiles[1].mac, b), Outcome::Ok);
+    EXPECT_EQ(b, rig.profiles[1].factory);
     EXPECT_EQ(rig.net.sent.size(), 1U);
 }
 
@@ -172,8 +172,8 @@ TEST(ClientRequest, RetriesAfterLostRequestsAndReplies) {
     rig.net.dropRequest = [](std::size_t n, const auto&) { return n == 0; };
     rig.net.dropReply = [](std::size_t n, const auto&) { return n == 0; };
     ConfigBlock b{};
-    EXPECT_EQ(rig.client().get_config(rig.specs[0].mac, b), Outcome::Ok);
-    EXPECT_EQ(b, rig.specs[0].factory);
+    EXPECT_EQ(rig.client().get_config(rig.profiles[0].mac, b), Outcome::Ok);
+    EXPECT_EQ(b, rig.profiles[0].factory);
     EXPECT_EQ(rig.net.sent.size(), 3U);
 }
 
@@ -181,8 +181,8 @@ TEST(ClientRequest, WriteRetriedAfterLostAcknowledgementsIsAppliedOnce) {
     Rig rig(1);
     rig.net.dropReply = [](std::size_t n, const auto&) { return n < 2; };
     const ConfigBlock block = pattern_block(5, 3);
-    EXPECT_EQ(rig.client().set_config(rig.specs[0].mac, kAdapterMac, block), Outcome::Ok);
-    EXPECT_EQ(*rig.sim.current_block(rig.specs[0].mac), block);
+    EXPECT_EQ(rig.client().set_config(rig.profiles[0].mac, kAdapterMac, block), Outcome::Ok);
+    EXPECT_EQ(*rig.sim.current_block(rig.profiles[0].mac), block);
     EXPECT_EQ(rig.sim.counters().applied, 1U);
     EXPECT_EQ(rig.sim.counters().replayed, 2U);
 }
@@ -190,10 +190,10 @@ TEST(ClientRequest, WriteRetriedAfterLostAcknowledgementsIsAppliedOnce) {
 TEST(ClientRequest, ResetRetriedAfterLostAcknowledgementIsAppliedOnce) {
     Rig rig(1);
     ConfigBlock written = pattern_block(9, 1);
-    ASSERT_EQ(rig.client().set_config(rig.specs[0].mac, kAdapterMac, written), Outcome::Ok);
+    ASSERT_EQ(rig.client().set_config(rig.profiles[0].mac, kAdapterMac, written), Outcome::Ok);
     rig.net.dropReply = [](std::size_t n, const auto&) { return n == 1; };
-    EXPECT_EQ(rig.client().reset(rig.specs[0].mac), Outcome::Ok);
-    EXPECT_EQ(*rig.sim.current_block(rig.specs[0].mac), rig.specs[0].factory);
+    EXPECT_EQ(rig.client().reset(rig.profiles[0].mac), Outcome::Ok);
+    EXPECT_EQ(*rig.sim.current_block(rig.profiles[0].mac), rig.profiles[0].factory);
     EXPECT_EQ(rig.sim.counters().applied, 2U); // the write and one reset
     EXPECT_EQ(rig.sim.counters().replayed, 1U);
 }
@@ -204,10 +204,10 @@ TEST(ClientRequest, RefusalEndsTheCallAtOnce) {
     Rig rig(1, f);
     ConfigBlock b{};
     b.fill(0x44);
-    EXPECT_EQ(rig.client().get_config(rig.specs[0].mac, b), Outcome::Refused);
+    EXPECT_EQ(rig.client().get_config(rig.profiles[0].mac, b), Outcome::Refused);
     EXPECT_EQ(b[0], 0x44);
-    EXPECT_EQ(rig.client().set_config(rig.specs[0].mac, kAdapterMac, {}), Outcome::Refused);
-    EXPECT_EQ(rig.client().reset(rig.specs[0].mac), Outcome::Refused);
+    EXPECT_EQ(rig.client().set_config(rig.profiles[0].mac, kAdapterMac, {}), Outcome::Refused);
+    EXPECT_EQ(rig.client().reset(rig.profiles[0].mac), Outcome::Refused);
     EXPECT_EQ(rig.net.sent.size(), 3U);
     EXPECT_EQ(rig.sim.counters().applied, 0U);
 }
@@ -217,12 +217,12 @@ TEST(ClientRequest, StrayRepliesAreIgnored) {
     f.stray = true;
     Rig rig(2, f);
     ConfigBlock b{};
-    EXPECT_EQ(rig.client().get_config(rig.specs[0].mac, b), Outcome::Ok);
-    EXPECT_EQ(b, rig.specs[0].factory); // not the strays' 0xEE block
+    EXPECT_EQ(rig.client().get_config(rig.profiles[0].mac, b), Outcome::Ok);
+    EXPECT_EQ(b, rig.profiles[0].factory); // not the strays' 0xEE block
     // The strays of a write and a reset are refusals; they must not count.
-    EXPECT_EQ(rig.client().set_config(rig.specs[0].mac, kAdapterMac, pattern_block(2, 2)),
+    EXPECT_EQ(rig.client().set_config(rig.profiles[0].mac, kAdapterMac, pattern_block(2, 2)),
               Outcome::Ok);
-    EXPECT_EQ(rig.client().reset(rig.specs[0].mac), Outcome::Ok);
+    EXPECT_EQ(rig.client().reset(rig.profiles[0].mac), Outcome::Ok);
 }
 
 TEST(ClientRequest, CorruptedRepliesAreRetried) {
@@ -240,8 +240,8 @@ TEST(ClientRequest, CorruptedRepliesAreRetried) {
         return false;
     };
     ConfigBlock b{};
-    EXPECT_EQ(rig.client().get_config(rig.specs[0].mac, b), Outcome::Ok);
-    EXPECT_EQ(b, rig.specs[0].factory);
+    EXPECT_EQ(rig.client().get_config(rig.profiles[0].mac, b), Outcome::Ok);
+    EXPECT_EQ(b, rig.profiles[0].factory);
     EXPECT_EQ(rig.net.sent.size(), 3U);
 }
 
@@ -250,8 +250,8 @@ TEST(ClientRequest, LateAnswerToAnEarlierAttemptCounts) {
     f.delayMs = 120; // later than the first two waits together
     Rig rig(1, f);
     ConfigBlock b{};
-    EXPECT_EQ(rig.client().get_config(rig.specs[0].mac, b), Outcome::Ok);
-    EXPECT_EQ(b, rig.specs[0].factory);
+    EXPECT_EQ(rig.client().get_config(rig.profiles[0].mac, b), Outcome::Ok);
+    EXPECT_EQ(b, rig.profiles[0].factory);
     EXPECT_LE(rig.net.sent.size(), 3U);
 }
 
@@ -259,8 +259,8 @@ TEST(ClientRequest, OversizedDatagramsAreDroppedWhole) {
     Rig rig(1);
     rig.net.injected.emplace(rig.net.now(), std::vector<std::uint8_t>(70000, 0x4F));
     ConfigBlock b{};
-    EXPECT_EQ(rig.client().get_config(rig.specs[0].mac, b), Outcome::Ok);
-    EXPECT_EQ(b, rig.specs[0].factory);
+    EXPECT_EQ(rig.client().get_config(rig.profiles[0].mac, b), Outcome::Ok);
+    EXPECT_EQ(b, rig.profiles[0].factory);
 }
 
 } // namespace

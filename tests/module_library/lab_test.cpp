@@ -31,7 +31,7 @@ const Mac kPcMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
 
 // Modules on 10.99.0.0/24: neither the pc's subnet nor the modules side's.
 constexpr std::size_t kModules = 20;
-std::vector<sim::ModuleSpec> modules() {
+std::vector<sim::ModuleProfile> modules() {
     return sim::generate_modules(kModules, {10, 99, 0, 0}, 24);
 }
 

@@ -32,7 +32,7 @@ std::array<unsigned char, 16> adapter(const std::string& text) {
 
 const auto kLoopback = adapter("127.0.0.1");
 
-std::vector<sim::ModuleSpec> generated(std::size_t n, Ipv4 base = {10, 77, 0, 0},
+std::vector<sim::ModuleProfile> generated(std::size_t n, Ipv4 base = {10, 77, 0, 0},
                                        unsigned prefix = 16) {
     return sim::generate_modules(n, base, prefix);
 }
@@ -51,7 +51,7 @@ struct Table {
 };
 
 // Checks entries 0..count-1 against the modules and that the rest is zero.
-void expect_entries(const Table& t, short count, const std::vector<sim::ModuleSpec>& mods) {
+void expect_entries(const Table& t, short count, const std::vector<sim::ModuleProfile>& mods) {
     std::set<Mac> seen;
     for (short i = 0; i < count; ++i) {
         const unsigned char* e = t.entry(static_cast<std::size_t>(i));
@@ -59,7 +59,7 @@ void expect_entries(const Table& t, short count, const std::vector<sim::ModuleSp
         std::memcpy(mac.data(), e + 4, 6);
         EXPECT_TRUE(seen.insert(mac).second) << "entry " << i << " repeats " << format_mac(mac);
         const auto m = std::find_if(mods.begin(), mods.end(),
-                                    [&](const sim::ModuleSpec& s) { return s.mac == mac; });
+                                    [&](const sim::ModuleProfile& s) { return s.mac == mac; });
         ASSERT_NE(m, mods.end()) << "entry " << i << " names an unknown module";
         EXPECT_EQ(0, std::memcmp(e, m->ip.data(), 4));
         EXPECT_EQ(0, std::memcmp(e + 10, m->name.data(), 21));

@@ -161,18 +161,18 @@ TEST(Store, FolderThatCannotBeCreated) {
 
 // Drives the simulator core with encoded requests.
 struct SimRig {
-    explicit SimRig(std::vector<ModuleSpec> m, Faults f = {}, const Store* store = nullptr)
-        : specs(std::move(m)), sim(specs, f, store, log) {}
+    explicit SimRig(std::vector<ModuleProfile> m, Faults f = {}, const Store* store = nullptr)
+        : profiles(std::move(m)), sim(profiles, f, store, log) {}
     std::vector<Outgoing> send(const Header& h, const Request& r, Peer from = kPeer) {
         return sim.handle(encode(h, r), from);
     }
     static constexpr Peer kPeer{{192, 168, 77, 1}, 40000, 3};
-    std::vector<ModuleSpec> specs;
+    std::vector<ModuleProfile> profiles;
     std::ostringstream log;
     Simulator sim;
 };
 
-std::vector<ModuleSpec> two_modules() {
+std::vector<ModuleProfile> two_modules() {
     auto m = generate_modules(2, {192, 168, 77, 0}, 24);
     m[1].ip = {10, 77, 0, 20};
     m[1].mask = {255, 255, 255, 0};
@@ -181,13 +181,13 @@ std::vector<ModuleSpec> two_modules() {
 
 TEST(SimulatorReplies, UnicastInsideTheSubnetBroadcastOutsideIt) {
     SimRig rig(two_modules());
-    const Header h{1, rig.specs[0].mac, kAdapterMac};
+    const Header h{1, rig.profiles[0].mac, kAdapterMac};
     auto out = rig.send(h, GetConfigRequest{0});
     ASSERT_EQ(out.size(), 1U);
     EXPECT_FALSE(out[0].broadcast);
     EXPECT_EQ(out[0].to, SimRig::kPeer);
 
-    out = rig.send(Header{2, rig.specs[1].mac, kAdapterMac}, GetConfigRequest{0});
+    out = rig.send(Header{2, rig.profiles[1].mac, kAdapterMac}, GetConfigRequest{0});
     ASSERT_EQ(out.size(), 1U);
     EXPECT_TRUE(out[0].broadcast);
     EXPECT_EQ(out[0].to.port, SimRig::kPeer.port);
@@ -195,7 +195,7 @@ TEST(SimulatorReplies, UnicastInsideTheSubnetBroadcastOutsideIt) {
     const auto reply = decode_reply(out[0].bytes);
     ASSERT_TRUE(reply.ok());
     EXPECT_EQ(reply->header.txid, 2U);
-    EXPECT_EQ(reply->header.sender, rig.specs[1].mac);
+    EXPECT_EQ(reply->header.sender, rig.profiles[1].mac);
     EXPECT_EQ(reply->header.target, kAdapterMac);
 }
 
@@ -209,10 +209,10 @@ TEST(SimulatorReplies, SearchAnswersEachRoundOnceWithinTheSpread) {
     }
     EXPECT_TRUE(rig.send(h, SearchRequest{0, 40, {}}).empty()) << "second copy of a round";
     // The next round: the listed modules stay quiet.
-    SearchRequest next{1, 10, {rig.specs[0].mac, rig.specs[5].mac}};
+    SearchRequest next{1, 10, {rig.profiles[0].mac, rig.profiles[5].mac}};
     EXPECT_EQ(rig.send(h, next).size(), 18U);
     // A search aimed at one module.
-    EXPECT_EQ(rig.send(Header{8, rig.specs[3].mac, kAdapterMac}, SearchRequest{0, 0, {}}).size(),
+    EXPECT_EQ(rig.send(Header{8, rig.profiles[3].mac, kAdapterMac}, SearchRequest{0, 0, {}}).size(),
               1U);
     // A spread beyond a second is capped.
     for (const auto& o :
@@ -223,13 +223,13 @@ TEST(SimulatorReplies, SearchAnswersEachRoundOnceWithinTheSpread) {
 
 TEST(SimulatorReplies, MalformedAndForeignRequestsAreIgnored) {
     SimRig rig(two_modules());
-    auto bytes = encode(Header{1, rig.specs[0].mac, kAdapterMac}, Request{GetConfigRequest{0}});
+    auto bytes = encode(Header{1, rig.profiles[0].mac, kAdapterMac}, Request{GetConfigRequest{0}});
     bytes[8] ^= 1;
     EXPECT_TRUE(rig.sim.handle(bytes, SimRig::kPeer).empty());
     EXPECT_TRUE(rig.sim.handle({}, SimRig::kPeer).empty());
     EXPECT_TRUE(rig.send(Header{1, {2, 9, 9, 9, 9, 9}, kAdapterMac}, GetConfigRequest{0}).empty());
     // A reply sent to the module's port is not a request.
-    const auto reply = encode(Header{1, rig.specs[0].mac, kAdapterMac}, Reply{ResetReply{0}});
+    const auto reply = encode(Header{1, rig.profiles[0].mac, kAdapterMac}, Reply{ResetReply{0}});
     EXPECT_TRUE(rig.sim.handle(reply, SimRig::kPeer).empty());
     EXPECT_EQ(rig.sim.counters().ignored, 4U);
 }
@@ -237,49 +237,49 @@ TEST(SimulatorReplies, MalformedAndForeignRequestsAreIgnored) {
 TEST(SimulatorState, WriteIsOnDiskWhenAcknowledgedAndSurvivesARestart) {
     TempDir dir;
     const Store store(dir.path());
-    auto specs = two_modules();
+    auto profiles = two_modules();
     const auto block = pattern_block(11, 5);
     {
-        SimRig rig(specs, {}, &store);
+        SimRig rig(profiles, {}, &store);
         const auto out =
-            rig.send(Header{1, specs[0].mac, kAdapterMac}, SetConfigRequest{0, kAdapterMac, block});
+            rig.send(Header{1, profiles[0].mac, kAdapterMac}, SetConfigRequest{0, kAdapterMac, block});
         ASSERT_EQ(out.size(), 1U);
         const auto ack = decode_reply(out[0].bytes);
         ASSERT_TRUE(ack.ok());
         EXPECT_EQ(std::get<SetConfigReply>(ack->message).status, kStatusOk);
         // Acknowledged means stored: the file holds it already.
-        EXPECT_EQ(store.load(specs[0].mac), block);
+        EXPECT_EQ(store.load(profiles[0].mac), block);
     }
-    SimRig again(specs, {}, &store);
-    EXPECT_EQ(*again.sim.current_block(specs[0].mac), block);
-    EXPECT_EQ(*again.sim.current_block(specs[1].mac), specs[1].factory);
+    SimRig again(profiles, {}, &store);
+    EXPECT_EQ(*again.sim.current_block(profiles[0].mac), block);
+    EXPECT_EQ(*again.sim.current_block(profiles[1].mac), profiles[1].factory);
     // A reset brings back the factory block, on disk too.
-    const auto out = again.send(Header{2, specs[0].mac, kAdapterMac}, ResetRequest{0});
+    const auto out = again.send(Header{2, profiles[0].mac, kAdapterMac}, ResetRequest{0});
     ASSERT_EQ(out.size(), 1U);
-    EXPECT_EQ(*again.sim.current_block(specs[0].mac), specs[0].factory);
-    EXPECT_EQ(store.load(specs[0].mac), specs[0].factory);
+    EXPECT_EQ(*again.sim.current_block(profiles[0].mac), profiles[0].factory);
+    EXPECT_EQ(store.load(profiles[0].mac), profiles[0].factory);
 }
 
 TEST(SimulatorState, WriteThatCannotBeStoredIsRefusedAndNotApplied) {
     TempDir dir;
     const Store store(dir.path() + "/state");
-    auto specs = two_modules();
-    SimRig rig(specs, {}, &store);
+    auto profiles = two_modules();
+    SimRig rig(profiles, {}, &store);
     fs::remove_all(dir.path() + "/state");
     std::ofstream(dir.path() + "/state") << "not a folder";
-    const auto out = rig.send(Header{1, specs[0].mac, kAdapterMac},
+    const auto out = rig.send(Header{1, profiles[0].mac, kAdapterMac},
                               SetConfigRequest{0, kAdapterMac, pattern_block(1, 1)});
     ASSERT_EQ(out.size(), 1U);
     const auto ack = decode_reply(out[0].bytes);
     ASSERT_TRUE(ack.ok());
     EXPECT_EQ(std::get<SetConfigReply>(ack->message).status, kStatusStorageFailed);
-    EXPECT_EQ(*rig.sim.current_block(specs[0].mac), specs[0].factory);
+    EXPECT_EQ(*rig.sim.current_block(profiles[0].mac), profiles[0].factory);
     EXPECT_EQ(rig.sim.counters().applied, 0U);
 }
 
 TEST(SimulatorState, RetriesAreReplayedAndSecondCopiesIgnored) {
     SimRig rig(two_modules());
-    const Mac mac = rig.specs[0].mac;
+    const Mac mac = rig.profiles[0].mac;
     const Header h{5, mac, kAdapterMac};
     const auto first = rig.send(h, SetConfigRequest{0, kAdapterMac, pattern_block(1, 2)});
     ASSERT_EQ(first.size(), 1U);
@@ -299,12 +299,12 @@ TEST(SimulatorState, RetriesAreReplayedAndSecondCopiesIgnored) {
 }
 
 TEST(SimulatorFaults, EachSwitchChangesWhatIsSent) {
-    auto specs = two_modules();
-    const Header h{3, specs[0].mac, kAdapterMac};
+    auto profiles = two_modules();
+    const Header h{3, profiles[0].mac, kAdapterMac};
     {
         Faults f;
         f.duplicate = true;
-        SimRig rig(specs, f);
+        SimRig rig(profiles, f);
         const auto out = rig.send(h, GetConfigRequest{0});
         ASSERT_EQ(out.size(), 2U);
         EXPECT_EQ(out[0].bytes, out[1].bytes);
@@ -312,7 +312,7 @@ TEST(SimulatorFaults, EachSwitchChangesWhatIsSent) {
     {
         Faults f;
         f.corruptPct = 100;
-        SimRig rig(specs, f);
+        SimRig rig(profiles, f);
         const auto out = rig.send(h, GetConfigRequest{0});
         ASSERT_EQ(out.size(), 1U);
         EXPECT_FALSE(decode_reply(out[0].bytes).ok());
@@ -320,13 +320,13 @@ TEST(SimulatorFaults, EachSwitchChangesWhatIsSent) {
     {
         Faults f;
         f.stray = true;
-        SimRig rig(specs, f);
+        SimRig rig(profiles, f);
         const auto out = rig.send(h, GetConfigRequest{0});
         ASSERT_EQ(out.size(), 4U); // three look-alikes, then the answer
         for (std::size_t i = 0; i < 3; ++i) {
             const auto r = decode_reply(out[i].bytes);
             ASSERT_TRUE(r.ok());
-            EXPECT_TRUE(r->header.txid != 3U || r->header.sender != specs[0].mac ||
+            EXPECT_TRUE(r->header.txid != 3U || r->header.sender != profiles[0].mac ||
                         r->header.target != kAdapterMac);
         }
         EXPECT_TRUE(decode_reply(out[3].bytes).ok());
@@ -334,7 +334,7 @@ TEST(SimulatorFaults, EachSwitchChangesWhatIsSent) {
     {
         Faults f;
         f.delayMs = 250;
-        SimRig rig(specs, f);
+        SimRig rig(profiles, f);
         const auto out = rig.send(h, GetConfigRequest{0});
         ASSERT_EQ(out.size(), 1U);
         EXPECT_EQ(out[0].delay.count(), 250);
@@ -342,7 +342,7 @@ TEST(SimulatorFaults, EachSwitchChangesWhatIsSent) {
     {
         Faults f;
         f.lossPct = 100;
-        SimRig rig(specs, f);
+        SimRig rig(profiles, f);
         EXPECT_TRUE(rig.send(h, GetConfigRequest{0}).empty());
         EXPECT_TRUE(
             rig.send(Header{4, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}}).empty());
@@ -350,14 +350,14 @@ TEST(SimulatorFaults, EachSwitchChangesWhatIsSent) {
     {
         Faults f;
         f.replyLossPct = 100;
-        SimRig rig(specs, f);
+        SimRig rig(profiles, f);
         EXPECT_TRUE(rig.send(h, SetConfigRequest{0, kAdapterMac, pattern_block(3, 3)}).empty());
-        EXPECT_EQ(*rig.sim.current_block(specs[0].mac), pattern_block(3, 3)) << "carried out";
+        EXPECT_EQ(*rig.sim.current_block(profiles[0].mac), pattern_block(3, 3)) << "carried out";
     }
     {
         Faults f;
         f.dropFirstReplies = 1;
-        SimRig rig(specs, f);
+        SimRig rig(profiles, f);
         EXPECT_TRUE(rig.send(h, GetConfigRequest{0}).empty());
         EXPECT_EQ(rig.send(h, GetConfigRequest{1}).size(), 1U);
     }
@@ -365,14 +365,14 @@ TEST(SimulatorFaults, EachSwitchChangesWhatIsSent) {
         Faults f;
         f.refuseSearch = true;
         f.refuseSet = true;
-        SimRig rig(specs, f);
+        SimRig rig(profiles, f);
         EXPECT_TRUE(
             rig.send(Header{4, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}}).empty());
         const auto out = rig.send(h, SetConfigRequest{0, kAdapterMac, {}});
         ASSERT_EQ(out.size(), 1U);
         EXPECT_EQ(std::get<SetConfigReply>(decode_reply(out[0].bytes)->message).status,
                   kStatusRefused);
-        EXPECT_EQ(rig.send(Header{9, specs[0].mac, kAdapterMac}, GetConfigRequest{0}).size(), 1U)
+        EXPECT_EQ(rig.send(Header{9, profiles[0].mac, kAdapterMac}, GetConfigRequest{0}).size(), 1U)
             << "only the refused operations are refused";
     }
 }
