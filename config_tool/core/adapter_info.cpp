@@ -1,5 +1,6 @@
 #include "adapter_info.h"
 
+#include "field_codec.h"
 #include "hardware_address.h"
 #include "module_config.h"
 
@@ -10,12 +11,6 @@ namespace quillon {
 
 namespace {
 
-// Text of a fixed field up to its first zero byte (the whole field when none).
-std::string fieldText(std::span<const std::uint8_t> field, const AnsiCodec& codec) {
-    const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-    return codec.fromAnsi(field.first(static_cast<std::size_t>(end - field.begin())));
-}
-
 // Writes `text` (UTF-8) in ANSI into a field, leaving room for a terminating zero.
 Status putText(std::span<std::uint8_t> field, std::string_view text, const AnsiCodec& codec,
                const char* name) {
@@ -25,10 +20,11 @@ Status putText(std::span<std::uint8_t> field, std::string_view text, const AnsiC
     }
     const std::string& bytes = ansi.value();
     if (bytes.size() + 1 > field.size()) {
-        return makeError(name, "超出长度（最多" + std::to_string(field.size() - 1) + "字节）");
+        return makeError(name, std::string(kReasonTooLong) + "（最多" +
+                                   std::to_string(field.size() - 1) + "字节）");
     }
     if (bytes.find('\0') != std::string::npos) {
-        return makeError(name, "含有空字符");
+        return makeError(name, kReasonHasNul);
     }
     std::memcpy(field.data(), bytes.data(), bytes.size());
     return {};
@@ -53,9 +49,9 @@ bool gatewayQualifies(std::span<const std::uint8_t, AdapterRecord::kIpTextWidth>
 
 AdapterInfo decodeAdapterRecord(const AdapterRecord& record, const AnsiCodec& codec) {
     AdapterInfo info;
-    info.description = fieldText(record.description(), codec);
-    info.ipAddress = fieldText(record.ipAddress(), codec);
-    info.gateway = fieldText(record.gateway(), codec);
+    info.description = showText(record.description(), codec);
+    info.ipAddress = showText(record.ipAddress(), codec);
+    info.gateway = showText(record.gateway(), codec);
     info.hardwareAddress = formatAdapterHardwareAddress(record.address(), record.addressLength());
     info.listed = gatewayQualifies(record.gateway());
     return info;
