@@ -7,13 +7,16 @@
 #include "device_entry.h"
 #include "module_config.h"
 #include "module_library.h"
-#include "namespace_support.h"
+#include "net_support.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace quillon;
 
@@ -29,14 +32,12 @@ std::array<std::uint8_t, 16> loopbackAdapter() {
 class RealLibrary : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string why;
-        ASSERT_TRUE(simulator_.start({QUILLON_SIMULATOR, "--count", "3", "--quiet"}, why)) << why;
-        std::string line;
-        ASSERT_TRUE(simulator_.waitForLine("READY", 30, line)) << "the simulator did not start";
+        // Waits for the simulator's ready line; throws when it does not come.
+        ASSERT_NO_THROW(simulator_.emplace(std::vector<std::string>{"--count", "3", "--quiet"}));
     }
-    void TearDown() override { simulator_.stop(); }
+    void TearDown() override { simulator_.reset(); }
 
-    test::ChildProcess simulator_;
+    std::optional<orbisk::test::SimulatorProcess> simulator_;
 };
 
 } // namespace
@@ -114,10 +115,8 @@ int main(int argc, char** argv) {
     if (::testing::GTEST_FLAG(list_tests)) {
         return RUN_ALL_TESTS(); // listing sends nothing and needs no namespace
     }
-    std::string why;
-    if (!test::enterPrivateNetwork(why)) {
-        std::fprintf(stderr, "cannot make a private network namespace: %s\n", why.c_str());
-        return 1;
+    if (!orbisk::test::enter_private_network()) {
+        return 1; // the reason is on stderr
     }
     return RUN_ALL_TESTS();
 }
