@@ -23,13 +23,6 @@ namespace {
 
 using namespace brimwick;
 
-std::string ownFolder() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of('\\') + 1);
-}
-
 // A fresh program folder with the four kit folders, deleted afterwards.
 class KitFolder {
   public:
@@ -56,7 +49,8 @@ class KitFolder {
 
     // Puts a stand-in program at `relative` (inside this folder).
     void placeStandIn(const std::string& relative) const {
-        ASSERT_TRUE(CopyFileA((ownFolder() + "launch_stand_in.exe").c_str(),
+        // The stand-in is built beside this test program.
+        ASSERT_TRUE(CopyFileA((SystemFolders().ProgramFolder() + "launch_stand_in.exe").c_str(),
                               (path_ + relative).c_str(), FALSE))
             << relative;
     }
