@@ -6,14 +6,6 @@
 
 namespace quillon {
 
-std::array<std::uint8_t, 4> DeviceEntry::ip() const {
-    return {bytes[kIpOffset], bytes[kIpOffset + 1], bytes[kIpOffset + 2], bytes[kIpOffset + 3]};
-}
-
-void DeviceEntry::setIp(const std::array<std::uint8_t, 4>& ip) {
-    std::copy(ip.begin(), ip.end(), bytes.begin() + kIpOffset);
-}
-
 HardwareAddress DeviceEntry::mac() const {
     HardwareAddress mac{};
     std::copy_n(bytes.begin() + kMacOffset, mac.size(), mac.begin());

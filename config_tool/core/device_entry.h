@@ -4,6 +4,7 @@
 
 #include "ansi_text.h"
 #include "hardware_address.h"
+#include "module_config.h"
 
 #include <array>
 #include <cstddef>
@@ -31,8 +32,8 @@ class DeviceEntry {
 
     std::array<std::uint8_t, kSize> bytes{};
 
-    std::array<std::uint8_t, 4> ip() const;
-    void setIp(const std::array<std::uint8_t, 4>& ip);
+    Ipv4 ip() const { return loadIpv4(bytes, kIpOffset); }
+    void setIp(const Ipv4& ip) { storeIpv4(bytes, kIpOffset, ip); }
     HardwareAddress mac() const;
     void setMac(const HardwareAddress& mac);
     std::span<const std::uint8_t, kNameWidth> name() const {

@@ -101,6 +101,16 @@ inline std::uint32_t toUnsigned(std::int32_t v) {
 }
 } // namespace le
 
+// An IPv4 address stored as four bytes at `at`, first octet first.
+inline Ipv4 loadIpv4(std::span<const std::uint8_t> b, std::size_t at) {
+    return {b[at], b[at + 1], b[at + 2], b[at + 3]};
+}
+inline void storeIpv4(std::span<std::uint8_t> b, std::size_t at, const Ipv4& v) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        b[at + i] = v[i];
+    }
+}
+
 // The 74-byte basic settings record.
 class BasicConfig {
   public:
@@ -116,12 +126,12 @@ class BasicConfig {
             .subspan<layout::kDeviceNameOffset, layout::kDeviceNameWidth>();
     }
 
-    Ipv4 deviceIp() const { return ip(layout::kDeviceIpOffset); }
-    void setDeviceIp(const Ipv4& v) { setIp(layout::kDeviceIpOffset, v); }
-    Ipv4 gateway() const { return ip(layout::kGatewayOffset); }
-    void setGateway(const Ipv4& v) { setIp(layout::kGatewayOffset, v); }
-    Ipv4 subnetMask() const { return ip(layout::kSubnetMaskOffset); }
-    void setSubnetMask(const Ipv4& v) { setIp(layout::kSubnetMaskOffset, v); }
+    Ipv4 deviceIp() const { return loadIpv4(bytes, layout::kDeviceIpOffset); }
+    void setDeviceIp(const Ipv4& v) { storeIpv4(bytes, layout::kDeviceIpOffset, v); }
+    Ipv4 gateway() const { return loadIpv4(bytes, layout::kGatewayOffset); }
+    void setGateway(const Ipv4& v) { storeIpv4(bytes, layout::kGatewayOffset, v); }
+    Ipv4 subnetMask() const { return loadIpv4(bytes, layout::kSubnetMaskOffset); }
+    void setSubnetMask(const Ipv4& v) { storeIpv4(bytes, layout::kSubnetMaskOffset, v); }
 
     std::uint8_t dhcp() const { return bytes[layout::kDhcpOffset]; }
     void setDhcp(std::uint8_t v) { bytes[layout::kDhcpOffset] = v; }
@@ -129,16 +139,6 @@ class BasicConfig {
     void setSerialNegotiation(std::uint8_t v) { bytes[layout::kSerialNegotiationOffset] = v; }
 
     bool operator==(const BasicConfig&) const = default;
-
-  private:
-    Ipv4 ip(std::size_t at) const {
-        return {bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]};
-    }
-    void setIp(std::size_t at, const Ipv4& v) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            bytes[at + i] = v[i];
-        }
-    }
 };
 
 // The 65-byte record of one serial port (the same layout for both ports).
@@ -157,15 +157,8 @@ class PortConfig {
     std::uint16_t localPort() const { return le::loadU16(bytes, layout::kLocalPortOffset); }
     void setLocalPort(std::uint16_t v) { le::storeU16(bytes, layout::kLocalPortOffset, v); }
 
-    Ipv4 destIp() const {
-        constexpr auto at = layout::kDestIpOffset;
-        return {bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]};
-    }
-    void setDestIp(const Ipv4& v) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            bytes[layout::kDestIpOffset + i] = v[i];
-        }
-    }
+    Ipv4 destIp() const { return loadIpv4(bytes, layout::kDestIpOffset); }
+    void setDestIp(const Ipv4& v) { storeIpv4(bytes, layout::kDestIpOffset, v); }
 
     std::uint16_t destPort() const { return le::loadU16(bytes, layout::kDestPortOffset); }
     void setDestPort(std::uint16_t v) { le::storeU16(bytes, layout::kDestPortOffset, v); }
