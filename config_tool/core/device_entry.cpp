@@ -6,6 +6,16 @@
 
 namespace quillon {
 
+namespace {
+// A copy of entry `index` of a table that holds it whole.
+DeviceEntry entryAt(std::span<const std::uint8_t> table, std::size_t index) {
+    DeviceEntry e;
+    std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(index * DeviceEntry::kSize),
+                DeviceEntry::kSize, e.bytes.begin());
+    return e;
+}
+} // namespace
+
 HardwareAddress DeviceEntry::mac() const {
     HardwareAddress mac{};
     std::copy_n(bytes.begin() + kMacOffset, mac.size(), mac.begin());
@@ -28,12 +38,7 @@ DeviceRow deviceRow(const DeviceEntry& entry, const AnsiCodec& codec) {
 }
 
 DeviceEntry SearchTable::entry(std::size_t index) const {
-    DeviceEntry e;
-    if (index < kSearchTableEntries) {
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(index * DeviceEntry::kSize),
-                    DeviceEntry::kSize, e.bytes.begin());
-    }
-    return e;
+    return index < kSearchTableEntries ? entryAt(bytes, index) : DeviceEntry{};
 }
 
 std::vector<DeviceRow> deviceRows(std::span<const std::uint8_t> table, int count,
@@ -43,10 +48,7 @@ std::vector<DeviceRow> deviceRows(std::span<const std::uint8_t> table, int count
     std::vector<DeviceRow> rows;
     rows.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        DeviceEntry e;
-        std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(i * DeviceEntry::kSize),
-                    DeviceEntry::kSize, e.bytes.begin());
-        rows.push_back(deviceRow(e, codec));
+        rows.push_back(deviceRow(entryAt(table, i), codec));
     }
     return rows;
 }
