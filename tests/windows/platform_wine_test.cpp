@@ -18,14 +18,12 @@
 #ifndef QUILLON_STAND_IN_WHOLE
 #error "QUILLON_STAND_IN_WHOLE: path of the whole stand-in library"
 #endif
+// The build writes the stand-ins' paths with forward slashes; Windows takes both.
 
 namespace {
 
 using quillon::BindingError;
 using quillon::lowWord;
-
-// The build writes paths with forward slashes; Windows takes both.
-std::string standIn(const char* path) { return path; }
 
 std::array<std::uint8_t, 16> adapter(const std::string& ip) {
     std::array<std::uint8_t, 16> a;
@@ -35,7 +33,7 @@ std::array<std::uint8_t, 16> adapter(const std::string& ip) {
 }
 
 TEST(WindowsBinding, CallsTheRoutinesWithTheWindowsConvention) {
-    auto lib = quillon::makeOrbiskLibrary({standIn(QUILLON_STAND_IN_WHOLE)}, "OrbiskCfgDll.dll");
+    auto lib = quillon::makeOrbiskLibrary({QUILLON_STAND_IN_WHOLE}, "OrbiskCfgDll.dll");
     const auto ip = adapter("192.168.1.100");
     std::vector<std::uint8_t> table(3200, 0);
     EXPECT_EQ(lowWord(lib->search(ip.data(), table.data())), '1');
@@ -57,7 +55,7 @@ TEST(WindowsBinding, CallsTheRoutinesWithTheWindowsConvention) {
 }
 
 TEST(WindowsBinding, AMissingRoutineFailsOnlyWhenItIsNeeded) {
-    auto lib = quillon::makeOrbiskLibrary({standIn(QUILLON_STAND_IN_PARTIAL)}, "OrbiskCfgDll.dll");
+    auto lib = quillon::makeOrbiskLibrary({QUILLON_STAND_IN_PARTIAL}, "OrbiskCfgDll.dll");
     const auto ip = adapter("10.0.0.1");
     const std::array<std::uint8_t, 6> module{0x02, 1, 2, 3, 4, 5};
     std::vector<std::uint8_t> cfg(286, 0);
