@@ -10,6 +10,7 @@
 //        orbisk_bench_library --echo-server PORT   (runs on the modules side)
 #include "OrbiskCfgDll.h"
 #include "client.h"
+#include "orbisk/posix_udp.h"
 #include "orbisk/protocol.h"
 #include "transport.h"
 
@@ -127,14 +128,11 @@ Remote simulator(std::size_t modules, const std::string& state) {
 // --- the echo server on the modules side ---
 
 int echo_server(unsigned port) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-    ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    posix_udp::Options o;
+    o.broadcast = true;
+    o.packetInfo = true;
+    const int fd = posix_udp::open({0, 0, 0, 0}, static_cast<std::uint16_t>(port), o);
+    if (fd < 0) {
         std::perror("echo: bind");
         return 1;
     }
@@ -144,50 +142,16 @@ int echo_server(unsigned port) {
     std::vector<std::uint8_t> buf(2048);
     while (true) {
         sockaddr_in from{};
-        iovec iov{buf.data(), buf.size()};
-        alignas(cmsghdr) unsigned char control[256];
-        msghdr msg{};
-        msg.msg_name = &from;
-        msg.msg_namelen = sizeof from;
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        const ssize_t n = ::recvmsg(fd, &msg, 0);
+        unsigned ifindex = 0;
+        const ssize_t n = posix_udp::receive(fd, buf, from, ifindex, 0);
         if (n < 0) {
             continue;
         }
-        int ifindex = 0;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-                in_pktinfo info;
-                std::memcpy(&info, CMSG_DATA(c), sizeof info);
-                ifindex = info.ipi_ifindex;
-            }
-        }
         // Back the way a module answers a requester on another subnet:
         // limited broadcast through the interface the datagram came in on.
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
+        sockaddr_in to = posix_udp::address({255, 255, 255, 255}, 0);
         to.sin_port = from.sin_port;
-        to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-        iovec out{buf.data(), static_cast<std::size_t>(n)};
-        alignas(cmsghdr) unsigned char oc[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-        msghdr m{};
-        m.msg_name = &to;
-        m.msg_namelen = sizeof to;
-        m.msg_iov = &out;
-        m.msg_iovlen = 1;
-        m.msg_control = oc;
-        m.msg_controllen = sizeof oc;
-        cmsghdr* c = CMSG_FIRSTHDR(&m);
-        c->cmsg_level = IPPROTO_IP;
-        c->cmsg_type = IP_PKTINFO;
-        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-        in_pktinfo info{};
-        info.ipi_ifindex = ifindex;
-        std::memcpy(CMSG_DATA(c), &info, sizeof info);
-        ::sendmsg(fd, &m, 0);
+        (void)posix_udp::send(fd, to, std::span(buf).first(static_cast<std::size_t>(n)), ifindex);
     }
 }
 

@@ -3,6 +3,7 @@
 // through IP_PKTINFO so that it cannot follow the default route elsewhere.
 #ifndef _WIN32
 
+#include "orbisk/posix_udp.h"
 #include "socket_transport.h"
 
 #include <arpa/inet.h>
@@ -87,33 +88,8 @@ class PosixTransport final : public SocketTransport {
     }
 
     bool send_to(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) override {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port_);
-        std::memcpy(&to.sin_addr.s_addr, dst.data(), 4);
-
-        iovec iov{const_cast<std::uint8_t*>(datagram.data()), datagram.size()};
-        alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-        msghdr msg{};
-        msg.msg_name = &to;
-        msg.msg_namelen = sizeof to;
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = IPPROTO_IP;
-        c->cmsg_type = IP_PKTINFO;
-        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-        in_pktinfo info{};
-        info.ipi_ifindex = static_cast<int>(adapter_.ifindex);
-        std::memcpy(&info.ipi_spec_dst.s_addr, adapter_.ip.data(), 4);
-        std::memcpy(CMSG_DATA(c), &info, sizeof info);
-        ssize_t n;
-        do {
-            n = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
-        } while (n < 0 && errno == EINTR);
-        return n == static_cast<ssize_t>(datagram.size());
+        return posix_udp::send(fd_, posix_udp::address(dst, port_), datagram, adapter_.ifindex,
+                               adapter_.ip);
     }
 
     int fd_;
@@ -166,27 +142,11 @@ std::optional<AdapterInfo> find_adapter(const protocol::Ipv4& ip) {
 }
 
 std::unique_ptr<Transport> open_transport(const AdapterInfo& adapter, std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    posix_udp::Options o;
+    o.broadcast = true;
+    o.receiveBuffer = kReceiveBuffer;
+    const int fd = posix_udp::open({0, 0, 0, 0}, 0, o);
     if (fd < 0) {
-        return nullptr;
-    }
-    const int one = 1;
-    if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    // A burst of a hundred replies overflows the default receive buffer.
-    // SO_RCVBUFFORCE passes the system's limit where we are allowed to.
-    const int size = kReceiveBuffer;
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0) {
-        (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    }
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        ::close(fd);
         return nullptr;
     }
     return std::make_unique<PosixTransport>(fd, adapter, port);

@@ -1,6 +1,7 @@
 // orbisk_simulator: serves any number of simulated modules on one UDP port.
 // Switches are described in module_simulator/README.md and by --help.
 #include "fixture.h"
+#include "orbisk/posix_udp.h"
 #include "simulator.h"
 #include "store.h"
 
@@ -215,32 +216,16 @@ in_addr_t to_in(const protocol::Ipv4& ip) {
 }
 
 int open_socket(const protocol::Ipv4& addr, unsigned port, bool receiveOnly) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    const int one = 1;
-    const int big = 1 << 20;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big) != 0) {
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-    }
+    constexpr int kBuffer = 1 << 20;
+    posix_udp::Options o;
+    o.reuseAddress = true;
+    o.packetInfo = true;
+    o.receiveBuffer = kBuffer;
     if (!receiveOnly) {
-        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-        if (::setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &big, sizeof big) != 0) {
-            ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
-        }
+        o.broadcast = true;
+        o.sendBuffer = kBuffer;
     }
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<std::uint16_t>(port));
-    sa.sin_addr.s_addr = to_in(addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return posix_udp::open(addr, static_cast<std::uint16_t>(port), o);
 }
 
 // A socket bound to one unicast address hears no broadcast, so a simulator
@@ -276,61 +261,22 @@ std::vector<protocol::Ipv4> broadcasts_for(const protocol::Ipv4& addr) {
 }
 
 void send_out(int fd, const Outgoing& o) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(o.to.port);
-    to.sin_addr.s_addr = o.broadcast ? htonl(INADDR_BROADCAST) : to_in(o.to.ip);
-    iovec iov{const_cast<std::uint8_t*>(o.bytes.data()), o.bytes.size()};
-    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-    msghdr msg{};
-    msg.msg_name = &to;
-    msg.msg_namelen = sizeof to;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
     // Answers leave through the interface the request came in on, like a
     // module's single port: this is also what lets a limited broadcast out
     // where there is no default route.
-    if (o.to.ifindex != 0) {
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = IPPROTO_IP;
-        c->cmsg_type = IP_PKTINFO;
-        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-        in_pktinfo info{};
-        info.ipi_ifindex = static_cast<int>(o.to.ifindex);
-        std::memcpy(CMSG_DATA(c), &info, sizeof info);
-    }
-    while (::sendmsg(fd, &msg, MSG_NOSIGNAL) < 0 && errno == EINTR) {
-    }
+    const protocol::Ipv4 to = o.broadcast ? protocol::Ipv4{255, 255, 255, 255} : o.to.ip;
+    (void)posix_udp::send(fd, posix_udp::address(to, o.to.port), o.bytes, o.to.ifindex);
 }
 
 std::optional<std::vector<std::uint8_t>> receive(int fd, Peer& from) {
     std::vector<std::uint8_t> buf(protocol::kMaxDatagram + 1);
     sockaddr_in sa{};
-    iovec iov{buf.data(), buf.size()};
-    alignas(cmsghdr) unsigned char control[256];
-    msghdr msg{};
-    msg.msg_name = &sa;
-    msg.msg_namelen = sizeof sa;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    const ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT);
+    const ssize_t n = posix_udp::receive(fd, buf, sa, from.ifindex, MSG_DONTWAIT);
     if (n < 0) {
         return std::nullopt;
     }
     std::memcpy(from.ip.data(), &sa.sin_addr.s_addr, 4);
     from.port = ntohs(sa.sin_port);
-    from.ifindex = 0;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-            in_pktinfo info{};
-            std::memcpy(&info, CMSG_DATA(c), sizeof info);
-            from.ifindex = static_cast<unsigned>(info.ipi_ifindex);
-        }
-    }
     // The buffer is one byte longer than any datagram of ours: a longer one
     // arrives cut, but still too long, and the codec rejects it.
     buf.resize(static_cast<std::size_t>(n));
