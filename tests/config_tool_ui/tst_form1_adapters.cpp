@@ -17,14 +17,6 @@ const std::vector<std::uint8_t> kMacA{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
 const std::vector<std::uint8_t> kMacB{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
 const std::vector<std::uint8_t> kMacC{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
 
-QStringList itemsOf(const QComboBox* combo) {
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i) {
-        items << combo->itemText(i);
-    }
-    return items;
-}
-
 } // namespace
 
 class Form1Adapters : public QObject {

@@ -39,14 +39,6 @@ QStringList rowOf(const QTreeWidget* list, int row) {
     return {item->text(0), item->text(1), item->text(2), item->text(3)};
 }
 
-QStringList itemsOf(const QComboBox* combo) {
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i) {
-        items << combo->itemText(i);
-    }
-    return items;
-}
-
 bool buttonsEnabled(ui::Form1& f) {
     return f.Command3->isEnabled() && f.Command4->isEnabled() && f.Command5->isEnabled();
 }

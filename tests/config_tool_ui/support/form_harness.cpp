@@ -105,4 +105,12 @@ void userType(QComboBox* combo, const QString& text) {
     QTest::keyClicks(combo->lineEdit(), text);
 }
 
+QStringList itemsOf(const QComboBox* combo) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) {
+        items << combo->itemText(i);
+    }
+    return items;
+}
+
 } // namespace quillon::test

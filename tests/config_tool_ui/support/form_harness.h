@@ -80,6 +80,9 @@ void userClick(QCheckBox* box);
 // Types text into a list's entry field as a user does.
 void userType(QComboBox* combo, const QString& text);
 
+// A list's item texts, in order.
+QStringList itemsOf(const QComboBox* combo);
+
 // A fresh adapter text of 16 zero characters.
 inline std::string zeros16() { return std::string(16, '\0'); }
 
