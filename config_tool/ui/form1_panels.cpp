@@ -21,45 +21,26 @@ bool isChecked(const QCheckBox* box) { return box->checkState() == Qt::Checked; 
 void Form1::Combo3_Click() {
     const int mode = Combo3->currentIndex();
     const bool server = mode == 0 || mode == 2;
+    Check2->setEnabled(!server);
+    // A client leaves the local port box as the last rule left it.
     if (server) {
-        Check2->setEnabled(false);
         Text2[0]->setEnabled(true);
-        Label3[8]->hide();
-        Label3[9]->hide();
-        Label3[15]->hide();
-        Label3[14]->hide();
-        Text2[2]->hide();
-        Text2[1]->hide();
-        Combo4->hide();
-        MBox1[3]->hide();
-    } else {
-        // A client leaves the local port box as the last rule left it.
-        Check2->setEnabled(true);
-        Label3[8]->show();
-        Label3[9]->show();
-        Label3[15]->show();
-        Label3[14]->show();
-        Text2[2]->show();
-        Text2[1]->show();
-        Combo4->show();
-        MBox1[3]->show();
+    }
+    QWidget* const destination[] = {Label3[8], Label3[9], Label3[15], Label3[14],
+                                    Text2[2],  Text2[1],  Combo4,     MBox1[3]};
+    for (QWidget* control : destination) {
+        control->setVisible(!server);
     }
 }
 
 // Port 2's destination kind: the address pair or the domain-name pair, which
 // share one spot.
 void Form1::Combo5_Click() {
-    if (Combo5->currentIndex() == 0) {
-        Label3[16]->hide();
-        Text2[5]->hide();
-        Label3[17]->show();
-        MBox1[4]->show();
-    } else {
-        Label3[16]->show();
-        Text2[5]->show();
-        Label3[17]->hide();
-        MBox1[4]->hide();
-    }
+    const bool domain = Combo5->currentIndex() != 0;
+    Label3[16]->setVisible(domain);
+    Text2[5]->setVisible(domain);
+    Label3[17]->setVisible(!domain);
+    MBox1[4]->setVisible(!domain);
 }
 
 // DHCP: the module takes its addresses from the network, so the three
