@@ -34,6 +34,12 @@ std::vector<EntryBytes> entries(int count) {
     return all;
 }
 
+// Scripts the next search to find entries 0 to count - 1.
+void willFind(FormHarness& h, int count) {
+    h.library.searchFill = searchTableBytes(entries(count));
+    h.library.script(Routine::Search, count);
+}
+
 QStringList rowOf(const QTreeWidget* list, int row) {
     const QTreeWidgetItem* item = list->topLevelItem(row);
     return {item->text(0), item->text(1), item->text(2), item->text(3)};
@@ -168,8 +174,7 @@ class Form1Search : public QObject {
     // selection and the buttons.
     void laterEmptySearchKeepsTheList() {
         FormHarness h;
-        h.library.searchFill = searchTableBytes(entries(3));
-        h.library.script(Routine::Search, 3);
+        willFind(h, 3);
         h.library.script(Routine::Search, 0);
         auto& f = h.f();
         f.Command2_Click();
@@ -185,8 +190,7 @@ class Form1Search : public QObject {
     // A later successful search replaces the whole list.
     void laterSearchReplacesTheList() {
         FormHarness h;
-        h.library.searchFill = searchTableBytes(entries(5));
-        h.library.script(Routine::Search, 5);
+        willFind(h, 5);
         auto& f = h.f();
         f.Command2_Click();
         f.ListView1_ItemClick(4);
@@ -205,8 +209,7 @@ class Form1Search : public QObject {
     // Clicking row n selects Combo2 item n - 1.
     void rowClickSelectsTheModule() {
         FormHarness h;
-        h.library.searchFill = searchTableBytes(entries(4));
-        h.library.script(Routine::Search, 4);
+        willFind(h, 4);
         auto& f = h.f();
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -233,8 +236,7 @@ class Form1Search : public QObject {
     // Typing into Combo2 leaves no module chosen (index -1).
     void typingIntoTheSelector() {
         FormHarness h;
-        h.library.searchFill = searchTableBytes(entries(2));
-        h.library.script(Routine::Search, 2);
+        willFind(h, 2);
         auto& f = h.f();
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
