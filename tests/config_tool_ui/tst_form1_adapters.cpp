@@ -17,6 +17,14 @@ const std::vector<std::uint8_t> kMacA{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
 const std::vector<std::uint8_t> kMacB{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
 const std::vector<std::uint8_t> kMacC{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
 
+// Two adapters with gateways: "First" at 192.168.1.100, then "Second" at
+// `secondIp`.
+std::vector<std::vector<std::uint8_t>> firstAndSecond(const std::string& secondIp,
+                                                      const std::string& secondGateway) {
+    return {adapterRecord("First", "192.168.1.100", "192.168.1.1", kMacA),
+            adapterRecord("Second", secondIp, secondGateway, kMacB)};
+}
+
 } // namespace
 
 class Form1Adapters : public QObject {
@@ -61,10 +69,7 @@ class Form1Adapters : public QObject {
     // address keeps one trailing blank.
     void choosingAnItem() {
         FormHarness h;
-        h.adapters.records = {
-            adapterRecord("First", "192.168.1.100", "192.168.1.1", kMacA),
-            adapterRecord("Second", "192.168.100.200", "192.168.100.1", kMacB),
-        };
+        h.adapters.records = firstAndSecond("192.168.100.200", "192.168.100.1");
         auto& f = h.f();
         f.Command1_Click();
         f.Combo1->setCurrentIndex(1);
@@ -77,10 +82,7 @@ class Form1Adapters : public QObject {
     // A user picks from the open list with the keyboard.
     void userPicksFromTheList() {
         FormHarness h;
-        h.adapters.records = {
-            adapterRecord("First", "192.168.1.100", "192.168.1.1", kMacA),
-            adapterRecord("Second", "10.9.8.7", "10.9.8.1", kMacB),
-        };
+        h.adapters.records = firstAndSecond("10.9.8.7", "10.9.8.1");
         auto& f = h.f();
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -109,10 +111,7 @@ class Form1Adapters : public QObject {
 
     void listingTwiceGivesTheSameItems() {
         FormHarness h;
-        h.adapters.records = {
-            adapterRecord("First", "192.168.1.100", "192.168.1.1", kMacA),
-            adapterRecord("Second", "10.9.8.7", "10.9.8.1", kMacB),
-        };
+        h.adapters.records = firstAndSecond("10.9.8.7", "10.9.8.1");
         auto& f = h.f();
         f.Command1_Click();
         const QStringList first = itemsOf(f.Combo1);
