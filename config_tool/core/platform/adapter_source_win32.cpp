@@ -3,7 +3,6 @@
 #ifdef _WIN32
 
 #include "adapter_source.h"
-#include "module_library.h"
 #include "shared_library.h"
 
 #include <windows.h>
@@ -20,7 +19,8 @@ using GetAdaptersInfoFn = ULONG(WINAPI*)(void*, ULONG*);
 
 class IpHelperAdapterSource final : public AdapterSource {
   public:
-    explicit IpHelperAdapterSource(std::string libraryName) : libraryName_(std::move(libraryName)) {}
+    explicit IpHelperAdapterSource(std::string libraryName)
+        : library_({libraryName}, libraryName) {}
 
     std::uint32_t getAdaptersInfo(std::uint8_t* buffer, std::uint32_t* size) override {
         if (size == nullptr) {
@@ -34,26 +34,13 @@ class IpHelperAdapterSource final : public AdapterSource {
 
   private:
     GetAdaptersInfoFn bind() {
-        if (routine_ != nullptr) {
-            return routine_;
+        if (routine_ == nullptr) {
+            routine_ = reinterpret_cast<GetAdaptersInfoFn>(library_.routine("GetAdaptersInfo"));
         }
-        if (!library_.loaded()) {
-            std::string why;
-            library_ = platform::SharedLibrary::open({libraryName_}, why);
-            if (!library_.loaded()) {
-                throw BindingError(BindingError::Missing::Library, libraryName_, {}, why);
-            }
-        }
-        void* address = library_.symbol("GetAdaptersInfo");
-        if (address == nullptr) {
-            throw BindingError(BindingError::Missing::Routine, libraryName_, "GetAdaptersInfo", {});
-        }
-        routine_ = reinterpret_cast<GetAdaptersInfoFn>(address);
         return routine_;
     }
 
-    std::string libraryName_;
-    platform::SharedLibrary library_;
+    platform::LazyLibrary library_;
     GetAdaptersInfoFn routine_ = nullptr;
 };
 

@@ -13,6 +13,28 @@
 
 namespace quillon {
 
+namespace platform {
+
+LazyLibrary::LazyLibrary(std::vector<std::string> candidates, std::string displayName)
+    : candidates_(std::move(candidates)), displayName_(std::move(displayName)) {}
+
+void* LazyLibrary::routine(const char* name) {
+    if (!library_.loaded()) {
+        std::string why;
+        library_ = SharedLibrary::open(candidates_, why);
+        if (!library_.loaded()) {
+            throw BindingError(BindingError::Missing::Library, displayName_, {}, why);
+        }
+    }
+    void* address = library_.symbol(name);
+    if (address == nullptr) {
+        throw BindingError(BindingError::Missing::Routine, displayName_, name, {});
+    }
+    return address;
+}
+
+} // namespace platform
+
 BindingError::BindingError(Missing missing, std::string library, std::string routine,
                            std::string detail)
     : std::runtime_error(missing == Missing::Library
@@ -58,7 +80,7 @@ using ResetFn = short(QUILLON_LIBCALL*)(const unsigned char*, const unsigned cha
 class OrbiskLibrary final : public ModuleLibrary {
   public:
     OrbiskLibrary(std::vector<std::string> candidates, std::string displayName)
-        : candidates_(std::move(candidates)), displayName_(std::move(displayName)) {}
+        : library_(std::move(candidates), std::move(displayName)) {}
 
     std::int32_t search(const std::uint8_t* adapter16, std::uint8_t* table3200) override {
         return bind(search_, "Orbisk_SEARCH")(adapter16, table3200);
@@ -77,27 +99,13 @@ class OrbiskLibrary final : public ModuleLibrary {
 
   private:
     template <class Fn> Fn bind(Fn& slot, const char* name) {
-        if (slot != nullptr) {
-            return slot;
+        if (slot == nullptr) {
+            slot = reinterpret_cast<Fn>(library_.routine(name));
         }
-        if (!library_.loaded()) {
-            std::string why;
-            library_ = platform::SharedLibrary::open(candidates_, why);
-            if (!library_.loaded()) {
-                throw BindingError(BindingError::Missing::Library, displayName_, {}, why);
-            }
-        }
-        void* address = library_.symbol(name);
-        if (address == nullptr) {
-            throw BindingError(BindingError::Missing::Routine, displayName_, name, {});
-        }
-        slot = reinterpret_cast<Fn>(address);
         return slot;
     }
 
-    std::vector<std::string> candidates_;
-    std::string displayName_;
-    platform::SharedLibrary library_;
+    platform::LazyLibrary library_;
     SearchFn search_ = nullptr;
     GetCfgFn getCfg_ = nullptr;
     SetCfgFn setCfg_ = nullptr;

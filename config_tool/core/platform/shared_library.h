@@ -1,7 +1,7 @@
 // Loading a shared library and looking up its routines by name: dlopen/dlsym
 // on POSIX (shared_library_posix.cpp), LoadLibrary/GetProcAddress on Windows
-// (shared_library_win32.cpp). Used by the library binding and, on Windows, by
-// the adapter source.
+// (shared_library_win32.cpp), and LazyLibrary on top of them. Used by the
+// library binding and, on Windows, by the adapter source.
 #pragma once
 
 #include <string>
@@ -30,6 +30,24 @@ class SharedLibrary {
   private:
     explicit SharedLibrary(void* handle) : handle_(handle) {}
     void* handle_ = nullptr;
+};
+
+// A library loaded at the first lookup of one of its routines. Both bindings
+// (the module library, and GetAdaptersInfo on Windows) take their routines
+// from one, so a missing library or routine fails the same way: at the first
+// call that needs it, with a BindingError naming `displayName`.
+class LazyLibrary {
+  public:
+    LazyLibrary(std::vector<std::string> candidates, std::string displayName);
+
+    // The routine's address, loading the library first when it is not yet
+    // loaded. Throws BindingError when the library or the routine is missing.
+    void* routine(const char* name);
+
+  private:
+    std::vector<std::string> candidates_;
+    std::string displayName_;
+    SharedLibrary library_;
 };
 
 // The folder of the running program, without a trailing separator; empty if
