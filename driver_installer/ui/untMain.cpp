@@ -14,6 +14,12 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#if defined(BRIMWICK_HAVE_XCB)
+#include <QGuiApplication>
+#include <cstdlib>
+#include <xcb/xcb.h>
+#endif
+
 namespace brimwick {
 
 namespace {
@@ -89,6 +95,43 @@ QRadioButton* MakeRadio(QGroupBox* group, const char* name, const Place& place,
     radio->setText(caption);
     radio->setChecked(checked);
     return radio;
+}
+
+// The window has no border icons: no system menu, no minimise, maximise or
+// close box. On Windows the window flags alone say so. Under X11 Qt turns
+// the same flags into Motif hints that list the decorations but leave the
+// functions at "all", and window managers that go by the functions (openbox
+// among them) still draw minimise, maximise and close buttons. So the
+// window states both itself: a border and a title bar, and moving as the
+// only function.
+void AskForNoBorderIcons([[maybe_unused]] QWidget& window) {
+#if defined(BRIMWICK_HAVE_XCB)
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return; // not on an X server (offscreen, Wayland): nothing to say
+    }
+    xcb_connection_t* connection = x11->connection();
+    static constexpr char kName[] = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
+    if (reply == nullptr) {
+        return;
+    }
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+
+    // The property's five 32-bit fields, as the Motif window manager reads them.
+    constexpr std::uint32_t kHintsFunctions = 1U << 0;
+    constexpr std::uint32_t kHintsDecorations = 1U << 1;
+    constexpr std::uint32_t kFunctionMove = 1U << 2;
+    constexpr std::uint32_t kDecorationBorder = 1U << 1;
+    constexpr std::uint32_t kDecorationTitle = 1U << 3;
+    const std::uint32_t hints[5] = {kHintsFunctions | kHintsDecorations, kFunctionMove,
+                                    kDecorationBorder | kDecorationTitle, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
+                        static_cast<xcb_window_t>(window.winId()), atom, atom, 32, 5, hints);
+    xcb_flush(connection);
+#endif
 }
 
 } // namespace
@@ -181,6 +224,11 @@ void TfrmMain::FormClose(QCloseEvent* event) {
 
 void TfrmMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Before the window is first mapped, so that the window manager frames
+    // it right from the start.
+    if (!centred_) {
+        AskForNoBorderIcons(*this);
+    }
     if (!centred_ && screen() != nullptr) {
         centred_ = true;
         // Centre the whole window, frame included, where the frame is known.

@@ -35,6 +35,17 @@ BTN_CLOSE = (199, 15, 81, 25)
 LABEL1 = (7, 226, 319, 35)
 
 
+# The window asks the window manager for no border icons (no system menu,
+# no minimise, maximise or close box) through its Motif hints: the fields
+# flags, functions and decorations, with the bits the Motif window manager
+# defines for them.
+MWM_HINTS_FUNCTIONS, MWM_HINTS_DECORATIONS = 0x1, 0x2
+MWM_FUNC_ALL, MWM_FUNC_MOVE = 0x1, 0x4
+MWM_FUNC_ICONS = {0x8: "minimise", 0x10: "maximise", 0x20: "close"}
+MWM_DECOR_ALL, MWM_DECOR_BORDER, MWM_DECOR_TITLE = 0x1, 0x2, 0x8
+MWM_DECOR_ICONS = {0x10: "system menu", 0x20: "minimise", 0x40: "maximise"}
+
+
 def in_panel2(group, place):
     left, top, width, height = place
     return (PANEL2[0] + group[0] + left, PANEL2[1] + group[1] + top, width, height)
@@ -84,6 +95,7 @@ class BrimwickTour:
         d.step("the window after start")
         d.wait_until("the window's controls", lambda t: t.find("push button", "Run"))
         d.expect_control(*center(BTN_RUN), "push button", "Run")
+        self.check_no_border_icons()
         d.require_answering()
         d.shot("start")
 
@@ -164,6 +176,37 @@ class BrimwickTour:
         if d.app_alive():
             raise TourFailed("the window did not close on a close request while idle")
         d.say("     the window closed and the program ended")
+
+    def check_no_border_icons(self):
+        """The window's Motif hints ask for a border and a title bar and
+        allow moving only. What the window manager makes of them is its own
+        business (openbox keeps its close and minimise buttons whatever a
+        window asks): it is shown, not checked."""
+        d = self.d
+        hints = d.window_property(d.window, "_MOTIF_WM_HINTS")
+        if len(hints) < 3:
+            raise TourFailed(f"the window has no usable _MOTIF_WM_HINTS: {hints}")
+        flags, functions, decorations = (int(v, 0) for v in hints[:3])
+        wrong = []
+        if flags & (MWM_HINTS_FUNCTIONS | MWM_HINTS_DECORATIONS) != \
+                MWM_HINTS_FUNCTIONS | MWM_HINTS_DECORATIONS:
+            wrong.append(f"flags {flags:#x} do not give both functions and decorations")
+        if functions != MWM_FUNC_MOVE:
+            wrong.append(f"functions {functions:#x} allow more than moving: "
+                         + ", ".join(n for b, n in MWM_FUNC_ICONS.items() if functions & b))
+        if decorations & MWM_DECOR_ALL or any(decorations & b for b in MWM_DECOR_ICONS):
+            wrong.append(f"decorations {decorations:#x} ask for icons: "
+                         + ", ".join(n for b, n in MWM_DECOR_ICONS.items() if decorations & b))
+        if decorations & (MWM_DECOR_BORDER | MWM_DECOR_TITLE) != MWM_DECOR_BORDER | MWM_DECOR_TITLE:
+            wrong.append(f"decorations {decorations:#x} lack the border or the title bar")
+        if wrong:
+            raise TourFailed("_MOTIF_WM_HINTS " + ", ".join(hints) + ": " + "; ".join(wrong))
+        d.say(f"     _MOTIF_WM_HINTS {', '.join(hints[:3])}: a border and a title bar, "
+              f"moving only")
+        if d.window_manager():
+            actions = d.window_property(d.window, "_NET_WM_ALLOWED_ACTIONS")
+            d.say("     the window manager offers: "
+                  + (", ".join(a.replace("_NET_WM_ACTION_", "") for a in actions) or "nothing"))
 
     def check_launches(self):
         d = self.d
