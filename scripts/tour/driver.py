@@ -114,12 +114,26 @@ class Driver:
         return found
 
     def window_pid(self, wid):
-        r = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_PID"], env=self.env,
-                           capture_output=True, text=True, timeout=30)
         try:
-            return int(r.stdout.split("=")[1])
+            return int(self.window_property(wid, "_NET_WM_PID")[0])
         except (IndexError, ValueError):
             return None
+
+    def window_property(self, wid, name):
+        """The values of a window's property as xprop prints them (numbers
+        or atom names), or [] when the window does not have it."""
+        r = subprocess.run(["xprop", "-id", str(wid), name], env=self.env,
+                           capture_output=True, text=True, timeout=30)
+        _, sep, values = r.stdout.partition(" = ")
+        if r.returncode != 0 or not sep:
+            return []
+        return [v.strip() for v in values.split(",") if v.strip()]
+
+    def window_manager(self):
+        """True when a window manager runs on the display."""
+        r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                           capture_output=True, text=True, timeout=30)
+        return "window id" in r.stdout
 
     def window_name(self, wid):
         return self.xdotool("getwindowname", wid, check=False)
@@ -194,17 +208,37 @@ class Driver:
     def click(self, x, y):
         """Clicks at a point of the window's client area (pixels)."""
         ox, oy = self.origin
-        sx, sy = ox + x, oy + y
-        self.xdotool("mousemove", "--sync", sx, sy)
-        self.xdotool("click", "1")
+        self.click_screen(ox + x, oy + y)
 
     def click_screen(self, sx, sy):
-        self.xdotool("mousemove", "--sync", sx, sy)
+        self.move_pointer(sx, sy)
         self.xdotool("click", "1")
+
+    def pointer(self):
+        """Where the pointer is on the screen now."""
+        out = self.xdotool("getmouselocation", "--shell")
+        vals = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        try:
+            return int(vals["X"]), int(vals["Y"])
+        except (KeyError, ValueError):
+            raise TourFailed(f"xdotool getmouselocation said {out!r}") from None
+
+    def move_pointer(self, sx, sy, timeout=10):
+        """Moves the pointer to a point of the screen and returns once it is
+        there. Not "mousemove --sync": that waits for the pointer to leave
+        where it was, which never happens when it is already at the point,
+        and then stalls for its own timeout."""
+        self.xdotool("mousemove", sx, sy)
+        deadline = time.monotonic() + timeout
+        while self.pointer() != (sx, sy):
+            if time.monotonic() > deadline:
+                raise TourFailed(f"the pointer did not reach ({sx}, {sy}) within {timeout} s; "
+                                 f"it is at {self.pointer()}")
+            time.sleep(0.02)
 
     def scroll_at(self, x, y, down=True, times=1):
         ox, oy = self.origin
-        self.xdotool("mousemove", "--sync", ox + x, oy + y)
+        self.move_pointer(ox + x, oy + y)
         for _ in range(times):
             self.xdotool("click", "5" if down else "4")
 
