@@ -252,7 +252,7 @@ class Driver:
         the keyboard map (Chinese, for one) by mapping a spare key for a
         moment, and the program can read the map after it has been put
         back; such a character is then lost, so it is typed again."""
-        self.click(x, y)
+        self.focus_box(x, y)
         self.key("ctrl+a")
         self.key("BackSpace")
         typed = ""
@@ -278,6 +278,23 @@ class Driver:
                 raise TourFailed(f"could not type {ch!r} into the box at ({x}, {y}); "
                                  f"it holds {now!r}")
             typed += ch
+
+    def focus_box(self, x, y, timeout=20):
+        """Clicks the box at a point of the client area until it has the
+        keyboard focus. Keys go wherever the focus is, and a busy X server
+        may let the keys of the next xdotool overtake the click of this
+        one: typing before the box has the focus would change another box."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.click(x, y)
+            settle = time.monotonic() + 2
+            while time.monotonic() < settle:
+                box = self.control_at(x, y)
+                if box is not None and box.has(a11y.FOCUSED):
+                    return box
+                time.sleep(0.05)
+            if time.monotonic() > deadline:
+                raise TourFailed(f"the box at ({x}, {y}) did not take the focus: {box!r}")
 
     def key(self, *keys):
         self.xdotool("key", "--clearmodifiers", *keys)
