@@ -542,7 +542,14 @@ int main(int argc, char** argv) {
             Peer from;
             while (auto datagram = receive(p.fd, from)) {
                 const auto at = Clock::now();
-                for (auto& o : sim->handle(*datagram, from)) {
+                auto replies = sim->handle(*datagram, from);
+                // A module restarts with a new block before it answers, so
+                // that its bridges are open once the write is acknowledged.
+                if (sim->counters().applied != appliedSeen) {
+                    appliedSeen = sim->counters().applied;
+                    sync_bridges();
+                }
+                for (auto& o : replies) {
                     if (o.delay.count() == 0) {
                         send_out(mainFd, o);
                     } else {
@@ -553,10 +560,6 @@ int main(int argc, char** argv) {
                 // out now, not after the whole queue of requests.
                 send_due();
             }
-        }
-        if (sim->counters().applied != appliedSeen) {
-            appliedSeen = sim->counters().applied;
-            sync_bridges();
         }
         log.flush();
     }
