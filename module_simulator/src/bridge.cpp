@@ -244,6 +244,9 @@ struct Bridges::Port {
     // --- packing -------------------------------------------------------------
 
     void emit(const std::uint8_t* p, std::size_t n) {
+        if (n == 0) {
+            return;
+        }
         if (tcp()) {
             toNet.append(p, n);
             return;
@@ -262,6 +265,14 @@ struct Bridges::Port {
             return;
         }
         const std::size_t limit = pack_limit(s);
+        if (tcp()) {
+            // A stream keeps no pack borders: the full packs (and with `all`
+            // the rest) go to the connection in one piece.
+            const std::size_t n = all ? pack.size() : pack.size() / limit * limit;
+            emit(pack.data(), n);
+            pack.consume(n);
+            return;
+        }
         while (pack.size() >= limit || (all && !pack.empty())) {
             const std::size_t n = std::min(limit, pack.size());
             emit(pack.data(), n);
@@ -527,6 +538,9 @@ struct Bridges::Port {
         pack.append(buf, static_cast<std::size_t>(n));
         lastSerial = Clock::now();
         flush(s.packTimeout <= 0);
+        if (connFd >= 0 && !connecting && !toNet.empty()) {
+            write_connection(); // at once: most of the time the socket takes it
+        }
     }
 
     void write_serial() {
@@ -558,6 +572,7 @@ struct Bridges::Port {
         const ssize_t n = ::recv(connFd, buf, room, MSG_DONTWAIT);
         if (n > 0) {
             toSerial.append(buf, static_cast<std::size_t>(n));
+            write_serial(); // at once: most of the time the terminal takes it
         } else if (n == 0) {
             close_connection("closed by the peer");
         } else if (errno != EAGAIN && errno != EINTR) {
