@@ -518,6 +518,11 @@ struct Bridges::Port {
         if (s.mode == NetworkMode::TcpClient) {
             backoff = kFirstRetry;
         }
+        // Without its cable the module just forgets the connection: no
+        // closing handshake, and no TIME_WAIT that would keep a client from
+        // connecting again from the same local port.
+        const linger abort{1, 0};
+        ::setsockopt(connFd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
         close_connection("cable pulled");
     }
 
@@ -569,6 +574,9 @@ struct Bridges::Port {
     void read_connection() {
         static std::uint8_t buf[kQueueCap];
         const std::size_t room = kQueueCap - toSerial.size();
+        if (room == 0) {
+            return; // a read of 0 bytes would look like the peer's end
+        }
         const ssize_t n = ::recv(connFd, buf, room, MSG_DONTWAIT);
         if (n > 0) {
             toSerial.append(buf, static_cast<std::size_t>(n));

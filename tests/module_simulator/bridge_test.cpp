@@ -513,6 +513,32 @@ TEST_F(Bridge, CablePullClosesOrKeepsConnectionsByTheFlag) {
     }
 }
 
+TEST_F(Bridge, TcpClientComesBackFromItsPortAfterACablePull) {
+    Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in sa = addr(kPcIp, 7003);
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(listener.get(), 4), 0);
+    PortFields f;
+    f.mode = 1;
+    f.localPort = 6110;
+    f.destIp = kPcIp;
+    f.destPort = 7003;
+    configure_port1(f);
+    Fd serial = open_serial(1);
+    for (const char* round : {"before", "after"}) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(wait_readable(listener.get(), kPatience));
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        Fd conn(::accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC));
+        // The same local port again: the pulled connection left nothing behind.
+        EXPECT_EQ(text_of(peer), "192.168.77.40:6110");
+        exchange(conn.get(), serial.get(), round);
+        ASSERT_EQ(::kill(sim_->pid(), SIGUSR1), 0);
+        EXPECT_EQ(read_n(conn.get(), 1), "");
+    }
+}
+
 TEST_F(Bridge, WriteMovesTheServerAndKeepsUnchangedPorts) {
     PortFields f;
     f.localPort = 6001;
