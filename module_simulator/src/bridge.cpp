@@ -819,14 +819,18 @@ void Bridges::apply(std::size_t index, const protocol::Mac& mac, const protocol:
     }
 }
 
-void Bridges::cable_pull() {
-    for (auto& m : modules_) {
-        for (auto& p : m->ports) {
+template <class F> void Bridges::each_port(F&& f) const {
+    for (const auto& m : modules_) {
+        for (const auto& p : m->ports) {
             if (p) {
-                p->cable_pull();
+                f(*p);
             }
         }
     }
+}
+
+void Bridges::cable_pull() {
+    each_port([](Port& p) { p.cable_pull(); });
 }
 
 void Bridges::add_poll(std::vector<pollfd>& fds) {
@@ -920,18 +924,13 @@ std::optional<Bridges::Clock::time_point> Bridges::next_deadline() const {
             next = t;
         }
     };
-    for (const auto& m : modules_) {
-        for (const auto& p : m->ports) {
-            if (!p) {
-                continue;
-            }
-            consider(p->pack_deadline());
-            consider(p->retryAt);
-            if (p->lookup) {
-                consider(Clock::now() + kResolvePoll);
-            }
+    each_port([&](const Port& p) {
+        consider(p.pack_deadline());
+        consider(p.retryAt);
+        if (p.lookup) {
+            consider(Clock::now() + kResolvePoll);
         }
-    }
+    });
     if (!g_abandoned.empty()) {
         consider(Clock::now() + kResolvePoll);
     }
@@ -941,25 +940,20 @@ std::optional<Bridges::Clock::time_point> Bridges::next_deadline() const {
 void Bridges::on_time() {
     reap_abandoned();
     const auto now = Clock::now();
-    for (auto& m : modules_) {
-        for (auto& p : m->ports) {
-            if (!p) {
-                continue;
-            }
-            p->check_lookup();
-            if (const auto due = p->pack_deadline(); due && *due <= now) {
-                p->flush(true);
-            }
-            if (p->retryAt && *p->retryAt <= now) {
-                p->retryAt.reset();
-                if (p->s.mode == NetworkMode::TcpClient) {
-                    p->connect_now();
-                } else {
-                    p->set_destination();
-                }
+    each_port([&](Port& p) {
+        p.check_lookup();
+        if (const auto due = p.pack_deadline(); due && *due <= now) {
+            p.flush(true);
+        }
+        if (p.retryAt && *p.retryAt <= now) {
+            p.retryAt.reset();
+            if (p.s.mode == NetworkMode::TcpClient) {
+                p.connect_now();
+            } else {
+                p.set_destination();
             }
         }
-    }
+    });
 }
 
 } // namespace orbisk::sim

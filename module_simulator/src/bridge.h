@@ -71,6 +71,8 @@ class Bridges {
     std::optional<protocol::Ipv4> module_address(Module& m, const protocol::ConfigBlock& block);
     bool hold_address(const protocol::Ipv4& ip, const std::string& who);
     void release_address(const protocol::Ipv4& ip);
+    // Calls f(Port&) for every bridged port.
+    template <class F> void each_port(F&& f) const;
 
     BridgeOptions options_;
     std::ostream& log_;

@@ -210,6 +210,28 @@ int try_connect(std::uint16_t port) {
     return ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 ? 0 : errno;
 }
 
+// A TCP listener on the pc side, for the module's client mode.
+Fd listen_tcp(std::uint16_t port) {
+    Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int one = 1;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    const sockaddr_in sa = addr(kPcIp, port);
+    EXPECT_EQ(::bind(fd.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa), 0);
+    EXPECT_EQ(::listen(fd.get(), 4), 0);
+    return fd;
+}
+
+// Port 1 as a TCP client of the pc side.
+void configure_tcp_client(std::uint16_t localPort, std::uint16_t destPort, std::uint8_t random = 0) {
+    PortFields f;
+    f.mode = 1;
+    f.random = random;
+    f.localPort = localPort;
+    f.destIp = kPcIp;
+    f.destPort = destPort;
+    configure_port1(f);
+}
+
 Fd udp_socket(const char* ip, std::uint16_t port) {
     Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     const sockaddr_in sa = addr(ip, port);
@@ -338,18 +360,8 @@ TEST_F(Bridge, TcpServerCarriesBytesBothWaysOneClientAtATime) {
 }
 
 TEST_F(Bridge, TcpClientConnectsFromItsLocalPortAndReconnects) {
-    Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const int one = 1;
-    ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    const sockaddr_in sa = addr(kPcIp, 7001);
-    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa), 0);
-    ASSERT_EQ(::listen(listener.get(), 4), 0);
-    PortFields f;
-    f.mode = 1;
-    f.localPort = 6100;
-    f.destIp = kPcIp;
-    f.destPort = 7001;
-    configure_port1(f);
+    Fd listener = listen_tcp(7001);
+    configure_tcp_client(6100, 7001);
     Fd serial = open_serial(1);
 
     auto accept_one = [&](sockaddr_in& peer) {
@@ -374,18 +386,10 @@ TEST_F(Bridge, TcpClientConnectsFromItsLocalPortAndReconnects) {
 }
 
 TEST_F(Bridge, TcpClientRetriesARefusedConnection) {
-    PortFields f;
-    f.mode = 1;
-    f.random = 1;
-    f.destIp = kPcIp;
-    f.destPort = 7002;
-    configure_port1(f);
+    configure_tcp_client(4001, 7002, 1);
     // Nobody listens yet: refused, and tried again later.
     ASSERT_TRUE(logged("failed: Connection refused"));
-    Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in sa = addr(kPcIp, 7002);
-    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa), 0);
-    ASSERT_EQ(::listen(listener.get(), 4), 0);
+    Fd listener = listen_tcp(7002);
     ASSERT_TRUE(wait_readable(listener.get(), kPatience));
     Fd conn(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
     Fd serial = open_serial(1);
@@ -514,16 +518,8 @@ TEST_F(Bridge, CablePullClosesOrKeepsConnectionsByTheFlag) {
 }
 
 TEST_F(Bridge, TcpClientComesBackFromItsPortAfterACablePull) {
-    Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in sa = addr(kPcIp, 7003);
-    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa), 0);
-    ASSERT_EQ(::listen(listener.get(), 4), 0);
-    PortFields f;
-    f.mode = 1;
-    f.localPort = 6110;
-    f.destIp = kPcIp;
-    f.destPort = 7003;
-    configure_port1(f);
+    Fd listener = listen_tcp(7003);
+    configure_tcp_client(6110, 7003);
     Fd serial = open_serial(1);
     for (const char* round : {"before", "after"}) {
         SCOPED_TRACE(round);
