@@ -534,13 +534,22 @@ struct Bridges::Port {
     }
 
     void read_serial() {
+        // A terminal hands out at most a few KiB a read: take what is there
+        // (a few reads at most) so that it leaves in larger pieces.
         static std::uint8_t buf[kQueueCap];
-        const std::size_t room = serial_room();
-        const ssize_t n = ::read(master, buf, room);
-        if (n <= 0) {
+        bool got = false;
+        for (int i = 0; i < 8; ++i) {
+            const std::size_t room = serial_room();
+            const ssize_t n = room == 0 ? 0 : ::read(master, buf, room);
+            if (n <= 0) {
+                break;
+            }
+            pack.append(buf, static_cast<std::size_t>(n));
+            got = true;
+        }
+        if (!got) {
             return;
         }
-        pack.append(buf, static_cast<std::size_t>(n));
         lastSerial = Clock::now();
         flush(s.packTimeout <= 0);
         if (connFd >= 0 && !connecting && !toNet.empty()) {
