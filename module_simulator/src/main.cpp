@@ -1,5 +1,6 @@
 // orbisk_simulator: serves any number of simulated modules on one UDP port.
 // Switches are described in module_simulator/README.md and by --help.
+#include "bridge.h"
 #include "fixture.h"
 #include "orbisk/posix_udp.h"
 #include "simulator.h"
@@ -20,6 +21,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -31,8 +33,12 @@ using namespace orbisk::sim;
 using Clock = std::chrono::steady_clock;
 
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_cablePull = 0;
 void on_signal(int) {
     g_stop = 1;
+}
+void on_cable_pull(int) {
+    g_cablePull = 1;
 }
 
 const char* kUsage = R"(usage: orbisk_simulator [options]
@@ -45,6 +51,13 @@ Modules (one of):
 Listening:
   --bind ADDR            listen address (default 0.0.0.0)
   --port N               UDP port (default 47730; 0 picks a free one)
+Serial ports (bridged to the network as each module's block says):
+  --serial-dir DIR       bridge the ports; DIR/<MAC>.port1 and .port2 link to
+                         their pseudo-terminals
+  --interface IF         add each module's address to IF while running
+  --dhcp-pool FIRST-LAST[/PREFIX]
+                         addresses for modules with DHCP on (default prefix 24)
+  SIGUSR1                pulls every module's network cable (and plugs it back)
 State:
   --state DIR            keep each module's block in DIR/<MAC>.hex, reload on start
   --dump-state DIR MAC   print the block stored for MAC in hexadecimal and exit
@@ -90,7 +103,38 @@ struct Options {
     std::string state;
     Faults faults;
     bool quiet = false;
+    BridgeOptions bridges;
 };
+
+// FIRST-LAST[/PREFIX], at most 256 addresses.
+void parse_pool(const std::string& v, BridgeOptions& b) {
+    const auto dash = v.find('-');
+    const auto slash = v.find('/');
+    const auto first = protocol::parse_ipv4(v.substr(0, dash));
+    const auto last = dash == std::string::npos
+                          ? std::nullopt
+                          : protocol::parse_ipv4(v.substr(dash + 1, slash == std::string::npos
+                                                                         ? std::string::npos
+                                                                         : slash - dash - 1));
+    if (!first || !last) {
+        usage_error("--dhcp-pool wants FIRST-LAST[/PREFIX]");
+    }
+    if (slash != std::string::npos) {
+        b.dhcpMask = prefix_mask(parse_uint("--dhcp-pool", v.c_str() + slash + 1, 32));
+    }
+    auto number = [](const protocol::Ipv4& ip) {
+        return (std::uint32_t{ip[0]} << 24) | (std::uint32_t{ip[1]} << 16) |
+               (std::uint32_t{ip[2]} << 8) | ip[3];
+    };
+    const std::uint32_t from = number(*first), to = number(*last);
+    if (to < from || to - from >= 256) {
+        usage_error("--dhcp-pool: FIRST to LAST must hold 1 to 256 addresses");
+    }
+    for (std::uint32_t n = from; n <= to; ++n) {
+        b.dhcpPool.push_back({static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                              static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+    }
+}
 
 Options parse_args(int argc, char** argv) {
     Options o;
@@ -168,6 +212,12 @@ Options parse_args(int argc, char** argv) {
             }
         } else if (a == "--seed") {
             o.faults.seed = parse_uint(a, value(), 0xFFFFFFFFU);
+        } else if (a == "--serial-dir") {
+            o.bridges.serialDir = value();
+        } else if (a == "--interface") {
+            o.bridges.interface = value();
+        } else if (a == "--dhcp-pool") {
+            parse_pool(value(), o.bridges);
         } else if (a == "--quiet") {
             o.quiet = true;
         } else {
@@ -176,6 +226,10 @@ Options parse_args(int argc, char** argv) {
     }
     if (!o.fixture.empty() && o.countGiven) {
         usage_error("--fixture and --count exclude each other");
+    }
+    if (o.bridges.serialDir.empty() &&
+        (!o.bridges.interface.empty() || !o.bridges.dhcpPool.empty())) {
+        usage_error("--interface and --dhcp-pool need --serial-dir");
     }
     return o;
 }
@@ -344,6 +398,39 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Each bridged port holds a terminal pair and a socket or two.
+    std::unique_ptr<Bridges> bridges;
+    if (!opt.bridges.serialDir.empty()) {
+        rlimit lim{};
+        if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+            lim.rlim_cur = lim.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &lim);
+        }
+        try {
+            bridges = std::make_unique<Bridges>(opt.bridges, log);
+        } catch (const std::exception& e) {
+            std::cerr << "orbisk_simulator: " << e.what() << "\n";
+            return 2;
+        }
+    }
+    // Brings the bridges in line with the blocks, as a module does when it
+    // restarts after a write or a reset.
+    auto sync_bridges = [&] {
+        if (!bridges) {
+            return;
+        }
+        for (std::size_t i = 0; i < sim->module_count(); ++i) {
+            bridges->apply(i, sim->profile(i).mac, sim->block(i));
+            const auto lease = bridges->lease(i);
+            sim->set_leased_address(i, lease ? std::optional<Simulator::Address>(
+                                                   Simulator::Address{lease->ip, lease->mask})
+                                             : std::nullopt);
+        }
+        log.flush();
+    };
+    sync_bridges();
+    unsigned appliedSeen = sim->counters().applied;
+
     const int mainFd = open_socket(opt.bind, opt.port, false);
     if (mainFd < 0) {
         std::cerr << "orbisk_simulator: cannot listen on " << protocol::format_ipv4(opt.bind) << ":"
@@ -371,14 +458,20 @@ int main(int argc, char** argv) {
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
+    struct sigaction cable {};
+    cable.sa_handler = on_cable_pull;
+    sigemptyset(&cable.sa_mask);
+    ::sigaction(SIGUSR1, &cable, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     sigset_t block, waitMask;
     sigemptyset(&block);
     sigaddset(&block, SIGTERM);
     sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGUSR1);
     ::sigprocmask(SIG_BLOCK, &block, &waitMask);
     sigdelset(&waitMask, SIGTERM);
     sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGUSR1);
 
     std::printf("READY %s:%u modules=%zu\n", protocol::format_ipv4(opt.bind).c_str(), port,
                 sim->module_count());
@@ -396,13 +489,34 @@ int main(int argc, char** argv) {
             pending.erase(pending.begin());
         }
     };
+    const std::size_t udpCount = pfds.size();
     while (g_stop == 0) {
+        if (g_cablePull != 0) {
+            g_cablePull = 0;
+            log << "cable pulled and plugged back in\n";
+            if (bridges) {
+                bridges->cable_pull();
+            }
+            log.flush();
+        }
         send_due();
+        std::optional<Clock::time_point> due;
+        if (!pending.empty()) {
+            due = pending.begin()->first;
+        }
+        pfds.resize(udpCount);
+        if (bridges) {
+            bridges->add_poll(pfds);
+            const auto next = bridges->next_deadline();
+            if (next && (!due || *next < *due)) {
+                due = next;
+            }
+        }
         timespec ts{};
         timespec* tsp = nullptr;
-        if (!pending.empty()) {
-            const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                pending.begin()->first - Clock::now());
+        if (due) {
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(*due - Clock::now());
             const long long ns = std::max<long long>(0, wait.count());
             ts.tv_sec = static_cast<time_t>(ns / 1000000000);
             ts.tv_nsec = static_cast<long>(ns % 1000000000);
@@ -416,14 +530,26 @@ int main(int argc, char** argv) {
             std::perror("orbisk_simulator: ppoll");
             return 1;
         }
-        for (auto& p : pfds) {
+        if (bridges) {
+            bridges->handle(pfds, udpCount);
+            bridges->on_time();
+        }
+        for (std::size_t i = 0; i < udpCount; ++i) {
+            const pollfd& p = pfds[i];
             if ((p.revents & POLLIN) == 0) {
                 continue;
             }
             Peer from;
             while (auto datagram = receive(p.fd, from)) {
                 const auto at = Clock::now();
-                for (auto& o : sim->handle(*datagram, from)) {
+                auto replies = sim->handle(*datagram, from);
+                // A module restarts with a new block before it answers, so
+                // that its bridges are open once the write is acknowledged.
+                if (sim->counters().applied != appliedSeen) {
+                    appliedSeen = sim->counters().applied;
+                    sync_bridges();
+                }
+                for (auto& o : replies) {
                     if (o.delay.count() == 0) {
                         send_out(mainFd, o);
                     } else {
@@ -437,6 +563,7 @@ int main(int argc, char** argv) {
         }
         log.flush();
     }
+    bridges.reset();
     for (int fd : fds) {
         ::close(fd);
     }

@@ -66,6 +66,10 @@ const ConfigBlock* Simulator::current_block(const Mac& mac) const {
     return nullptr;
 }
 
+void Simulator::set_leased_address(std::size_t index, std::optional<Address> address) {
+    modules_[index].leased = address;
+}
+
 Simulator::Module* Simulator::find(const Mac& mac) {
     for (auto& m : modules_) {
         if (m.profile.mac == mac) {
@@ -142,7 +146,7 @@ void Simulator::handle_search(const DecodedRequest& req, const Peer& from,
         }
         const unsigned spread = std::min<unsigned>(s.spreadMs, kMaxSpreadMs);
         const auto jitter = std::uniform_int_distribution<unsigned>(0, spread)(rng_);
-        SearchReply r{m.profile.ip, m.profile.mac, m.profile.name, m.profile.version, m.profile.mask};
+        SearchReply r{m.ip(), m.profile.mac, m.profile.name, m.profile.version, m.mask()};
         emit(m, req.header, r, from, std::chrono::milliseconds(jitter + faults_.delayMs), out);
         ++answering;
     }
@@ -257,7 +261,7 @@ void Simulator::emit(const Module& m, const Header& reqHeader, const Reply& repl
                      std::chrono::milliseconds delay, std::vector<Outgoing>& out) {
     // A module answers by broadcast when the requester is outside its subnet:
     // a unicast to another subnet would find no route.
-    const bool broadcast = !same_subnet(to.ip, m.profile.ip, m.profile.mask);
+    const bool broadcast = !same_subnet(to.ip, m.ip(), m.mask());
     const Header header{reqHeader.txid, reqHeader.sender, m.profile.mac};
     auto push = [&](std::vector<std::uint8_t> bytes) {
         out.push_back(Outgoing{std::move(bytes), to, broadcast, delay});

@@ -9,6 +9,7 @@
 #include <array>
 #include <bitset>
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -64,6 +65,16 @@ class Simulator {
     std::size_t module_count() const { return modules_.size(); }
     const protocol::ConfigBlock* current_block(const protocol::Mac& mac) const;
     const Counters& counters() const { return counters_; }
+    const ModuleProfile& profile(std::size_t index) const { return modules_[index].profile; }
+    const protocol::ConfigBlock& block(std::size_t index) const { return modules_[index].current; }
+
+    // An address a module took by DHCP (or none): searches report it, and
+    // replies are addressed as from it, in place of the fixture's address.
+    struct Address {
+        protocol::Ipv4 ip{};
+        protocol::Ipv4 mask{};
+    };
+    void set_leased_address(std::size_t index, std::optional<Address> address);
 
   private:
     // A search transaction a module has seen, and which of its rounds.
@@ -86,6 +97,9 @@ class Simulator {
         std::array<SearchSeen, 8> searches{};
         std::size_t nextSearch = 0;
         std::vector<Answered> transactions; // oldest first
+        std::optional<Address> leased;
+        const protocol::Ipv4& ip() const { return leased ? leased->ip : profile.ip; }
+        const protocol::Ipv4& mask() const { return leased ? leased->mask : profile.mask; }
     };
 
     void handle_search(const protocol::DecodedRequest& req, const Peer& from,

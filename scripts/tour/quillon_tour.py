@@ -14,7 +14,10 @@ Run by scripts/demo --tour, which sets up the lab, the simulator, the display
 and the accessibility bus; exits non-zero when any check fails.
 """
 
+import os
+import select
 import subprocess
+import sys
 import time
 
 import block as blk
@@ -55,8 +58,48 @@ def dump_state(simulator, state_dir, mac):
     return blk.Block(bytes.fromhex(r.stdout.strip()))
 
 
+# Runs on the pc side of the lab: connects to the module, sends a line and
+# prints the line that comes back.
+PC_CLIENT = """
+import socket, sys
+s = socket.create_connection((sys.argv[1], int(sys.argv[2])), timeout=30)
+s.sendall(sys.argv[3].encode() + b"\\n")
+got = b""
+while not got.endswith(b"\\n"):
+    chunk = s.recv(100)
+    if not chunk:
+        break
+    got += chunk
+print(got.decode(errors="replace"), end="")
+"""
+
+
+def exchange_through_port(lab, link, ip, port, line, timeout=60):
+    """A line from the pc side through the module's TCP server to its serial
+    side, and an answer back; returns (what the serial side read, what the pc
+    side read)."""
+    serial = os.open(link, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        client = subprocess.Popen(["ip", "netns", "exec", f"{lab}-pc", sys.executable, "-c",
+                                   PC_CLIENT, ip, str(port), line],
+                                  stdout=subprocess.PIPE, text=True)
+        heard = b""
+        deadline = time.monotonic() + timeout
+        while not heard.endswith(b"\n") and time.monotonic() < deadline:
+            if select.select([serial], [], [], 0.5)[0]:
+                heard += os.read(serial, 100)
+        answer = "answer to " + heard.decode(errors="replace").strip()
+        os.write(serial, answer.encode() + b"\n")
+        out, _ = client.communicate(timeout=timeout)
+        return heard.decode(errors="replace").strip(), out.strip()
+    finally:
+        os.close(serial)
+
+
 class QuillonTour:
-    def __init__(self, d, modules, edit, init, new_name, new_port):
+    def __init__(self, d, modules, edit, init, new_name, new_port, serial_dir=None, lab=None):
+        self.serial_dir = serial_dir
+        self.lab = lab
         self.d = d
         self.modules = modules
         self.edit = edit
@@ -192,6 +235,8 @@ class QuillonTour:
 
         self.confirm_message("click 设置配置 (write the configuration)", "written",
                              lambda: d.click(*center(COMMAND4)), OK_WRITE)
+        if self.serial_dir and self.edit.block.b[171] == 0:  # port 1 a TCP server
+            self.talk_to_port1()
 
         self.checked_step(f"click the row of {self.init.name!r}", "other-row",
                           lambda: self.choose_in_list(self.init),
@@ -211,6 +256,20 @@ class QuillonTour:
         if waited - started < 2.0:
             raise TourFailed(f"{OK_RESET} came {waited - started:.2f} s after the click, "
                              f"before the two-second wait was over")
+
+    def talk_to_port1(self):
+        """The module now listens on the new port: a line from the pc side
+        reaches port 1's serial side, and the answer comes back."""
+        d = self.d
+        d.step(f"connect to {self.edit.ip}:{self.new_port} from the pc side and exchange a "
+               f"line with port 1's serial side")
+        link = os.path.join(self.serial_dir, f"{self.edit.state_mac()}.port1")
+        line = f"hello {self.new_name}"
+        heard, answered = exchange_through_port(self.lab, link, self.edit.ip, self.new_port, line)
+        if heard != line or answered != "answer to " + line:
+            raise TourFailed(f"the serial side read {heard!r} and the pc side {answered!r}")
+        d.say(f"     serial side read {heard!r}; pc side read {answered!r}")
+        d.require_answering()
 
     def answers_before_message(self, timeout=60):
         """True when the window answers a ping while none of its message
@@ -256,6 +315,9 @@ def main():
     ap.add_argument("--init", default="Kiosk-3")
     ap.add_argument("--new-name", default="二号车间网关")
     ap.add_argument("--new-port", type=int, default=6001)
+    ap.add_argument("--serial-dir", help="the simulator's --serial-dir: talk to port 1 after "
+                                         "the write")
+    ap.add_argument("--lab", help="the lab whose pc side connects to the module")
     args = ap.parse_args()
 
     modules = fixture.parse(args.fixture)
@@ -263,7 +325,7 @@ def main():
     init = fixture.by_name(modules, args.init)
     if not run_tour(args, "Quillon", "Quillon64",
                     lambda d: QuillonTour(d, modules, edit, init, args.new_name,
-                                          args.new_port).run()):
+                                          args.new_port, args.serial_dir, args.lab).run()):
         return 1
 
     # What the simulator now holds.

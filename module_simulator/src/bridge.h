@@ -1,0 +1,96 @@
+// The serial ports of the simulated modules, bridged to the network as each
+// module's block says: a pseudo-terminal per enabled port (the serial side)
+// and a TCP or UDP socket on the module's own address (the network side).
+// Driven by the simulator's single poll loop: the owner asks for the
+// descriptors to watch and the next deadline, then hands back what poll saw.
+#pragma once
+
+#include "orbisk/protocol.h"
+#include "port_settings.h"
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <poll.h>
+#include <string>
+#include <vector>
+
+namespace orbisk::sim {
+
+struct BridgeOptions {
+    std::string serialDir;                // where the links to the terminals go
+    std::string interface;                // where module addresses are added; empty: none
+    std::vector<protocol::Ipv4> dhcpPool; // addresses handed to modules with DHCP on
+    protocol::Ipv4 dhcpMask{255, 255, 255, 0};
+};
+
+// The address a module took from the pool, as its search reply reports it.
+struct Lease {
+    protocol::Ipv4 ip{};
+    protocol::Ipv4 mask{};
+};
+
+class Bridges {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    // Throws std::runtime_error when the folder or the interface is unusable.
+    Bridges(BridgeOptions options, std::ostream& log);
+    // Closes everything, removes the links and the addresses it added.
+    ~Bridges();
+    Bridges(const Bridges&) = delete;
+    Bridges& operator=(const Bridges&) = delete;
+
+    // Brings module `index` in line with `block`, as a module does when it
+    // restarts: ports whose settings (and the module's address) are unchanged
+    // keep their connections, the others close and open again.
+    void apply(std::size_t index, const protocol::Mac& mac, const protocol::ConfigBlock& block);
+    std::optional<Lease> lease(std::size_t index) const;
+
+    // The cable of every module pulled and plugged back in: ports that close
+    // on cable loss drop their connections.
+    void cable_pull();
+
+    // Appends the descriptors to watch; handle() gets the same entries back
+    // (from `first` on) after poll.
+    void add_poll(std::vector<pollfd>& fds);
+    void handle(const std::vector<pollfd>& fds, std::size_t first);
+    std::optional<Clock::time_point> next_deadline() const;
+    void on_time();
+
+    // Where port `port` (1 or 2) of a module has its link.
+    std::string link_path(const protocol::Mac& mac, int port) const;
+
+    struct Port;
+    struct Module;
+
+  private:
+    std::optional<protocol::Ipv4> module_address(Module& m, const protocol::ConfigBlock& block);
+    bool hold_address(const protocol::Ipv4& ip, const std::string& who);
+    void release_address(const protocol::Ipv4& ip);
+    // Calls f(Port&) for every bridged port.
+    template <class F> void each_port(F&& f) const;
+
+    BridgeOptions options_;
+    std::ostream& log_;
+    unsigned ifindex_ = 0;
+    std::vector<std::unique_ptr<Module>> modules_;
+    struct Held {
+        unsigned users = 0;
+        bool added = false; // by us, so removed by us
+    };
+    std::map<protocol::Ipv4, Held> addresses_;
+    std::vector<bool> poolUsed_;
+    // What add_poll() handed out, for handle().
+    struct Watch {
+        Port* port;
+        int fd;
+        int role;
+    };
+    std::vector<Watch> watches_;
+};
+
+} // namespace orbisk::sim
