@@ -9,7 +9,7 @@ shopt -s nullglob
 debs=("$debdir"/*.deb)
 ((${#debs[@]})) || { fail "no packages in $debdir (run scripts/package)"; finish; }
 
-out=$(lintian --info --fail-on none "${debs[@]}" 2>&1 | { grep -v 'running with root privileges' || true; })
+out=$(lintian --display-info --fail-on none "${debs[@]}" 2>&1 | { grep -v 'running with root privileges' || true; })
 echo "$out"
 errors=$(grep -c '^E: ' <<<"$out" || true)
 check "lintian reports no error on ${debs[*]##*/} ($errors)" test "$errors" -eq 0
