@@ -12,14 +12,16 @@ dpkg-query -L quillon | grep -qx '/usr/bin/quillon-cli' ||
 rm -rf "$work" && mkdir -p "$work"
 unset LD_LIBRARY_PATH
 
-check "quillon-cli --version: $(quillon-cli --version 2>&1 | head -1)" quillon-cli --version
+version=$(quillon-cli --version 2>&1) && ok "quillon-cli --version: ${version%%$'\n'*}" ||
+  fail "quillon-cli --version: $version"
 
 start_lab_with_simulator "$work"
 out=$(orbisk-lab pc "$lab_name" -- timeout 60 quillon-cli search --adapter "$(pc_address)" 2>&1) || true
 echo "$out"
 # Both modules of modules.conf, whether the listing writes 02-4F-52-50-4B-01,
 # 2-4F-52-50-4B-1 or 02:4f:52:50:4b:01.
-for mac in '0?2[-:]4F[-:]52[-:]50[-:]4B[-:]0?1' '0?2[-:]4F[-:]52[-:]50[-:]4B[-:]0?2'; do
-  check "quillon-cli search lists the module $mac" grep -qiE "(^|[^0-9A-F])$mac([^0-9A-F]|$)" <<<"$out"
+for n in 1 2; do
+  check "quillon-cli search lists the module 02-4F-52-50-4B-0$n" \
+    grep -qiE "(^|[^0-9A-F])0?2[-:]4F[-:]52[-:]50[-:]4B[-:]0?$n([^0-9A-F]|\$)" <<<"$out"
 done
 finish
