@@ -5,8 +5,7 @@ source "$(dirname "$0")/lib.sh"
 [[ $# -eq 2 ]] || { echo "usage: $0 DEBDIR STATEDIR" >&2; exit 2; }
 debdir=$(realpath "$1") state=$2 # apt takes files by paths with a slash
 need_root
-shopt -s nullglob
-debs=("$debdir"/*.deb)
+mapfile -t debs < <(our_debs "$debdir")
 ((${#debs[@]})) || { fail "no packages in $debdir (run scripts/package)"; finish; }
 rm -rf "$state" && mkdir -p "$state"
 

@@ -24,6 +24,16 @@ need_installed() {
   for p in "$@"; do installed "$p" || skip "package $p is not installed (package_install failed?)"; done
 }
 
+# our_debs DIR: the packages scripts/package built into DIR (which may hold
+# other .deb files too).
+our_debs() {
+  local deb
+  for deb in "$1"/quillon_*.deb "$1"/brimwick_*.deb "$1"/orbisk-simulator_*.deb; do
+    [[ -f $deb ]] && echo "$deb"
+  done
+  return 0
+}
+
 # wait_for SECONDS COMMAND...: polls COMMAND every 0.2 s until it succeeds.
 wait_for() {
   local deadline=$((SECONDS + $1)); shift

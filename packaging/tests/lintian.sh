@@ -5,8 +5,7 @@ source "$(dirname "$0")/lib.sh"
 [[ $# -eq 2 ]] || { echo "usage: $0 DEBDIR README" >&2; exit 2; }
 debdir=$1 readme=$2
 command -v lintian >/dev/null || skip "lintian is missing: run scripts/install-deps"
-shopt -s nullglob
-debs=("$debdir"/*.deb)
+mapfile -t debs < <(our_debs "$debdir")
 ((${#debs[@]})) || { fail "no packages in $debdir (run scripts/package)"; finish; }
 
 out=$(lintian --display-info --fail-on none "${debs[@]}" 2>&1 | { grep -v 'running with root privileges' || true; })
