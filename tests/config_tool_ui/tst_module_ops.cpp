@@ -873,6 +873,140 @@ class ModuleOps : public QObject {
                  (Bytes{192, 168, 1, 5}));
     }
 
+    // ------------------------------------------------ typing into a list
+
+    // Typing an item's very text into a list's entry field and ending the
+    // edit (Enter, Tab, a click on another control) chooses nothing: the
+    // list is left with no entry chosen and its rule does not run. Three
+    // modules share the name "Mod" and the third is chosen; two adapters
+    // are listed and the first is chosen; module 3 has been read.
+    void typedItemTextChoosesNothing_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("finish");
+        for (const char* list : {"Combo1", "Combo2", "Combo3", "Combo4", "Combo5", "Combo6"}) {
+            for (const char* finish : {"Enter", "Tab", "click"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(list, finish)))
+                    << QString(list) << QString(finish);
+            }
+        }
+    }
+    void typedItemTextChoosesNothing() {
+        QFETCH(QString, list);
+        QFETCH(QString, finish);
+        FormHarness h;
+        auto& f = h.f();
+        h.adapters.records = {
+            adapterRecord("Lab adapter", "192.168.77.1", "192.168.77.254", kAdapterMac),
+            adapterRecord("Other adapter", "10.1.1.1", "10.1.1.254", {2, 0, 0, 0x0A, 0, 2})};
+        f.Command1_Click();
+        std::vector<EntryBytes> modules(3);
+        for (std::size_t i = 0; i < modules.size(); ++i) {
+            modules[i].mac = {0x02, 0x4F, 0x52, 0x00, 0x00, static_cast<std::uint8_t>(i + 1)};
+            modules[i].name = ascii("Mod");
+        }
+        h.library.searchFill = searchTableBytes(modules);
+        h.library.script(Routine::Search, 3);
+        f.Command2_Click();
+        f.ListView1_ItemClick(3);
+        h.library.getCfgFill = blockA(); // port 1: client, 域名; port 2: UDP CLIENT, IP
+        h.library.script(Routine::GetCfg, 1);
+        f.Command3_Click();
+        QCOMPARE(f.Combo2->currentIndex(), 2);
+        h.library.calls.clear();
+
+        f.show();
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+
+        auto* combo = f.findChild<QComboBox*>(list);
+        QVERIFY(combo != nullptr);
+        // Port 1's destination list lies in the lower part of the window.
+        f.Label2_Click();
+        f.Label2_Click();
+        f.Label2_Click();
+        QString typed;
+        if (list == "Combo2") {
+            // The last letter of "Mod" deleted and typed again.
+            combo->setFocus();
+            QTest::keyClick(combo, Qt::Key_End);
+            QTest::keyClick(combo, Qt::Key_Backspace);
+            QTest::keyClick(combo, Qt::Key_D, Qt::NoModifier);
+            typed = "Mod";
+            QCOMPARE(combo->currentText(), typed);
+        } else {
+            // The text of an item other than the chosen one.
+            const QHash<QString, QString> items{{"Combo1", combo->itemText(1)},
+                                                {"Combo3", "TCP SERVER"},
+                                                {"Combo4", "IP"},
+                                                {"Combo5", "域名"},
+                                                {"Combo6", "TCP SERVER"}};
+            typed = items.value(list);
+            QVERIFY(combo->currentText() != typed);
+            userType(combo, typed);
+        }
+        QCOMPARE(QApplication::focusWidget(), combo);
+        const auto before = snapshot(f);
+
+        if (finish == "Enter") {
+            QTest::keyClick(combo, Qt::Key_Return);
+        } else if (finish == "Tab") {
+            QTest::keyClick(combo, Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != combo);
+        } else {
+            QTest::mouseClick(f.Text5[0], Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), f.Text5[0]);
+        }
+        // Nothing chosen, the typed text kept, no rule run, nothing else changed.
+        QCOMPARE(combo->currentIndex(), -1);
+        COMPARE_FORM(before, snapshot(f));
+        QVERIFY(h.library.calls.empty());
+
+        if (list == "Combo1") {
+            // The first adapter stays the chosen one.
+            QCOMPARE(f.adapterIp, std::string("192.168.77.1    "));
+            QCOMPARE(f.Label1[0]->text(), QStringLiteral("IP:192.168.77.1"));
+            h.library.script(Routine::Reset, 0);
+            f.Command5_Click();
+            const LibraryCall* call = h.library.last(Routine::Reset);
+            QVERIFY(call != nullptr);
+            QCOMPARE(call->adapter, adapterIpBytes());
+            QCOMPARE(call->moduleMac, (Bytes{0x02, 0x4F, 0x52, 0x00, 0x00, 0x03}));
+        } else if (list == "Combo2") {
+            // No module is chosen: nothing goes out, also not to module 1.
+            f.Command3_Click();
+            f.Command4_Click();
+            f.Command5_Click();
+            QVERIFY(h.library.calls.empty());
+            QCOMPARE(h.messages.shown,
+                     (QStringList{"请先选择设备！", "请先选择设备！", "请先选择设备！"}));
+
+            // Picking from the open list still chooses: the third "Mod",
+            // by keys in the list.
+            combo->setFocus();
+            combo->showPopup();
+            QAbstractItemView* view = combo->view();
+            QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+            QTest::keyClick(view, Qt::Key_End);
+            QTest::keyClick(view, Qt::Key_Return);
+            QTRY_VERIFY(!view->window()->isVisible());
+            QCOMPARE(combo->currentIndex(), 2);
+            h.library.script(Routine::Reset, 0);
+            f.Command5_Click();
+            QCOMPARE(h.library.last(Routine::Reset)->moduleMac,
+                     (Bytes{0x02, 0x4F, 0x52, 0x00, 0x00, 0x03}));
+        } else {
+            // The write refuses the list with nothing chosen.
+            const QHash<QString, QString> fields{{"Combo3", "端口1 网络模式"},
+                                                 {"Combo4", "端口1 目的IP/域名"},
+                                                 {"Combo5", "端口2 目的IP/域名"},
+                                                 {"Combo6", "端口2 网络模式"}};
+            f.Command4_Click();
+            QCOMPARE(h.library.count(Routine::SetCfg), std::size_t{0});
+            QCOMPARE(h.messages.shown,
+                     QStringList{fields.value(list) + "：未选择，设置未发送！"});
+        }
+    }
+
     // ------------------------------------------------- addressing a module
 
     // Nothing addresses a module when Combo2 names no row or the row's text
