@@ -105,10 +105,15 @@ void fill(QLineEdit* box, const std::string& utf8) {
 
 // A list shows the entry `index`, or none for -1 (a byte that has no entry:
 // the empty field tells the user so, and the byte survives an untouched
-// write). Choosing the entry a list already has runs nothing.
+// write). Choosing the entry a list already has runs nothing. With no entry
+// chosen the entry field is emptied in any case: it may still hold the
+// start-up text or something typed, which would pass for the module's value.
 void choose(QComboBox* list, int index) {
     if (list->currentIndex() != index) {
         list->setCurrentIndex(index);
+    }
+    if (index < 0) {
+        list->setEditText(QString());
     }
 }
 

@@ -487,6 +487,44 @@ class ModuleOps : public QObject {
         COMPARE_BLOCK(*sent, expected);
     }
 
+    // A mode byte above 3 leaves its list with nothing chosen, and the list
+    // then shows an empty entry field, whatever the window showed before:
+    // the start-up texts, a typed text, or an entry of an earlier read.
+    void unshowableModeShowsAnEmptyList_data() {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("fresh window") << "fresh";
+        QTest::newRow("typed into both lists") << "typed";
+        QTest::newRow("after a read of modes 1 and 3") << "read";
+        QTest::newRow("after a read of modes above 3") << "unshowable";
+    }
+    void unshowableModeShowsAnEmptyList() {
+        QFETCH(QString, before);
+        Ops o;
+        auto& f = o.f;
+        Bytes b = blockA();
+        b[kPort1 + kMode] = 7;
+        b[kPort2 + kMode] = 9;
+        if (before == "typed") {
+            userType(f.Combo3, "UDP");
+            userType(f.Combo6, "TCP");
+        } else if (before == "read") {
+            o.read(blockA());
+            QCOMPARE(f.Combo6->currentText(), QStringLiteral("UDP CLIENT"));
+        } else if (before == "unshowable") {
+            o.read(b);
+        }
+        o.read(b);
+        for (QComboBox* list : {f.Combo3, f.Combo6}) {
+            QCOMPARE(list->currentIndex(), -1);
+            QCOMPARE(list->currentText(), QString());
+        }
+        // Untouched, the bytes go back as they came.
+        const auto sent = o.write();
+        QVERIFY(sent);
+        QCOMPARE((*sent)[kPort1 + kMode], std::uint8_t{7});
+        QCOMPARE((*sent)[kPort2 + kMode], std::uint8_t{9});
+    }
+
     // A read that the library answers with a block no control can show in
     // full does not upset the form: names of 21 bytes without a zero byte,
     // and bytes the code page does not define.
