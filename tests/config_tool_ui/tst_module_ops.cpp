@@ -618,6 +618,11 @@ class ModuleOps : public QObject {
     void writeWithoutRead() {
         Ops o;
         auto& f = o.f;
+        // The mask and the gateway are shown and empty.
+        QVERIFY(!o.write());
+        QCOMPARE(o.h.messages.shown.last(), QStringLiteral("子网掩码：IP地址为空，设置未发送！"));
+        f.MBox1[1]->setText("255.255.255.000");
+        f.MBox1[2]->setText("192.168.001.001");
         QVERIFY(!o.write());
         QCOMPARE(o.h.messages.shown.last(), QStringLiteral("端口2 网络模式：未选择，设置未发送！"));
         f.Combo6->setCurrentIndex(0);
@@ -627,11 +632,20 @@ class ModuleOps : public QObject {
         QVERIFY(std::all_of(f.cfgOut.bytes.begin(), f.cfgOut.bytes.end(),
                             [](auto v) { return v == 0; }));
         f.Combo5->setCurrentIndex(0);
+        // Port 2's address is shown and empty; port 1's is hidden by the
+        // server mode and its field stays as it is.
+        QVERIFY(!o.write());
+        QCOMPARE(o.h.messages.shown.last(),
+                 QStringLiteral("端口2 目的IP：IP地址为空，设置未发送！"));
+        f.MBox1[4]->setText("010.000.000.002");
 
         const auto sent = o.write();
         QVERIFY(sent);
         Bytes expected(286, 0);
         putIp(expected, kDeviceIp, {192, 168, 1, 254}); // the start-up default
+        putIp(expected, kMask, {255, 255, 255, 0});
+        putIp(expected, kGateway, {192, 168, 1, 1});
+        putIp(expected, kPort2 + kDestIp, {10, 0, 0, 2});
         expected[kPort1 + kClose] = 2;
         expected[kPort2 + kClose] = 2;
         putSerial(expected, kPort1, 115200, 8, 1, 4);
@@ -675,8 +689,8 @@ class ModuleOps : public QObject {
     }
 
     // Edits of every kind reach their bytes; texts are cleared after the
-    // new text, an empty text and an IPv4 box without digits leave their
-    // field, and the one set of serial values goes to both ports.
+    // new text, an empty text leaves its field, and the one set of serial
+    // values goes to both ports.
     void editsReachTheirBytes() {
         Ops o;
         auto& f = o.f;
@@ -685,7 +699,7 @@ class ModuleOps : public QObject {
         o.read(a);
         f.Text1->setText("模块一");
         userClick(f.Check1[1]);          // serial negotiation off
-        f.MBox1[1]->clear();             // no digit: the mask stays
+        f.MBox1[1]->setText("255.0.0.0");
         f.MBox1[2]->setText("10.9.8.7"); // typed short groups
         f.Combo3->setCurrentIndex(2);
         f.Text2[1]->setText(" 65535 ");
@@ -712,6 +726,7 @@ class ModuleOps : public QObject {
         Bytes e = a;
         putField(e, kName, 21, Bytes{0xC4, 0xA3, 0xBF, 0xE9, 0xD2, 0xBB});
         e[kSerialNeg] = 0;
+        putIp(e, kMask, {255, 0, 0, 0});
         putIp(e, kGateway, {10, 9, 8, 7});
         e[kPort1 + kMode] = 2;
         put16(e, kPort1 + kDestPort, 65535);
@@ -889,6 +904,91 @@ class ModuleOps : public QObject {
         QVERIFY(f.port1Cfg == p1);
         QVERIFY(f.port2Cfg == p2);
         COMPARE_FORM(before, snapshot(f));
+    }
+
+    // An address box emptied by the user: while it is shown the write is
+    // refused with the field's name, so that success is never reported for
+    // an address the module did not get. Hidden (port 1's in a server mode,
+    // port 2's while its destination is a domain name) it is no address the
+    // user can fill in, and its field goes back as read.
+    void emptiedAddressBox_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("message"); // empty: sent, the field as read
+        QTest::newRow("device IP") << "MBox1(0)" << ""
+                                   << "设备IP：IP地址为空，设置未发送！";
+        QTest::newRow("mask") << "MBox1(1)" << ""
+                              << "子网掩码：IP地址为空，设置未发送！";
+        QTest::newRow("gateway") << "MBox1(2)" << ""
+                                 << "网关：IP地址为空，设置未发送！";
+        QTest::newRow("gateway, disabled by DHCP") << "MBox1(2)" << "DHCP"
+                                                   << "网关：IP地址为空，设置未发送！";
+        QTest::newRow("port 1 destination, client mode") << "MBox1(3)" << ""
+                                                         << "端口1 目的IP：IP地址为空，设置未发送！";
+        QTest::newRow("port 1 destination, then a server mode") << "MBox1(3)"
+                                                                << "server" << "";
+        QTest::newRow("port 2 address") << "MBox1(4)" << ""
+                                        << "端口2 目的IP：IP地址为空，设置未发送！";
+        QTest::newRow("port 2 address, then a domain name") << "MBox1(4)"
+                                                            << "domain" << "";
+    }
+    void emptiedAddressBox() {
+        QFETCH(QString, box);
+        QFETCH(QString, then);
+        QFETCH(QString, message);
+        Ops o;
+        auto& f = o.f;
+        const Bytes a = blockA();
+        o.read(a);
+        auto* edit = f.findChild<QLineEdit*>(box);
+        QVERIFY(edit != nullptr);
+        edit->clear();
+        if (then == "DHCP") {
+            userClick(f.Check1[0]);
+            QVERIFY(!edit->isEnabled());
+        } else if (then == "server") {
+            f.Combo3->setCurrentIndex(0);
+        } else if (then == "domain") {
+            f.Combo5->setCurrentIndex(1);
+        }
+        QCOMPARE(edit->isHidden(), message.isEmpty());
+        const Bytes out = o.cfgOut();
+        const auto sent = o.write();
+        if (message.isEmpty()) {
+            QVERIFY(sent);
+            Bytes expected = afterPlainWrite(a);
+            if (then == "server") {
+                expected[kPort1 + kMode] = 0;
+            } else {
+                expected[kPort2 + kKind] = 1;
+            }
+            COMPARE_BLOCK(*sent, expected);
+        } else {
+            QVERIFY(!sent);
+            QCOMPARE(o.h.messages.shown, QStringList{message});
+            COMPARE_BLOCK(o.cfgOut(), out);
+        }
+    }
+
+    // A module whose port 2 destination is a domain name, read in a fresh
+    // window: its address box was never filled and is hidden, so the write
+    // goes out with the address as read. Choosing "IP" shows the empty box,
+    // which the write then refuses.
+    void domainModuleInAFreshWindow() {
+        Ops o;
+        Bytes b = blockA();
+        b[kPort2 + kKind] = 1;
+        o.read(b);
+        QVERIFY(o.f.MBox1[4]->isHidden());
+        QCOMPARE(o.f.MBox1[4]->text(), QStringLiteral("..."));
+        auto sent = o.write();
+        QVERIFY(sent);
+        COMPARE_BLOCK(*sent, afterPlainWrite(b));
+
+        o.f.Combo5->setCurrentIndex(0);
+        QVERIFY(!o.write());
+        QCOMPARE(o.h.messages.shown.last(),
+                 QStringLiteral("端口2 目的IP：IP地址为空，设置未发送！"));
     }
 
     // An address typed into a masked box key by key, as a user does: the
