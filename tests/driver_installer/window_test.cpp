@@ -353,7 +353,33 @@ class DialogsTest : public QObject {
         QString title;
         QString text;
         QStringList buttons;
+        QString clipped; // how the text is cut off; empty when it is whole
+        int width = 0;
     };
+
+    // Whether a label has room for all of its text, wrapped as it wraps.
+    static QString Clipped(const QLabel* label) {
+        const QRect room = label->contentsRect();
+        const int flags = label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
+        const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
+                                                             flags, label->text());
+        if (need.width() <= room.width() && need.height() <= room.height()) {
+            return {};
+        }
+        return QStringLiteral("needs %1x%2, has %3x%4")
+            .arg(need.width())
+            .arg(need.height())
+            .arg(room.width())
+            .arg(room.height());
+    }
+
+    // The width a title bar needs: the title in bold, and beside it the
+    // window's icon and up to three buttons of about 24 pixels each.
+    static int TitleBarWidth(const QString& title) {
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        return QFontMetrics(bold).horizontalAdvance(title) + 4 * 24;
+    }
 
     // Answers the next modal box with `button` (or Escape when null).
     void AnswerNextBox(Seen& seen, std::function<void(QMessageBox*)> answer) {
@@ -369,6 +395,13 @@ class DialogsTest : public QObject {
                 seen.buttons << button->text().remove('&');
             }
             seen.buttons.sort();
+            seen.width = box->width();
+            seen.clipped = QStringLiteral("no label shows the text");
+            for (const QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->isVisible() && label->text() == seen.text) {
+                    seen.clipped = Clipped(label);
+                }
+            }
             answer(box);
         });
     }
@@ -383,6 +416,42 @@ class DialogsTest : public QObject {
         QCOMPARE(seen.title, QStringLiteral("Brimwick"));
         QCOMPARE(seen.text, QStringLiteral("System file lose!"));
         QCOMPARE(seen.buttons, QStringList{"OK"});
+    }
+
+    // Every box shows its whole text and is wide enough for its title: the
+    // shortest text, the longest error, and the confirmation.
+    void boxesShowTheirWholeTextAndTitle_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title"); // empty: a plain message
+        QTest::newRow("missing folder") << "System file lose!" << QString();
+        QTest::newRow("run error")
+            << "Run error: The process cannot access the file because it is being used by "
+               "another process."
+            << QString();
+        QTest::newRow("run error longer than a box may grow")
+            << "Run error: The requested operation could not be completed because the program "
+               "file vsbsetup.exe in the folder NT6x64 beside the installer was refused by the "
+               "system's security policy, which an administrator has set for this computer."
+            << QString();
+        QTest::newRow("confirmation") << "Are you sure to continue?" << "Confirm";
+    }
+    void boxesShowTheirWholeTextAndTitle() {
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        QWidget owner;
+        QtDialogs dialogs(QStringLiteral("Brimwick"), &owner);
+        Seen seen;
+        AnswerNextBox(seen, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+        if (title.isEmpty()) {
+            dialogs.Message(text.toStdString());
+        } else {
+            QVERIFY(dialogs.Confirm(text.toStdString(), title.toStdString()));
+        }
+        QCOMPARE(seen.text, text);
+        QCOMPARE(seen.title, title.isEmpty() ? QStringLiteral("Brimwick") : title);
+        QVERIFY2(seen.clipped.isEmpty(), qPrintable(seen.clipped));
+        QVERIFY2(seen.width >= TitleBarWidth(seen.title),
+                 qPrintable(QStringLiteral("%1 < %2").arg(seen.width).arg(TitleBarWidth(seen.title))));
     }
 
     void confirmationIsTrueOnlyForOk() {
