@@ -169,8 +169,8 @@ Status storeBasic(const BasicForm& form, BasicConfig& record, const AnsiCodec& c
         return dhcp.error();
     }
     r.setDhcp(dhcp.value());
-    if (auto s =
-            storeIpv4(form.deviceIp, false, caption::kDeviceIp, [&](const Ipv4& a) { r.setDeviceIp(a); });
+    if (auto s = storeIpv4(form.deviceIp, false, caption::kDeviceIp,
+                           [&](const Ipv4& a) { r.setDeviceIp(a); });
         !s) {
         return s;
     }
@@ -179,8 +179,8 @@ Status storeBasic(const BasicForm& form, BasicConfig& record, const AnsiCodec& c
         !s) {
         return s;
     }
-    if (auto s =
-            storeIpv4(form.gateway, false, caption::kGateway, [&](const Ipv4& a) { r.setGateway(a); });
+    if (auto s = storeIpv4(form.gateway, false, caption::kGateway,
+                           [&](const Ipv4& a) { r.setGateway(a); });
         !s) {
         return s;
     }

@@ -24,7 +24,8 @@ void BoxMessages::show(const QString& text) {
     bold.setBold(true);
     constexpr int kTitleBarButtonsRoom = 120;
     if (auto* buttons = box.findChild<QDialogButtonBox*>()) {
-        buttons->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(title) + kTitleBarButtonsRoom);
+        buttons->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(title) +
+                                 kTitleBarButtonsRoom);
     }
     box.exec();
 }

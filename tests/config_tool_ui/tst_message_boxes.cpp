@@ -2,6 +2,7 @@
 // are up: each shows its whole text, however long, and is wide enough for
 // its title beside a window's title-bar buttons.
 #include "form1_services.h"
+#include "text_fit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,36 +10,11 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 
 using namespace quillon;
 
 namespace {
-
-// Whether a label has room for all of its text, wrapped as the label wraps.
-QString clipped(const QLabel* label) {
-    const QRect room = label->contentsRect();
-    const int flags = label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
-    const QRect need =
-        label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000), flags, label->text());
-    if (need.width() <= room.width() && need.height() <= room.height()) {
-        return {};
-    }
-    return QStringLiteral("needs %1x%2, has %3x%4")
-        .arg(need.width())
-        .arg(need.height())
-        .arg(room.width())
-        .arg(room.height());
-}
-
-// The width a title bar needs: the title in bold, and beside it the
-// window's icon and up to three buttons of about 24 pixels each.
-int titleBarWidth(const QString& title) {
-    QFont bold = QApplication::font();
-    bold.setBold(true);
-    return QFontMetrics(bold).horizontalAdvance(title) + 4 * 24;
-}
 
 struct Seen {
     QString title;
@@ -65,7 +41,7 @@ void readNextBox(Seen& seen) {
         seen.clippedText = QStringLiteral("no label shows the text");
         for (const QLabel* label : box->findChildren<QLabel*>()) {
             if (label->isVisible() && label->text() == seen.text) {
-                seen.clippedText = clipped(label);
+                seen.clippedText = textfit::clipped(label);
             }
         }
         box->button(QMessageBox::Ok)->click();
@@ -83,8 +59,10 @@ class MessageBoxes : public QObject {
     // The longest message of each kind, and the shortest.
     void wholeTextAndTitle_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("longest refusal") << "端口1 RX打包长度：超出范围（-2147483648..2147483647），设置未发送！";
-        QTest::newRow("refusal of a text") << "端口2 DNS名：含有当前代码页无法表示的字符，设置未发送！";
+        QTest::newRow("longest refusal")
+            << "端口1 RX打包长度：超出范围（-2147483648..2147483647），设置未发送！";
+        QTest::newRow("refusal of a text")
+            << "端口2 DNS名：含有当前代码页无法表示的字符，设置未发送！";
         QTest::newRow("refusal of an address") << "网关：IP地址格式错误（第3段为空），设置未发送！";
         QTest::newRow("library failure") << "设置设备数据失败！";
         QTest::newRow("success") << "设置设备数据,成功！";
@@ -92,8 +70,8 @@ class MessageBoxes : public QObject {
         QTest::newRow("missing routine")
             << "在 libOrbiskCfgDll.so 中找不到函数 Orbisk_SEARCH，程序将退出。";
         QTest::newRow("longer than a box may grow")
-            << "找不到动态链接库 " + QString(30, 'x') + "/" + QString(40, 'y') + "/libOrbiskCfgDll.so " +
-                   QString(20, u'长') + "，程序将退出。";
+            << "找不到动态链接库 " + QString(30, 'x') + "/" + QString(40, 'y') +
+                   "/libOrbiskCfgDll.so " + QString(20, u'长') + "，程序将退出。";
     }
     void wholeTextAndTitle() {
         QFETCH(QString, text);
@@ -106,8 +84,10 @@ class MessageBoxes : public QObject {
         QCOMPARE(seen.text, text);
         QCOMPARE(seen.buttons, QStringList{"OK"});
         QVERIFY2(seen.clippedText.isEmpty(), qPrintable(seen.clippedText));
-        QVERIFY2(seen.width >= titleBarWidth(seen.title),
-                 qPrintable(QStringLiteral("%1 < %2").arg(seen.width).arg(titleBarWidth(seen.title))));
+        QVERIFY2(
+            seen.width >= textfit::titleBarWidth(seen.title),
+            qPrintable(
+                QStringLiteral("%1 < %2").arg(seen.width).arg(textfit::titleBarWidth(seen.title))));
     }
 };
 

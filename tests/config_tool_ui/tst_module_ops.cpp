@@ -698,7 +698,7 @@ class ModuleOps : public QObject {
         putField(a, kName, 21, ascii("A-much-longer-name"));
         o.read(a);
         f.Text1->setText("模块一");
-        userClick(f.Check1[1]);          // serial negotiation off
+        userClick(f.Check1[1]); // serial negotiation off
         f.MBox1[1]->setText("255.0.0.0");
         f.MBox1[2]->setText("10.9.8.7"); // typed short groups
         f.Combo3->setCurrentIndex(2);
@@ -915,22 +915,31 @@ class ModuleOps : public QObject {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("then");
         QTest::addColumn<QString>("message"); // empty: sent, the field as read
-        QTest::newRow("device IP") << "MBox1(0)" << ""
+        QTest::newRow("device IP") << "MBox1(0)"
+                                   << ""
                                    << "设备IP：IP地址为空，设置未发送！";
-        QTest::newRow("mask") << "MBox1(1)" << ""
+        QTest::newRow("mask") << "MBox1(1)"
+                              << ""
                               << "子网掩码：IP地址为空，设置未发送！";
-        QTest::newRow("gateway") << "MBox1(2)" << ""
+        QTest::newRow("gateway") << "MBox1(2)"
+                                 << ""
                                  << "网关：IP地址为空，设置未发送！";
-        QTest::newRow("gateway, disabled by DHCP") << "MBox1(2)" << "DHCP"
+        QTest::newRow("gateway, disabled by DHCP") << "MBox1(2)"
+                                                   << "DHCP"
                                                    << "网关：IP地址为空，设置未发送！";
-        QTest::newRow("port 1 destination, client mode") << "MBox1(3)" << ""
-                                                         << "端口1 目的IP：IP地址为空，设置未发送！";
+        QTest::newRow("port 1 destination, client mode")
+            << "MBox1(3)"
+            << ""
+            << "端口1 目的IP：IP地址为空，设置未发送！";
         QTest::newRow("port 1 destination, then a server mode") << "MBox1(3)"
-                                                                << "server" << "";
-        QTest::newRow("port 2 address") << "MBox1(4)" << ""
+                                                                << "server"
+                                                                << "";
+        QTest::newRow("port 2 address") << "MBox1(4)"
+                                        << ""
                                         << "端口2 目的IP：IP地址为空，设置未发送！";
         QTest::newRow("port 2 address, then a domain name") << "MBox1(4)"
-                                                            << "domain" << "";
+                                                            << "domain"
+                                                            << "";
     }
     void emptiedAddressBox() {
         QFETCH(QString, box);
@@ -1140,8 +1149,7 @@ class ModuleOps : public QObject {
                                                  {"Combo6", "端口2 网络模式"}};
             f.Command4_Click();
             QCOMPARE(h.library.count(Routine::SetCfg), std::size_t{0});
-            QCOMPARE(h.messages.shown,
-                     QStringList{fields.value(list) + "：未选择，设置未发送！"});
+            QCOMPARE(h.messages.shown, QStringList{fields.value(list) + "：未选择，设置未发送！"});
         }
     }
 

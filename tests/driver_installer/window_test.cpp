@@ -3,6 +3,7 @@
 
 #include "fakes.h"
 #include "qt_dialogs.h"
+#include "text_fit.h"
 #include "untMain.h"
 
 #include <QAbstractButton>
@@ -357,30 +358,6 @@ class DialogsTest : public QObject {
         int width = 0;
     };
 
-    // Whether a label has room for all of its text, wrapped as it wraps.
-    static QString Clipped(const QLabel* label) {
-        const QRect room = label->contentsRect();
-        const int flags = label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
-        const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
-                                                             flags, label->text());
-        if (need.width() <= room.width() && need.height() <= room.height()) {
-            return {};
-        }
-        return QStringLiteral("needs %1x%2, has %3x%4")
-            .arg(need.width())
-            .arg(need.height())
-            .arg(room.width())
-            .arg(room.height());
-    }
-
-    // The width a title bar needs: the title in bold, and beside it the
-    // window's icon and up to three buttons of about 24 pixels each.
-    static int TitleBarWidth(const QString& title) {
-        QFont bold = QApplication::font();
-        bold.setBold(true);
-        return QFontMetrics(bold).horizontalAdvance(title) + 4 * 24;
-    }
-
     // Answers the next modal box with `button` (or Escape when null).
     void AnswerNextBox(Seen& seen, std::function<void(QMessageBox*)> answer) {
         QTimer::singleShot(0, this, [this, &seen, answer] {
@@ -399,7 +376,7 @@ class DialogsTest : public QObject {
             seen.clipped = QStringLiteral("no label shows the text");
             for (const QLabel* label : box->findChildren<QLabel*>()) {
                 if (label->isVisible() && label->text() == seen.text) {
-                    seen.clipped = Clipped(label);
+                    seen.clipped = textfit::clipped(label);
                 }
             }
             answer(box);
@@ -433,7 +410,8 @@ class DialogsTest : public QObject {
                "file vsbsetup.exe in the folder NT6x64 beside the installer was refused by the "
                "system's security policy, which an administrator has set for this computer."
             << QString();
-        QTest::newRow("confirmation") << "Are you sure to continue?" << "Confirm";
+        QTest::newRow("confirmation") << "Are you sure to continue?"
+                                      << "Confirm";
     }
     void boxesShowTheirWholeTextAndTitle() {
         QFETCH(QString, text);
@@ -450,8 +428,10 @@ class DialogsTest : public QObject {
         QCOMPARE(seen.text, text);
         QCOMPARE(seen.title, title.isEmpty() ? QStringLiteral("Brimwick") : title);
         QVERIFY2(seen.clipped.isEmpty(), qPrintable(seen.clipped));
-        QVERIFY2(seen.width >= TitleBarWidth(seen.title),
-                 qPrintable(QStringLiteral("%1 < %2").arg(seen.width).arg(TitleBarWidth(seen.title))));
+        QVERIFY2(
+            seen.width >= textfit::titleBarWidth(seen.title),
+            qPrintable(
+                QStringLiteral("%1 < %2").arg(seen.width).arg(textfit::titleBarWidth(seen.title))));
     }
 
     void confirmationIsTrueOnlyForOk() {
