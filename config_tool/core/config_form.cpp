@@ -9,15 +9,27 @@ std::string portCaption(PortId port, const char* name) {
            name;
 }
 
-// Applies an IPv4 box to a field; a box with no digit leaves the field alone.
+// Applies an IPv4 box to a field.
+//
+// A box without any digit holds no address. While the box is shown that is
+// an address the user emptied or never filled in, and it is refused like
+// any other malformed address: leaving the field alone would report
+// success while the module keeps its old address. A hidden box is one the
+// user cannot fill in (port 1's destination in a server mode, port 2's
+// address while its destination is a domain name); port 2's address box is
+// exactly the one the read leaves unfilled for a module in domain mode, so
+// an empty hidden box leaves its field as the last read returned it, and
+// such a module can still be written.
 template <class Setter>
-Status storeIpv4(std::string_view text, std::string_view field, Setter set) {
+Status storeIpv4(std::string_view text, bool hidden, std::string_view field, Setter set) {
     auto parsed = parseIpv4Box(text, field);
     if (!parsed) {
         return parsed.error();
     }
     if (parsed.value()) {
         set(*parsed.value());
+    } else if (!hidden) {
+        return makeError(std::string(field), kReasonIpv4Empty);
     }
     return {};
 }
@@ -96,7 +108,7 @@ Status storePortFields(PortId port, const PortForm& form, PortConfig& r, const A
         !s) {
         return s;
     }
-    return storeIpv4(form.destIp, portCaption(port, caption::kDestIp),
+    return storeIpv4(form.destIp, form.destIpHidden, portCaption(port, caption::kDestIp),
                      [&](const Ipv4& a) { r.setDestIp(a); });
 }
 
@@ -157,18 +169,18 @@ Status storeBasic(const BasicForm& form, BasicConfig& record, const AnsiCodec& c
         return dhcp.error();
     }
     r.setDhcp(dhcp.value());
-    if (auto s =
-            storeIpv4(form.deviceIp, caption::kDeviceIp, [&](const Ipv4& a) { r.setDeviceIp(a); });
+    if (auto s = storeIpv4(form.deviceIp, false, caption::kDeviceIp,
+                           [&](const Ipv4& a) { r.setDeviceIp(a); });
         !s) {
         return s;
     }
-    if (auto s = storeIpv4(form.subnetMask, caption::kSubnetMask,
+    if (auto s = storeIpv4(form.subnetMask, false, caption::kSubnetMask,
                            [&](const Ipv4& a) { r.setSubnetMask(a); });
         !s) {
         return s;
     }
-    if (auto s =
-            storeIpv4(form.gateway, caption::kGateway, [&](const Ipv4& a) { r.setGateway(a); });
+    if (auto s = storeIpv4(form.gateway, false, caption::kGateway,
+                           [&](const Ipv4& a) { r.setGateway(a); });
         !s) {
         return s;
     }

@@ -12,6 +12,8 @@
 //        only when every field encodes are the records replaced and laid onto
 //        cfgOut. On error nothing changes and the library must not be called;
 //        the Error names the first field (in the write's order) that failed.
+//        An address box without a digit is such an error unless the box is
+//        hidden (PortForm::destIpHidden); an empty text keeps its field.
 #pragma once
 
 #include "ansi_text.h"
@@ -86,6 +88,9 @@ struct PortForm {
     int clearSerialOnConnect = kUnchecked;
     int destIsDomain = -1; // list index: 0 "IP", 1 "域名"
     std::string dnsName;
+    // The address box is hidden: when it holds no digit the field keeps its
+    // bytes instead of the write being refused (see storeForm).
+    bool destIpHidden = false;
 
     // Filled by showPort only: which bytes had no state or entry of their own.
     bool portEnabledUnshowable = false;

@@ -57,6 +57,7 @@ inline constexpr const char* kReasonTooLong =
     "超出长度"; // followed by the limit, e.g. "超出长度（最多21字节）"
 inline constexpr const char* kReasonHasNul = "含有空字符";
 inline constexpr const char* kReasonIpv4Malformed = "IP地址格式错误";
+inline constexpr const char* kReasonIpv4Empty = "IP地址为空";
 
 // --- Flags whose box state equals the byte: dhcp, portEnabled,
 // randomLocalPort, clearSerialOnConnect.
@@ -118,8 +119,9 @@ Status storeText(std::string_view text, std::span<std::uint8_t> field, const Ans
 std::string showIpv4(const Ipv4& address);
 // The text of a masked box ("000.000.000.000;_"), as QLineEdit::text() gives
 // it (prompt characters dropped, dots kept) or with the prompts still in:
-//   - no digit at all ("", "...", "___.___.___.___"): std::nullopt, meaning
-//     "leave the field as it was";
+//   - no digit at all ("", "...", "___.___.___.___"): std::nullopt, the box
+//     holds no address (storeForm refuses that for a shown box and keeps
+//     the field for a hidden one);
 //   - four groups split at ".", each only decimal digits and 0..255: the
 //     address, first group first;
 //   - anything else (a group empty, not a number, above 255, holding "_",

@@ -105,10 +105,15 @@ void fill(QLineEdit* box, const std::string& utf8) {
 
 // A list shows the entry `index`, or none for -1 (a byte that has no entry:
 // the empty field tells the user so, and the byte survives an untouched
-// write). Choosing the entry a list already has runs nothing.
+// write). Choosing the entry a list already has runs nothing. With no entry
+// chosen the entry field is emptied in any case: it may still hold the
+// start-up text or something typed, which would pass for the module's value.
 void choose(QComboBox* list, int index) {
     if (list->currentIndex() != index) {
         list->setCurrentIndex(index);
+    }
+    if (index < 0) {
+        list->setEditText(QString());
     }
 }
 
@@ -220,6 +225,7 @@ void Form1::Command4_Click() {
     port1.destIsDomain = Combo4->currentIndex();
     port1.dnsName = fromQ(Text2[2]->text());
     port1.destIp = ipBoxText(MBox1[3]);
+    port1.destIpHidden = MBox1[3]->isHidden();
 
     PortForm port2;
     port2.portEnabled = checkValue(Check8);
@@ -234,6 +240,9 @@ void Form1::Command4_Click() {
     port2.destIsDomain = Combo5->currentIndex();
     port2.dnsName = fromQ(Text2[5]->text());
     port2.destIp = ipBoxText(MBox1[4]);
+    // Hidden while the destination is a domain name; a read of such a
+    // module leaves it unfilled, and it must not stop the write then.
+    port2.destIpHidden = MBox1[4]->isHidden();
 
     SerialForm serial;
     serial.baudRate = fromQ(Text5[0]->text());

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QMessageBox>
 
 #include <chrono>
@@ -10,11 +12,21 @@
 namespace quillon::ui {
 
 void BoxMessages::show(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
-                    QMessageBox::Ok, parent_);
-    // The texts are short ("未搜索到设备！"); without a floor on the width the
-    // window manager cuts the title down to a few letters.
-    box.setStyleSheet(QStringLiteral("QLabel { min-width: 16em; }"));
+    const QString title = QCoreApplication::applicationName();
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent_);
+    // The box sizes itself to its text (wider, then wrapped), so the end of
+    // a long refusal ("设置未发送！") is never cut off; nothing may put a
+    // fixed width on the text's label. A short text alone would leave the
+    // box too narrow for the window manager to show the title beside the
+    // title-bar buttons, so the button row is given the title's width: the
+    // title in bold, and room for the window icon and three buttons.
+    QFont bold = box.font();
+    bold.setBold(true);
+    constexpr int kTitleBarButtonsRoom = 120;
+    if (auto* buttons = box.findChild<QDialogButtonBox*>()) {
+        buttons->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(title) +
+                                 kTitleBarButtonsRoom);
+    }
     box.exec();
 }
 

@@ -116,6 +116,14 @@ void makeEditableList(QComboBox* combo) {
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCompleter(nullptr);
     QLineEdit* edit = combo->lineEdit();
+    // When an edit ends (Enter, Tab, a click elsewhere) Qt's combo box makes
+    // the first entry whose text equals the typed text the chosen one, which
+    // would run the list's handler for typing and, with several entries of
+    // one text, choose another than the user picked. Typing is no choice
+    // here: only the list itself (its popup, or the arrow keys while it is
+    // closed) chooses, so the combo box does not listen to the end of an edit.
+    QObject::disconnect(edit, &QLineEdit::editingFinished, combo, nullptr);
+    QObject::disconnect(edit, &QLineEdit::returnPressed, combo, nullptr);
     QObject::connect(edit, &QLineEdit::textEdited, combo, [combo, edit](const QString& typed) {
         const int index = combo->currentIndex();
         if (index < 0 || typed == combo->itemText(index)) {

@@ -90,7 +90,9 @@ void setCheckValue(QCheckBox* box, int value);
 // Makes a combo box behave as the form's editable lists: the user may type
 // into the entry field; typing is no selection (it raises nothing) but it
 // leaves no entry chosen (index -1) once the text differs from the chosen
-// entry; typed texts are never added as entries.
+// entry, and ending the edit (Enter, Tab, a click elsewhere) chooses no
+// entry either, not even one whose text was typed; typed texts are never
+// added as entries. Only the open list and the arrow keys choose.
 void makeEditableList(QComboBox* combo);
 
 } // namespace quillon::ui

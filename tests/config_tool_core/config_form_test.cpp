@@ -159,7 +159,10 @@ TEST_F(ConfigForm, WriteWithoutAnyReadSendsZerosWhereNoControlSupplies) {
     ConfigBuffers b;
     BasicForm basic;
     basic.deviceIp = "192.168.001.254";
+    basic.subnetMask = "000.000.000.000";
+    basic.gateway = "0.0.0.0";
     PortForm p1;
+    p1.destIp = "0.0.0.0";
     p1.networkMode = 0;
     p1.localPort = "0";
     p1.destPort = "0";
@@ -259,6 +262,8 @@ TEST_F(ConfigForm, AnyFieldThatCannotBeEncodedStopsTheWholeWriteAndNamesTheField
 TEST_F(ConfigForm, TheFirstFailingFieldInWriteOrderIsReported) {
     ConfigBuffers b;
     BasicForm basic;
+    basic.deviceIp = "1.2.3.4";
+    basic.subnetMask = "255.0.0.0";
     basic.gateway = "1.2.3";
     PortForm p1;
     p1.localPort = "bad";
@@ -292,21 +297,53 @@ TEST_F(ConfigForm, UnshowableBytesSurviveUntilTheUserChoosesOtherwise) {
     EXPECT_FALSE(storeForm(basic, p1, p2, SerialForm{}, b, *codec));
 }
 
-TEST_F(ConfigForm, EmptyAddressBoxesAndEmptyTextsKeepTheirFields) {
+TEST_F(ConfigForm, AnEmptyAddressBoxIsRefusedUnlessHiddenAndAnEmptyTextKeepsItsField) {
     ConfigBuffers b;
     b.cfgIn = sampleBlock();
     b.keepRead();
-    BasicForm basic = showBasic(b.basicCfg, *codec);
-    PortForm p1 = showPort(b.port1Cfg, *codec);
+    const BasicForm basic = showBasic(b.basicCfg, *codec);
+    const PortForm p1 = showPort(b.port1Cfg, *codec);
     PortForm p2 = showPort(b.port2Cfg, *codec);
-    // Port 2's address box was never filled (its domain name was shown).
-    p2.destIp = "";
-    p2.dnsName = "";
-    basic.gateway = "...";
-    ASSERT_TRUE(storeForm(basic, p1, p2, SerialForm{}, b, *codec));
+    p2.networkMode = 2;
+
+    // Shown boxes without a digit: refused, naming the box.
+    struct Row {
+        const char* field;
+        std::function<void(BasicForm&, PortForm&, PortForm&)> empty;
+    } rows[] = {
+        {"设备IP", [](BasicForm& f, PortForm&, PortForm&) { f.deviceIp = "..."; }},
+        {"子网掩码", [](BasicForm& f, PortForm&, PortForm&) { f.subnetMask = ""; }},
+        {"网关", [](BasicForm& f, PortForm&, PortForm&) { f.gateway = "___.___.___.___"; }},
+        {"端口1 目的IP", [](BasicForm&, PortForm& p, PortForm&) { p.destIp = "..."; }},
+        {"端口2 目的IP", [](BasicForm&, PortForm&, PortForm& p) { p.destIp = ""; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.field);
+        BasicForm bf = basic;
+        PortForm pf1 = p1;
+        PortForm pf2 = p2;
+        row.empty(bf, pf1, pf2);
+        ConfigBuffers copy = b;
+        const Status s = storeForm(bf, pf1, pf2, SerialForm{}, copy, *codec);
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.error().text(), std::string(row.field) + "：IP地址为空");
+        EXPECT_EQ(copy.cfgOut, b.cfgOut);
+    }
+
+    // Hidden boxes without a digit leave their fields as read; a hidden box
+    // that holds an address is written like any other. Empty texts leave
+    // their fields.
+    PortForm pf1 = p1;
+    pf1.destIp = "010.020.030.040";
+    pf1.destIpHidden = true;
+    PortForm pf2 = p2;
+    pf2.destIp = "...";
+    pf2.destIpHidden = true;
+    pf2.dnsName = "";
+    ASSERT_TRUE(storeForm(basic, pf1, pf2, SerialForm{}, b, *codec));
     EXPECT_EQ(b.cfgOut.port2().destIp(), b.cfgIn.port2().destIp());
     EXPECT_EQ(b.cfgOut.port2().dnsName()[19], 0x62);
-    EXPECT_EQ(b.cfgOut.basic().gateway(), b.cfgIn.basic().gateway());
+    EXPECT_EQ(b.cfgOut.port1().destIp(), (Ipv4{10, 20, 30, 40}));
 }
 
 TEST_F(ConfigForm, StorePortIsAllOrNothingOnItsOwn) {

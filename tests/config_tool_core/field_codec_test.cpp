@@ -220,7 +220,7 @@ TEST(Ipv4Coding, WriteParsesFourGroupsFirstGroupFirst) {
     }
 }
 
-TEST(Ipv4Coding, EmptyBoxMeansLeaveTheFieldAndPartlyFilledIsAnError) {
+TEST(Ipv4Coding, EmptyBoxHoldsNoAddressAndPartlyFilledIsAnError) {
     for (const char* empty : {"", "...", "___.___.___.___", " . . . "}) {
         SCOPED_TRACE(empty);
         auto v = parseIpv4Box(empty, "目的IP");

@@ -487,6 +487,44 @@ class ModuleOps : public QObject {
         COMPARE_BLOCK(*sent, expected);
     }
 
+    // A mode byte above 3 leaves its list with nothing chosen, and the list
+    // then shows an empty entry field, whatever the window showed before:
+    // the start-up texts, a typed text, or an entry of an earlier read.
+    void unshowableModeShowsAnEmptyList_data() {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("fresh window") << "fresh";
+        QTest::newRow("typed into both lists") << "typed";
+        QTest::newRow("after a read of modes 1 and 3") << "read";
+        QTest::newRow("after a read of modes above 3") << "unshowable";
+    }
+    void unshowableModeShowsAnEmptyList() {
+        QFETCH(QString, before);
+        Ops o;
+        auto& f = o.f;
+        Bytes b = blockA();
+        b[kPort1 + kMode] = 7;
+        b[kPort2 + kMode] = 9;
+        if (before == "typed") {
+            userType(f.Combo3, "UDP");
+            userType(f.Combo6, "TCP");
+        } else if (before == "read") {
+            o.read(blockA());
+            QCOMPARE(f.Combo6->currentText(), QStringLiteral("UDP CLIENT"));
+        } else if (before == "unshowable") {
+            o.read(b);
+        }
+        o.read(b);
+        for (QComboBox* list : {f.Combo3, f.Combo6}) {
+            QCOMPARE(list->currentIndex(), -1);
+            QCOMPARE(list->currentText(), QString());
+        }
+        // Untouched, the bytes go back as they came.
+        const auto sent = o.write();
+        QVERIFY(sent);
+        QCOMPARE((*sent)[kPort1 + kMode], std::uint8_t{7});
+        QCOMPARE((*sent)[kPort2 + kMode], std::uint8_t{9});
+    }
+
     // A read that the library answers with a block no control can show in
     // full does not upset the form: names of 21 bytes without a zero byte,
     // and bytes the code page does not define.
@@ -580,6 +618,11 @@ class ModuleOps : public QObject {
     void writeWithoutRead() {
         Ops o;
         auto& f = o.f;
+        // The mask and the gateway are shown and empty.
+        QVERIFY(!o.write());
+        QCOMPARE(o.h.messages.shown.last(), QStringLiteral("子网掩码：IP地址为空，设置未发送！"));
+        f.MBox1[1]->setText("255.255.255.000");
+        f.MBox1[2]->setText("192.168.001.001");
         QVERIFY(!o.write());
         QCOMPARE(o.h.messages.shown.last(), QStringLiteral("端口2 网络模式：未选择，设置未发送！"));
         f.Combo6->setCurrentIndex(0);
@@ -589,11 +632,20 @@ class ModuleOps : public QObject {
         QVERIFY(std::all_of(f.cfgOut.bytes.begin(), f.cfgOut.bytes.end(),
                             [](auto v) { return v == 0; }));
         f.Combo5->setCurrentIndex(0);
+        // Port 2's address is shown and empty; port 1's is hidden by the
+        // server mode and its field stays as it is.
+        QVERIFY(!o.write());
+        QCOMPARE(o.h.messages.shown.last(),
+                 QStringLiteral("端口2 目的IP：IP地址为空，设置未发送！"));
+        f.MBox1[4]->setText("010.000.000.002");
 
         const auto sent = o.write();
         QVERIFY(sent);
         Bytes expected(286, 0);
         putIp(expected, kDeviceIp, {192, 168, 1, 254}); // the start-up default
+        putIp(expected, kMask, {255, 255, 255, 0});
+        putIp(expected, kGateway, {192, 168, 1, 1});
+        putIp(expected, kPort2 + kDestIp, {10, 0, 0, 2});
         expected[kPort1 + kClose] = 2;
         expected[kPort2 + kClose] = 2;
         putSerial(expected, kPort1, 115200, 8, 1, 4);
@@ -637,8 +689,8 @@ class ModuleOps : public QObject {
     }
 
     // Edits of every kind reach their bytes; texts are cleared after the
-    // new text, an empty text and an IPv4 box without digits leave their
-    // field, and the one set of serial values goes to both ports.
+    // new text, an empty text leaves its field, and the one set of serial
+    // values goes to both ports.
     void editsReachTheirBytes() {
         Ops o;
         auto& f = o.f;
@@ -646,8 +698,8 @@ class ModuleOps : public QObject {
         putField(a, kName, 21, ascii("A-much-longer-name"));
         o.read(a);
         f.Text1->setText("模块一");
-        userClick(f.Check1[1]);          // serial negotiation off
-        f.MBox1[1]->clear();             // no digit: the mask stays
+        userClick(f.Check1[1]); // serial negotiation off
+        f.MBox1[1]->setText("255.0.0.0");
         f.MBox1[2]->setText("10.9.8.7"); // typed short groups
         f.Combo3->setCurrentIndex(2);
         f.Text2[1]->setText(" 65535 ");
@@ -674,6 +726,7 @@ class ModuleOps : public QObject {
         Bytes e = a;
         putField(e, kName, 21, Bytes{0xC4, 0xA3, 0xBF, 0xE9, 0xD2, 0xBB});
         e[kSerialNeg] = 0;
+        putIp(e, kMask, {255, 0, 0, 0});
         putIp(e, kGateway, {10, 9, 8, 7});
         e[kPort1 + kMode] = 2;
         put16(e, kPort1 + kDestPort, 65535);
@@ -853,6 +906,100 @@ class ModuleOps : public QObject {
         COMPARE_FORM(before, snapshot(f));
     }
 
+    // An address box emptied by the user: while it is shown the write is
+    // refused with the field's name, so that success is never reported for
+    // an address the module did not get. Hidden (port 1's in a server mode,
+    // port 2's while its destination is a domain name) it is no address the
+    // user can fill in, and its field goes back as read.
+    void emptiedAddressBox_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("message"); // empty: sent, the field as read
+        QTest::newRow("device IP") << "MBox1(0)"
+                                   << ""
+                                   << "设备IP：IP地址为空，设置未发送！";
+        QTest::newRow("mask") << "MBox1(1)"
+                              << ""
+                              << "子网掩码：IP地址为空，设置未发送！";
+        QTest::newRow("gateway") << "MBox1(2)"
+                                 << ""
+                                 << "网关：IP地址为空，设置未发送！";
+        QTest::newRow("gateway, disabled by DHCP") << "MBox1(2)"
+                                                   << "DHCP"
+                                                   << "网关：IP地址为空，设置未发送！";
+        QTest::newRow("port 1 destination, client mode")
+            << "MBox1(3)"
+            << ""
+            << "端口1 目的IP：IP地址为空，设置未发送！";
+        QTest::newRow("port 1 destination, then a server mode") << "MBox1(3)"
+                                                                << "server"
+                                                                << "";
+        QTest::newRow("port 2 address") << "MBox1(4)"
+                                        << ""
+                                        << "端口2 目的IP：IP地址为空，设置未发送！";
+        QTest::newRow("port 2 address, then a domain name") << "MBox1(4)"
+                                                            << "domain"
+                                                            << "";
+    }
+    void emptiedAddressBox() {
+        QFETCH(QString, box);
+        QFETCH(QString, then);
+        QFETCH(QString, message);
+        Ops o;
+        auto& f = o.f;
+        const Bytes a = blockA();
+        o.read(a);
+        auto* edit = f.findChild<QLineEdit*>(box);
+        QVERIFY(edit != nullptr);
+        edit->clear();
+        if (then == "DHCP") {
+            userClick(f.Check1[0]);
+            QVERIFY(!edit->isEnabled());
+        } else if (then == "server") {
+            f.Combo3->setCurrentIndex(0);
+        } else if (then == "domain") {
+            f.Combo5->setCurrentIndex(1);
+        }
+        QCOMPARE(edit->isHidden(), message.isEmpty());
+        const Bytes out = o.cfgOut();
+        const auto sent = o.write();
+        if (message.isEmpty()) {
+            QVERIFY(sent);
+            Bytes expected = afterPlainWrite(a);
+            if (then == "server") {
+                expected[kPort1 + kMode] = 0;
+            } else {
+                expected[kPort2 + kKind] = 1;
+            }
+            COMPARE_BLOCK(*sent, expected);
+        } else {
+            QVERIFY(!sent);
+            QCOMPARE(o.h.messages.shown, QStringList{message});
+            COMPARE_BLOCK(o.cfgOut(), out);
+        }
+    }
+
+    // A module whose port 2 destination is a domain name, read in a fresh
+    // window: its address box was never filled and is hidden, so the write
+    // goes out with the address as read. Choosing "IP" shows the empty box,
+    // which the write then refuses.
+    void domainModuleInAFreshWindow() {
+        Ops o;
+        Bytes b = blockA();
+        b[kPort2 + kKind] = 1;
+        o.read(b);
+        QVERIFY(o.f.MBox1[4]->isHidden());
+        QCOMPARE(o.f.MBox1[4]->text(), QStringLiteral("..."));
+        auto sent = o.write();
+        QVERIFY(sent);
+        COMPARE_BLOCK(*sent, afterPlainWrite(b));
+
+        o.f.Combo5->setCurrentIndex(0);
+        QVERIFY(!o.write());
+        QCOMPARE(o.h.messages.shown.last(),
+                 QStringLiteral("端口2 目的IP：IP地址为空，设置未发送！"));
+    }
+
     // An address typed into a masked box key by key, as a user does: the
     // unused rest of each group is no part of the number.
     void typedAddresses() {
@@ -871,6 +1018,139 @@ class ModuleOps : public QObject {
         QVERIFY(sent);
         QCOMPARE(Bytes(sent->begin() + kPort1 + kDestIp, sent->begin() + kPort1 + kDestIp + 4),
                  (Bytes{192, 168, 1, 5}));
+    }
+
+    // ------------------------------------------------ typing into a list
+
+    // Typing an item's very text into a list's entry field and ending the
+    // edit (Enter, Tab, a click on another control) chooses nothing: the
+    // list is left with no entry chosen and its rule does not run. Three
+    // modules share the name "Mod" and the third is chosen; two adapters
+    // are listed and the first is chosen; module 3 has been read.
+    void typedItemTextChoosesNothing_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("finish");
+        for (const char* list : {"Combo1", "Combo2", "Combo3", "Combo4", "Combo5", "Combo6"}) {
+            for (const char* finish : {"Enter", "Tab", "click"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(list, finish)))
+                    << QString(list) << QString(finish);
+            }
+        }
+    }
+    void typedItemTextChoosesNothing() {
+        QFETCH(QString, list);
+        QFETCH(QString, finish);
+        FormHarness h;
+        auto& f = h.f();
+        h.adapters.records = {
+            adapterRecord("Lab adapter", "192.168.77.1", "192.168.77.254", kAdapterMac),
+            adapterRecord("Other adapter", "10.1.1.1", "10.1.1.254", {2, 0, 0, 0x0A, 0, 2})};
+        f.Command1_Click();
+        std::vector<EntryBytes> modules(3);
+        for (std::size_t i = 0; i < modules.size(); ++i) {
+            modules[i].mac = {0x02, 0x4F, 0x52, 0x00, 0x00, static_cast<std::uint8_t>(i + 1)};
+            modules[i].name = ascii("Mod");
+        }
+        h.library.searchFill = searchTableBytes(modules);
+        h.library.script(Routine::Search, 3);
+        f.Command2_Click();
+        f.ListView1_ItemClick(3);
+        h.library.getCfgFill = blockA(); // port 1: client, 域名; port 2: UDP CLIENT, IP
+        h.library.script(Routine::GetCfg, 1);
+        f.Command3_Click();
+        QCOMPARE(f.Combo2->currentIndex(), 2);
+        h.library.calls.clear();
+
+        f.show();
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+
+        auto* combo = f.findChild<QComboBox*>(list);
+        QVERIFY(combo != nullptr);
+        // Port 1's destination list lies in the lower part of the window.
+        f.Label2_Click();
+        f.Label2_Click();
+        f.Label2_Click();
+        QString typed;
+        if (list == "Combo2") {
+            // The last letter of "Mod" deleted and typed again.
+            combo->setFocus();
+            QTest::keyClick(combo, Qt::Key_End);
+            QTest::keyClick(combo, Qt::Key_Backspace);
+            QTest::keyClick(combo, Qt::Key_D, Qt::NoModifier);
+            typed = "Mod";
+            QCOMPARE(combo->currentText(), typed);
+        } else {
+            // The text of an item other than the chosen one.
+            const QHash<QString, QString> items{{"Combo1", combo->itemText(1)},
+                                                {"Combo3", "TCP SERVER"},
+                                                {"Combo4", "IP"},
+                                                {"Combo5", "域名"},
+                                                {"Combo6", "TCP SERVER"}};
+            typed = items.value(list);
+            QVERIFY(combo->currentText() != typed);
+            userType(combo, typed);
+        }
+        QCOMPARE(QApplication::focusWidget(), combo);
+        const auto before = snapshot(f);
+
+        if (finish == "Enter") {
+            QTest::keyClick(combo, Qt::Key_Return);
+        } else if (finish == "Tab") {
+            QTest::keyClick(combo, Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != combo);
+        } else {
+            QTest::mouseClick(f.Text5[0], Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), f.Text5[0]);
+        }
+        // Nothing chosen, the typed text kept, no rule run, nothing else changed.
+        QCOMPARE(combo->currentIndex(), -1);
+        COMPARE_FORM(before, snapshot(f));
+        QVERIFY(h.library.calls.empty());
+
+        if (list == "Combo1") {
+            // The first adapter stays the chosen one.
+            QCOMPARE(f.adapterIp, std::string("192.168.77.1    "));
+            QCOMPARE(f.Label1[0]->text(), QStringLiteral("IP:192.168.77.1"));
+            h.library.script(Routine::Reset, 0);
+            f.Command5_Click();
+            const LibraryCall* call = h.library.last(Routine::Reset);
+            QVERIFY(call != nullptr);
+            QCOMPARE(call->adapter, adapterIpBytes());
+            QCOMPARE(call->moduleMac, (Bytes{0x02, 0x4F, 0x52, 0x00, 0x00, 0x03}));
+        } else if (list == "Combo2") {
+            // No module is chosen: nothing goes out, also not to module 1.
+            f.Command3_Click();
+            f.Command4_Click();
+            f.Command5_Click();
+            QVERIFY(h.library.calls.empty());
+            QCOMPARE(h.messages.shown,
+                     (QStringList{"请先选择设备！", "请先选择设备！", "请先选择设备！"}));
+
+            // Picking from the open list still chooses: the third "Mod",
+            // by keys in the list.
+            combo->setFocus();
+            combo->showPopup();
+            QAbstractItemView* view = combo->view();
+            QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+            QTest::keyClick(view, Qt::Key_End);
+            QTest::keyClick(view, Qt::Key_Return);
+            QTRY_VERIFY(!view->window()->isVisible());
+            QCOMPARE(combo->currentIndex(), 2);
+            h.library.script(Routine::Reset, 0);
+            f.Command5_Click();
+            QCOMPARE(h.library.last(Routine::Reset)->moduleMac,
+                     (Bytes{0x02, 0x4F, 0x52, 0x00, 0x00, 0x03}));
+        } else {
+            // The write refuses the list with nothing chosen.
+            const QHash<QString, QString> fields{{"Combo3", "端口1 网络模式"},
+                                                 {"Combo4", "端口1 目的IP/域名"},
+                                                 {"Combo5", "端口2 目的IP/域名"},
+                                                 {"Combo6", "端口2 网络模式"}};
+            f.Command4_Click();
+            QCOMPARE(h.library.count(Routine::SetCfg), std::size_t{0});
+            QCOMPARE(h.messages.shown, QStringList{fields.value(list) + "：未选择，设置未发送！"});
+        }
     }
 
     // ------------------------------------------------- addressing a module

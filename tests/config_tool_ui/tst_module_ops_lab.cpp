@@ -412,8 +412,13 @@ class ModuleOpsLab : public QObject {
         f.Command3_Click();
         QCOMPARE(r.messages.shown, QStringList{"获取设备数据失败！"});
         QVERIFY(snapshot(f) == before);
+        // Nothing was read: the lists and the shown address boxes still
+        // need a value before anything can be sent.
         f.Combo6->setCurrentIndex(0);
         f.Combo5->setCurrentIndex(0);
+        f.MBox1[1]->setText("255.255.255.000");
+        f.MBox1[2]->setText("010.077.000.001");
+        f.MBox1[4]->setText("010.077.000.002");
         f.Command4_Click();
         QCOMPARE(r.messages.shown.last(), QStringLiteral("设置设备数据失败！"));
         f.Command5_Click();

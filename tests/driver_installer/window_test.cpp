@@ -3,6 +3,7 @@
 
 #include "fakes.h"
 #include "qt_dialogs.h"
+#include "text_fit.h"
 #include "untMain.h"
 
 #include <QAbstractButton>
@@ -353,6 +354,8 @@ class DialogsTest : public QObject {
         QString title;
         QString text;
         QStringList buttons;
+        QString clipped; // how the text is cut off; empty when it is whole
+        int width = 0;
     };
 
     // Answers the next modal box with `button` (or Escape when null).
@@ -369,6 +372,13 @@ class DialogsTest : public QObject {
                 seen.buttons << button->text().remove('&');
             }
             seen.buttons.sort();
+            seen.width = box->width();
+            seen.clipped = QStringLiteral("no label shows the text");
+            for (const QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->isVisible() && label->text() == seen.text) {
+                    seen.clipped = textfit::clipped(label);
+                }
+            }
             answer(box);
         });
     }
@@ -383,6 +393,45 @@ class DialogsTest : public QObject {
         QCOMPARE(seen.title, QStringLiteral("Brimwick"));
         QCOMPARE(seen.text, QStringLiteral("System file lose!"));
         QCOMPARE(seen.buttons, QStringList{"OK"});
+    }
+
+    // Every box shows its whole text and is wide enough for its title: the
+    // shortest text, the longest error, and the confirmation.
+    void boxesShowTheirWholeTextAndTitle_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title"); // empty: a plain message
+        QTest::newRow("missing folder") << "System file lose!" << QString();
+        QTest::newRow("run error")
+            << "Run error: The process cannot access the file because it is being used by "
+               "another process."
+            << QString();
+        QTest::newRow("run error longer than a box may grow")
+            << "Run error: The requested operation could not be completed because the program "
+               "file vsbsetup.exe in the folder NT6x64 beside the installer was refused by the "
+               "system's security policy, which an administrator has set for this computer."
+            << QString();
+        QTest::newRow("confirmation") << "Are you sure to continue?"
+                                      << "Confirm";
+    }
+    void boxesShowTheirWholeTextAndTitle() {
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        QWidget owner;
+        QtDialogs dialogs(QStringLiteral("Brimwick"), &owner);
+        Seen seen;
+        AnswerNextBox(seen, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+        if (title.isEmpty()) {
+            dialogs.Message(text.toStdString());
+        } else {
+            QVERIFY(dialogs.Confirm(text.toStdString(), title.toStdString()));
+        }
+        QCOMPARE(seen.text, text);
+        QCOMPARE(seen.title, title.isEmpty() ? QStringLiteral("Brimwick") : title);
+        QVERIFY2(seen.clipped.isEmpty(), qPrintable(seen.clipped));
+        QVERIFY2(
+            seen.width >= textfit::titleBarWidth(seen.title),
+            qPrintable(
+                QStringLiteral("%1 < %2").arg(seen.width).arg(textfit::titleBarWidth(seen.title))));
     }
 
     void confirmationIsTrueOnlyForOk() {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -102,7 +103,17 @@ void userClick(QCheckBox* box) {
 void userType(QComboBox* combo, const QString& text) {
     combo->lineEdit()->setFocus();
     combo->lineEdit()->selectAll();
-    QTest::keyClicks(combo->lineEdit(), text);
+    // Letters of the keyboard are typed as keys; others (Chinese) arrive as
+    // the text an input method commits.
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(combo->lineEdit(), QString(c));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(combo->lineEdit(), &commit);
+        }
+    }
 }
 
 QStringList itemsOf(const QComboBox* combo) {
