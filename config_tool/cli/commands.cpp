@@ -241,7 +241,7 @@ int Cli::runBatch(std::vector<Item>& items, const std::function<Outcome(Item&)>&
         err() << "\n";
     }
 
-    std::size_t counts[4] = {};
+    std::size_t counts[5] = {};
     for (const auto& item : items) {
         ++counts[static_cast<int>(item.outcome.verdict)];
     }
@@ -256,7 +256,7 @@ int Cli::runBatch(std::vector<Item>& items, const std::function<Outcome(Item&)>&
         }
         out() << all.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else {
-        out() << padded("MODULE", 19) << padded("RESULT", 32) << padded("SOURCE", 14)
+        out() << padded("MODULE", 19) << padded("RESULT", 31) << padded("SOURCE", 24)
               << "CHANGED / DETAIL\n";
         for (const auto& item : items) {
             std::string changed;
@@ -268,14 +268,19 @@ int Cli::runBatch(std::vector<Item>& items, const std::function<Outcome(Item&)>&
                                            : (changed.empty() ? "" : changed + "; ") +
                                                  item.outcome.detail;
             out() << padded(moduleAddressText(item.mac), 19)
-                  << padded(verdictText(item.outcome.verdict), 32) << padded(item.label, 14)
+                  << padded(verdictText(item.outcome.verdict), 31) << padded(item.label, 24)
                   << detail << "\n";
         }
-        out() << items.size() << " modules " << verb << ": "
-              << counts[static_cast<int>(Verdict::Applied)] +
-                     counts[static_cast<int>(Verdict::AppliedAckLost)]
-              << " applied, " << counts[static_cast<int>(Verdict::Unchanged)] << " unchanged, "
-              << failed << " failed\n";
+        out() << items.size() << " modules " << verb << ": ";
+        if (counts[static_cast<int>(Verdict::Saved)] > 0) {
+            out() << counts[static_cast<int>(Verdict::Saved)] << " saved, ";
+        } else {
+            out() << counts[static_cast<int>(Verdict::Applied)] +
+                         counts[static_cast<int>(Verdict::AppliedAckLost)]
+                  << " applied, " << counts[static_cast<int>(Verdict::Unchanged)]
+                  << " unchanged, ";
+        }
+        out() << failed << " failed\n";
     }
     return failedStatus(failed);
 }
@@ -460,8 +465,7 @@ int Cli::backupCommand() {
                 outcome.detail = stop.message;
                 return outcome;
             }
-            outcome.verdict = Verdict::Applied;
-            outcome.detail = "saved";
+            outcome.verdict = Verdict::Saved;
             return outcome;
         },
         "saved");
@@ -651,7 +655,17 @@ int Cli::run(const std::vector<std::string>& args) {
         out() << app.version() << "\n";
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        err() << "quillon-cli: " << e.what() << "\n(quillon-cli --help lists the commands)\n";
+        std::string message = e.what();
+        // "A subcommand is required" also comes for a misspelt command.
+        for (std::size_t i = 1; i < args.size() && app.get_subcommands().empty(); ++i) {
+            if (args[i] == "--adapter" || args[i] == "-j" || args[i] == "--jobs") {
+                ++i;
+            } else if (!args[i].empty() && args[i][0] != '-') {
+                message = "unknown command '" + args[i] + "'";
+                break;
+            }
+        }
+        err() << "quillon-cli: " << message << "\n(quillon-cli --help lists the commands)\n";
         return kExitUsage;
     }
     try {

@@ -91,6 +91,8 @@ const char* verdictText(Verdict verdict) {
         return "applied (acknowledgement lost)";
     case Verdict::Unchanged:
         return "unchanged";
+    case Verdict::Saved:
+        return "saved";
     case Verdict::Failed:
         return "FAILED";
     }

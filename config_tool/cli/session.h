@@ -55,6 +55,7 @@ enum class Verdict {
     Applied,        // written, and the read-back equals what was sent
     AppliedAckLost, // the write was not acknowledged, but the read-back shows it
     Unchanged,      // the module already held it; nothing was written
+    Saved,          // read and saved to a file
     Failed,
 };
 const char* verdictText(Verdict verdict);
