@@ -449,6 +449,8 @@ int Cli::backupCommand() {
         // module calls itself.
         items.push_back(Item{entry.mac(), moduleAddressText(entry.mac()) + ".json", {}});
     }
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.label < b.label; });
     return runBatch(
         items,
         [&](Item& item) {
