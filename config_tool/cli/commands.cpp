@@ -27,6 +27,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Paths arrive as UTF-8 (see main) and are only paths: opened, never run.
+fs::path utf8Path(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+std::string shown(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // Largest file read: a configuration is about 3 KiB, a plan of 100 modules
 // a few KiB.
 constexpr std::uintmax_t kMaxInputFile = 16u << 20;
@@ -45,14 +54,14 @@ std::string readTextFile(const fs::path& path) {
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
     if (ec) {
-        throw Stop{kExitUsage, "cannot read " + path.string() + ": " + ec.message()};
+        throw Stop{kExitUsage, "cannot read " + shown(path) + ": " + ec.message()};
     }
     if (size > kMaxInputFile) {
-        throw Stop{kExitUsage, path.string() + " is too large to be a configuration or a plan"};
+        throw Stop{kExitUsage, shown(path) + " is too large to be a configuration or a plan"};
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw Stop{kExitUsage, "cannot open " + path.string()};
+        throw Stop{kExitUsage, "cannot open " + shown(path)};
     }
     std::ostringstream text;
     text << in.rdbuf();
@@ -71,7 +80,7 @@ void writeTextFile(const fs::path& path, const std::string& text) {
         if (!out) {
             std::error_code ignored;
             fs::remove(temporary, ignored);
-            throw Stop{1, "cannot write " + path.string()};
+            throw Stop{1, "cannot write " + shown(path)};
         }
     }
     std::error_code ec;
@@ -84,7 +93,7 @@ void writeTextFile(const fs::path& path, const std::string& text) {
     if (ec) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        throw Stop{1, "cannot write " + path.string() + ": " + ec.message()};
+        throw Stop{1, "cannot write " + shown(path) + ": " + ec.message()};
     }
 }
 
@@ -366,7 +375,7 @@ int Cli::readCommand() {
     if (outputArg_.empty()) {
         out() << text;
     } else {
-        writeTextFile(outputArg_, text);
+        writeTextFile(utf8Path(outputArg_), text);
         err() << moduleAddressText(mac) << ": configuration written to " << outputArg_ << "\n";
     }
     return kExitOk;
@@ -374,7 +383,7 @@ int Cli::readCommand() {
 
 int Cli::writeCommand() {
     const HardwareAddress mac = module(macArg_);
-    auto file = parseConfigFile(readTextFile(fileArg_), codec_);
+    auto file = parseConfigFile(readTextFile(utf8Path(fileArg_)), codec_);
     if (!file) {
         throw Stop{kExitUsage, fileArg_ + ": " + file.error().text() + " (nothing sent)"};
     }
@@ -433,11 +442,11 @@ int Cli::setCommand() {
 }
 
 int Cli::backupCommand() {
-    const fs::path folder(fileArg_);
+    const fs::path folder = utf8Path(fileArg_);
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        throw Stop{1, "cannot make the folder " + folder.string() + ": " + ec.message()};
+        throw Stop{1, "cannot make the folder " + shown(folder) + ": " + ec.message()};
     }
     const auto found = session().search();
     if (found.empty()) {
@@ -461,7 +470,7 @@ int Cli::backupCommand() {
                 return outcome;
             }
             try {
-                writeTextFile(folder / item.label,
+                writeTextFile(folder / utf8Path(item.label),
                               formatConfigFile(block.value(), moduleAddressText(item.mac), codec_));
             } catch (const Stop& stop) {
                 outcome.detail = stop.message;
@@ -474,10 +483,10 @@ int Cli::backupCommand() {
 }
 
 int Cli::restoreCommand() {
-    const fs::path folder(fileArg_);
+    const fs::path folder = utf8Path(fileArg_);
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        throw Stop{kExitUsage, folder.string() + " is not a folder"};
+        throw Stop{kExitUsage, shown(folder) + " is not a folder"};
     }
     std::vector<Item> items;
     if (!listArg_.empty()) {
@@ -494,7 +503,7 @@ int Cli::restoreCommand() {
             auto mac = parseModuleAddress(name.stem().string());
             // Only files named as backup names them.
             if (mac && moduleAddressText(mac.value()) == name.stem().string()) {
-                items.push_back(Item{mac.value(), name.string(), {}});
+                items.push_back(Item{mac.value(), shown(name), {}});
             }
         }
         std::sort(items.begin(), items.end(),
@@ -502,7 +511,7 @@ int Cli::restoreCommand() {
     }
     if (items.empty()) {
         throw Stop{kExitUsage, "no backup file (like 00-0A-35-01-02-0B.json) in " +
-                                   folder.string()};
+                                   shown(folder)};
     }
     return runBatch(
         items,
@@ -510,7 +519,7 @@ int Cli::restoreCommand() {
             Outcome outcome;
             std::string text;
             try {
-                text = readTextFile(folder / item.label);
+                text = readTextFile(folder / utf8Path(item.label));
             } catch (const Stop& stop) {
                 outcome.detail = stop.message;
                 return outcome;
@@ -530,7 +539,7 @@ int Cli::restoreCommand() {
 }
 
 int Cli::applyCommand() {
-    auto plan = parsePlan(readTextFile(fileArg_));
+    auto plan = parsePlan(readTextFile(utf8Path(fileArg_)));
     if (!plan) {
         throw Stop{kExitUsage, fileArg_ + ": " + plan.error().text() + " (nothing sent)"};
     }

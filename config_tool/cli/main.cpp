@@ -7,6 +7,7 @@
 #include "winsock_start.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+// After windows.h.
+#include <shellapi.h>
 #else
 #include <unistd.h>
 #endif
@@ -41,6 +44,23 @@ int main(int argc, char** argv) {
     env.errIsTerminal = terminal;
 
     std::vector<std::string> args(argv, argv + argc);
+#ifdef _WIN32
+    // argv is in the ANSI code page, which cannot hold every name; the
+    // commands work in UTF-8, so take the arguments from the wide command line.
+    int count = 0;
+    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count); wide != nullptr) {
+        args.clear();
+        for (int i = 0; i < count; ++i) {
+            const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr,
+                                                  nullptr);
+            std::string utf8(bytes > 0 ? static_cast<std::size_t>(bytes) : 1u, '\0');
+            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8.data(), bytes, nullptr, nullptr);
+            utf8.resize(std::strlen(utf8.c_str()));
+            args.push_back(std::move(utf8));
+        }
+        LocalFree(wide);
+    }
+#endif
     const int status = quillon::cli::runCli(args, env);
     std::cout.flush();
     return status;
