@@ -1,7 +1,7 @@
 #include "config_file.h"
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <cstdio>
 
 namespace quillon::cli {
@@ -16,19 +16,6 @@ Error fail(std::string message) {
 
 std::string named(const FieldSpec& field, const Error& error) {
     return std::string(field.name) + ": " + error.text();
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 std::string offsetLabel(std::size_t offset) {
@@ -54,27 +41,21 @@ std::string hexText(std::span<const std::uint8_t> bytes, bool spaced) {
 
 Result<std::vector<std::uint8_t>> parseHex(std::string_view text) {
     std::vector<std::uint8_t> bytes;
-    int high = -1;
-    for (char c : text) {
-        if (c == ' ' || c == '\t') {
-            if (high >= 0) {
-                return fail("a byte needs two hexadecimal digits");
-            }
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            ++i;
             continue;
         }
-        const int digit = hexDigit(c);
-        if (digit < 0) {
-            return fail(std::string("'") + c + "' is not a hexadecimal digit");
+        // Two digits, no sign or prefix (from_chars takes neither in base 16).
+        const std::string_view pair = text.substr(i, 2);
+        std::uint8_t value = 0;
+        const auto [end, ec] = std::from_chars(pair.data(), pair.data() + pair.size(), value, 16);
+        if (ec != std::errc() || end != pair.data() + 2) {
+            return fail("'" + std::string(pair) + "' is not a byte of two hexadecimal digits");
         }
-        if (high < 0) {
-            high = digit;
-        } else {
-            bytes.push_back(static_cast<std::uint8_t>(high * 16 + digit));
-            high = -1;
-        }
-    }
-    if (high >= 0) {
-        return fail("a byte needs two hexadecimal digits");
+        bytes.push_back(value);
+        i += 2;
     }
     return bytes;
 }
