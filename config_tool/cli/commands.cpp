@@ -513,6 +513,7 @@ int Cli::restoreCommand() {
         throw Stop{kExitUsage, "no backup file (like 00-0A-35-01-02-0B.json) in " +
                                    shown(folder)};
     }
+    session(); // chosen once, before the workers share it
     return runBatch(
         items,
         [&](Item& item) {
@@ -548,6 +549,7 @@ int Cli::applyCommand() {
         items.push_back(Item{row.module, "line " + std::to_string(row.line), {}});
     }
     const auto& rows = plan.value();
+    session(); // chosen once, before the workers share it
     return runBatch(
         items,
         [&](Item& item) {
