@@ -586,6 +586,8 @@ int Cli::run(const std::vector<std::string>& args) {
     app.set_version_flag("--version", std::string("quillon-cli ") + QUILLON_CLI_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
+    // Paths like /tmp/plan.csv are arguments, not Windows-style options.
+    app.allow_windows_style_options(false);
     app.option_defaults()->always_capture_default();
     app.add_option("--adapter", adapter_,
                    "the adapter to use: its address, name or hardware address "
