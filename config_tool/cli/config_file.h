@@ -1,0 +1,69 @@
+// Configuration files of quillon-cli: one module's whole block as a JSON text
+// a person can read, edit and diff.
+//
+//   {
+//     "quillon-module-config": 1,
+//     "module": "00-0A-35-01-02-0B",
+//     "fields": { "deviceName": "一号车间网关", "port1.localPort": 4001, ... },
+//     "block": [ "000: 03 0e 19 ...", ... 18 lines of 16 bytes ... ]
+//   }
+//
+// "fields" holds every interpreted field by its name (field_table.h) with its
+// readable value; a value without one is written as {"hex": "..."} (the
+// field's bytes), which is stored back uninterpreted. "block" holds all 286
+// bytes, so that the bytes the tool does not interpret travel too. Reading a
+// file starts from "block" and stores every field of "fields" over it with
+// the window's codings: where the two disagree, the field wins. A file
+// written by formatConfigFile() reads back as exactly the block it came from.
+#pragma once
+
+#include "ansi_text.h"
+#include "field_table.h"
+#include "module_config.h"
+#include "result.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon::cli {
+
+using Json = nlohmann::ordered_json;
+
+inline constexpr int kConfigFormatVersion = 1;
+inline constexpr const char* kConfigFormatKey = "quillon-module-config";
+
+// "0a 1b ..." <-> bytes. Parsing ignores blanks; anything but pairs of
+// hexadecimal digits is an error (with an empty field).
+std::string hexText(std::span<const std::uint8_t> bytes, bool spaced);
+Result<std::vector<std::uint8_t>> parseHex(std::string_view text);
+
+// The value of one field as it goes into a file or --json output.
+Json fieldJson(const FieldSpec& field, const ModuleConfig& block, const AnsiCodec& codec);
+// The same for plain text output: the readable text, or "<hex 0a 1b>".
+std::string fieldText(const FieldSpec& field, const ModuleConfig& block, const AnsiCodec& codec);
+
+// Stores a value from a file (string, number, true/false, or {"hex": "..."}).
+// Errors name the field: "port1.localPort: 端口1 本地端口：超出范围 (0..65535)".
+Status storeJsonValue(const FieldSpec& field, const Json& value, ModuleConfig& block,
+                      const AnsiCodec& codec);
+// Stores a readable value typed by the user, with the same messages.
+Status storeTextValue(const FieldSpec& field, std::string_view text, ModuleConfig& block,
+                      const AnsiCodec& codec);
+
+// The whole file for a block read from the module `mac` ("00-0A-35-01-02-0B").
+std::string formatConfigFile(const ModuleConfig& block, std::string_view mac,
+                             const AnsiCodec& codec);
+
+struct ConfigFile {
+    ModuleConfig block;
+    std::string module; // as the file names it; informational
+};
+// Errors say where: "block line 3: ...", "fields.dhcp: ...", "not JSON: ...".
+Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec);
+
+} // namespace quillon::cli

@@ -1,0 +1,220 @@
+#include "plan.h"
+
+#include "config_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace quillon::cli {
+
+namespace {
+Error fail(std::string message) {
+    return makeError({}, std::move(message));
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+} // namespace
+
+Result<std::vector<std::vector<std::string>>> parseCsv(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3); // a byte-order mark from a spreadsheet
+    }
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string cell;
+    bool quoted = false;
+    bool cellStarted = false;
+    std::size_t line = 1;
+    auto endRow = [&] {
+        row.push_back(cell);
+        rows.push_back(std::move(row));
+        row.clear();
+        cell.clear();
+        cellStarted = false;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    cell += '"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                if (c == '\n') {
+                    ++line;
+                }
+                cell += c;
+            }
+            continue;
+        }
+        if (c == '"' && !cellStarted) {
+            quoted = true;
+            cellStarted = true;
+        } else if (c == ',') {
+            row.push_back(cell);
+            cell.clear();
+            cellStarted = false;
+        } else if (c == '\n') {
+            if (!cell.empty() && cell.back() == '\r') {
+                cell.pop_back();
+            }
+            endRow();
+            ++line;
+        } else {
+            cell += c;
+            cellStarted = true;
+        }
+    }
+    if (quoted) {
+        return fail("line " + std::to_string(line) + ": a quote is not closed");
+    }
+    if (!cell.empty() || !row.empty()) {
+        if (!cell.empty() && cell.back() == '\r') {
+            cell.pop_back();
+        }
+        endRow();
+    }
+    return rows;
+}
+
+Result<HardwareAddress> parseModuleAddress(std::string_view text) {
+    std::string form(trimmed(text));
+    std::replace(form.begin(), form.end(), ':', '-');
+    if (form.size() == 12 && form.find('-') == std::string::npos) {
+        std::string dashed;
+        for (std::size_t i = 0; i < 12; i += 2) {
+            dashed += (i ? "-" : "") + form.substr(i, 2);
+        }
+        form = dashed;
+    }
+    auto parsed = parseHardwareAddress(form, "MAC");
+    if (!parsed) {
+        return fail("'" + std::string(text) + "' is not a hardware address (like 00-0A-35-01-02-0B)");
+    }
+    return parsed;
+}
+
+std::string moduleAddressText(const HardwareAddress& address) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        if (i > 0) {
+            text += '-';
+        }
+        text += kDigits[address[i] >> 4];
+        text += kDigits[address[i] & 0x0F];
+    }
+    return text;
+}
+
+Result<Change> parseAssignment(std::string_view text) {
+    const auto eq = text.find('=');
+    if (eq == std::string_view::npos) {
+        return fail("'" + std::string(text) + "': write field=value");
+    }
+    const std::string name(trimmed(text.substr(0, eq)));
+    const FieldSpec* field = findField(name);
+    if (field == nullptr) {
+        return fail("unknown field '" + name + "' (quillon-cli fields lists them)");
+    }
+    return Change{field, std::string(text.substr(eq + 1))};
+}
+
+Result<std::vector<PlanRow>> parsePlan(std::string_view text) {
+    auto cells = parseCsv(text);
+    if (!cells) {
+        return cells.error();
+    }
+    std::vector<PlanRow> plan;
+    std::vector<const FieldSpec*> columns;
+    bool haveHeader = false;
+    std::set<HardwareAddress> seen;
+    std::size_t line = 0;
+    for (const auto& row : cells.value()) {
+        ++line;
+        const std::string_view first = row.empty() ? std::string_view() : trimmed(row[0]);
+        const bool blank = std::all_of(row.begin(), row.end(),
+                                       [](const std::string& c) { return trimmed(c).empty(); });
+        if (blank || (!first.empty() && first.front() == '#')) {
+            continue;
+        }
+        const std::string where = "line " + std::to_string(line) + ": ";
+        if (!haveHeader) {
+            if (lower(first) != "mac") {
+                return fail(where + "the first column must be \"mac\"");
+            }
+            for (std::size_t i = 1; i < row.size(); ++i) {
+                const std::string name(trimmed(row[i]));
+                const FieldSpec* field = findField(name);
+                if (field == nullptr) {
+                    return fail(where + "unknown field \"" + name + "\"");
+                }
+                if (std::find(columns.begin(), columns.end(), field) != columns.end()) {
+                    return fail(where + "the column \"" + name + "\" comes twice");
+                }
+                columns.push_back(field);
+            }
+            haveHeader = true;
+            continue;
+        }
+        if (row.size() > columns.size() + 1) {
+            return fail(where + "more cells than columns");
+        }
+        auto module = parseModuleAddress(first);
+        if (!module) {
+            return fail(where + module.error().text());
+        }
+        if (!seen.insert(module.value()).second) {
+            return fail(where + "the module " + moduleAddressText(module.value()) +
+                        " comes twice");
+        }
+        PlanRow planned;
+        planned.line = line;
+        planned.module = module.value();
+        for (std::size_t i = 1; i < row.size(); ++i) {
+            if (!trimmed(row[i]).empty()) {
+                planned.changes.emplace_back(columns[i - 1], row[i]);
+            }
+        }
+        plan.push_back(std::move(planned));
+    }
+    if (!haveHeader) {
+        return fail("the plan is empty (a header line \"mac,...\" is needed)");
+    }
+    return plan;
+}
+
+Status applyChanges(const std::vector<Change>& changes, ModuleConfig& block,
+                    const AnsiCodec& codec) {
+    for (const FieldSpec& field : fieldTable()) {
+        for (const auto& [which, value] : changes) {
+            if (which == &field) {
+                if (auto stored = storeTextValue(field, value, block, codec); !stored) {
+                    return stored;
+                }
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace quillon::cli

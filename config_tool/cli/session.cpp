@@ -1,0 +1,264 @@
+#include "session.h"
+
+#include "field_table.h"
+#include "plan.h"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+namespace quillon::cli {
+
+namespace {
+Error fail(std::string message) {
+    return makeError({}, std::move(message));
+}
+} // namespace
+
+std::vector<AdapterInfo> listAdapters(AdapterSource& source, const AnsiCodec& codec) {
+    // Sized first; the walk reads only the buffer we own, whatever the
+    // second call reports.
+    std::uint32_t size = 0;
+    (void)source.getAdaptersInfo(nullptr, &size);
+    std::vector<std::uint8_t> buffer(size);
+    std::uint32_t filled = size;
+    if (size == 0 || source.getAdaptersInfo(buffer.data(), &filled) != kAdaptersOk) {
+        return {};
+    }
+    return listedAdapters(std::span<const std::uint8_t>(buffer),
+                          reinterpret_cast<std::uintptr_t>(buffer.data()), codec);
+}
+
+Result<AdapterInfo> chooseAdapter(const std::vector<AdapterInfo>& adapters,
+                                  const std::optional<std::string>& wanted) {
+    auto choices = [&] {
+        std::string text;
+        for (const auto& a : adapters) {
+            text += "\n  " + a.ipAddress + "  " + a.description + "  " + a.hardwareAddress;
+        }
+        return text;
+    };
+    if (adapters.empty()) {
+        return fail("no network adapter with a gateway is listed (the window lists none either)");
+    }
+    if (!wanted) {
+        if (adapters.size() == 1) {
+            return adapters.front();
+        }
+        return fail("several adapters are listed; choose one with --adapter ADDRESS|NAME:" +
+                    choices());
+    }
+    for (const auto& a : adapters) {
+        if (a.ipAddress == *wanted || a.description == *wanted ||
+            (!a.hardwareAddress.empty() && a.hardwareAddress == *wanted)) {
+            return a;
+        }
+    }
+    return fail("adapter '" + *wanted + "' not found; the adapters are:" + choices());
+}
+
+template <class Call>
+std::int32_t ThreadSafeLibrary::firstUnderLock(std::atomic<bool>& bound, Call call) {
+    if (bound.load(std::memory_order_acquire)) {
+        return call();
+    }
+    const std::lock_guard<std::mutex> guard(bindLock_);
+    const std::int32_t result = call();
+    bound.store(true, std::memory_order_release);
+    return result;
+}
+
+std::int32_t ThreadSafeLibrary::search(const std::uint8_t* a, std::uint8_t* t) {
+    return firstUnderLock(searchBound_, [&] { return inner_->search(a, t); });
+}
+std::int32_t ThreadSafeLibrary::getCfg(const std::uint8_t* a, const std::uint8_t* m,
+                                       std::uint8_t* c) {
+    return firstUnderLock(getBound_, [&] { return inner_->getCfg(a, m, c); });
+}
+std::int32_t ThreadSafeLibrary::setCfg(const std::uint8_t* a, const std::uint8_t* am,
+                                       const std::uint8_t* m, const std::uint8_t* c) {
+    return firstUnderLock(setBound_, [&] { return inner_->setCfg(a, am, m, c); });
+}
+std::int32_t ThreadSafeLibrary::reset(const std::uint8_t* a, const std::uint8_t* m) {
+    return firstUnderLock(resetBound_, [&] { return inner_->reset(a, m); });
+}
+
+const char* verdictText(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Applied:
+        return "applied";
+    case Verdict::AppliedAckLost:
+        return "applied (acknowledgement lost)";
+    case Verdict::Unchanged:
+        return "unchanged";
+    case Verdict::Saved:
+        return "saved";
+    case Verdict::Failed:
+        return "FAILED";
+    }
+    return "?";
+}
+
+Session::Session(ModuleLibrary& library, const AdapterInfo& adapter, const AnsiCodec& codec)
+    : library_(library), adapter_(adapter), codec_(codec) {
+    auto bytes = adapterAddressBytes(makeAdapterIp(adapter.ipAddress), codec);
+    if (bytes) {
+        adapterBytes_ = bytes.value();
+    }
+    auto mac = parseHardwareAddress(adapter.hardwareAddress, "网卡MAC");
+    if (mac) {
+        adapterMac_ = mac.value();
+    }
+}
+
+Result<ModuleConfig> Session::read(const HardwareAddress& module) {
+    ModuleConfig block;
+    if (lowWord(library_.getCfg(adapterBytes_.data(), module.data(), block.data())) == 0) {
+        return fail("the read got no answer or was refused (获取设备数据失败)");
+    }
+    return block;
+}
+
+Outcome Session::writeChecked(const HardwareAddress& module, const ModuleConfig& block,
+                              const ModuleConfig* before) {
+    Outcome outcome;
+    if (before != nullptr) {
+        outcome.changed = changedFields(*before, block);
+    }
+    ModuleConfig sent = block; // the library gets a buffer of its own
+    const bool acknowledged =
+        lowWord(library_.setCfg(adapterBytes_.data(), adapterMac_.data(), module.data(),
+                                sent.data())) != 0;
+    // Whatever the answer, the module's own block says what happened: a
+    // write applied whose acknowledgement was lost counts as applied.
+    auto back = read(module);
+    if (!back) {
+        outcome.detail = acknowledged
+                             ? "written, but the read-back got no answer: not checked"
+                             : "the write got no answer or was refused, and so did the read-back";
+        return outcome;
+    }
+    if (back.value() == block) {
+        outcome.verdict = acknowledged ? Verdict::Applied : Verdict::AppliedAckLost;
+        return outcome;
+    }
+    if (!acknowledged) {
+        outcome.detail = "the write got no answer or was refused (设置设备数据失败); the module "
+                         "keeps other bytes";
+    } else {
+        const auto differ = changedFields(block, back.value());
+        std::string names;
+        for (const auto& n : differ) {
+            names += (names.empty() ? "" : ", ") + n;
+        }
+        outcome.detail = "acknowledged, but the module holds other bytes than sent (" + names + ")";
+    }
+    return outcome;
+}
+
+Outcome Session::update(const HardwareAddress& module,
+                        const std::function<Status(ModuleConfig&)>& change) {
+    auto current = read(module);
+    if (!current) {
+        Outcome failed;
+        failed.detail = whyFailed(module, "the read");
+        return failed;
+    }
+    ModuleConfig wanted = current.value();
+    if (auto changed = change(wanted); !changed) {
+        Outcome refused;
+        refused.detail = changed.error().text() + " (nothing sent)";
+        return refused;
+    }
+    if (wanted == current.value()) {
+        Outcome same;
+        same.verdict = Verdict::Unchanged;
+        return same;
+    }
+    return writeChecked(module, wanted, &current.value());
+}
+
+std::vector<DeviceEntry> Session::search() {
+    SearchTable table;
+    const int count = lowWord(library_.search(adapterBytes_.data(), table.data()));
+    std::vector<DeviceEntry> found;
+    for (int i = 0; i < std::min<int>(count, static_cast<int>(kSearchTableEntries)); ++i) {
+        found.push_back(table.entry(static_cast<std::size_t>(i)));
+    }
+    return found;
+}
+
+bool Session::reset(const HardwareAddress& module) {
+    return lowWord(library_.reset(adapterBytes_.data(), module.data())) != 0;
+}
+
+std::string Session::whyFailed(const HardwareAddress& module, const std::string& what) {
+    const auto found = search();
+    const bool present = std::any_of(found.begin(), found.end(),
+                                     [&](const DeviceEntry& e) { return e.mac() == module; });
+    if (!present) {
+        return "module " + moduleAddressText(module) + " not found through adapter " +
+               adapter_.ipAddress + " (" + what + " got no answer, and a search does not list it)";
+    }
+    return what + " of module " + moduleAddressText(module) +
+           " got no answer or was refused (a search lists the module)";
+}
+
+std::vector<std::string> changedFields(const ModuleConfig& before, const ModuleConfig& after) {
+    std::vector<std::string> names;
+    std::array<bool, ModuleConfig::kSize> covered{};
+    for (const FieldSpec& field : fieldTable()) {
+        const auto a = fieldBytes(field, before);
+        const auto b = fieldBytes(field, after);
+        for (std::size_t i = 0; i < field.width; ++i) {
+            covered[field.blockOffset() + i] = true;
+        }
+        if (!std::equal(a.begin(), a.end(), b.begin())) {
+            names.emplace_back(field.name);
+        }
+    }
+    for (std::size_t i = 0; i < ModuleConfig::kSize; ++i) {
+        if (!covered[i] && before.bytes[i] != after.bytes[i]) {
+            names.emplace_back("(uninterpreted bytes)");
+            break;
+        }
+    }
+    return names;
+}
+
+void runPool(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work,
+             const std::function<void(std::size_t)>& done) {
+    std::atomic<std::size_t> next{0};
+    std::mutex doneLock;
+    std::exception_ptr firstError;
+    auto worker = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                work(i);
+                const std::lock_guard<std::mutex> guard(doneLock);
+                done(i);
+            } catch (...) {
+                // Stops the others at their next item; the caller sees it.
+                const std::lock_guard<std::mutex> guard(doneLock);
+                if (!firstError) {
+                    firstError = std::current_exception();
+                }
+                next = count;
+            }
+        }
+    };
+    const std::size_t threads = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(count, 1));
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) {
+        pool.emplace_back(worker);
+    }
+    worker();
+    for (auto& t : pool) {
+        t.join();
+    }
+    if (firstError) {
+        std::rethrow_exception(firstError);
+    }
+}
+
+} // namespace quillon::cli

@@ -1,0 +1,109 @@
+// Talking to modules through the module library: reads, checked writes,
+// searches and resets, from any number of threads at once.
+#pragma once
+
+#include "adapter_address.h"
+#include "adapter_info.h"
+#include "adapter_source.h"
+#include "ansi_text.h"
+#include "device_entry.h"
+#include "hardware_address.h"
+#include "module_config.h"
+#include "module_library.h"
+#include "result.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon::cli {
+
+// The adapters the window lists (its gateway rule), in the system's order.
+// Binding errors of the adapter library propagate as BindingError.
+std::vector<AdapterInfo> listAdapters(AdapterSource& source, const AnsiCodec& codec);
+
+// The adapter to use: the one whose address, name or hardware address is
+// `wanted`; without `wanted` the only one listed. Otherwise an Error that says
+// what to do, listing the choices.
+Result<AdapterInfo> chooseAdapter(const std::vector<AdapterInfo>& adapters,
+                                  const std::optional<std::string>& wanted);
+
+// Makes a binding safe to call from several threads: the real binding looks
+// each routine up at its first call, which must not happen twice at once.
+class ThreadSafeLibrary final : public ModuleLibrary {
+  public:
+    explicit ThreadSafeLibrary(std::unique_ptr<ModuleLibrary> inner) : inner_(std::move(inner)) {}
+    std::int32_t search(const std::uint8_t* a, std::uint8_t* t) override;
+    std::int32_t getCfg(const std::uint8_t* a, const std::uint8_t* m, std::uint8_t* c) override;
+    std::int32_t setCfg(const std::uint8_t* a, const std::uint8_t* am, const std::uint8_t* m,
+                        const std::uint8_t* c) override;
+    std::int32_t reset(const std::uint8_t* a, const std::uint8_t* m) override;
+
+  private:
+    template <class Call> std::int32_t firstUnderLock(std::atomic<bool>& bound, Call call);
+    std::unique_ptr<ModuleLibrary> inner_;
+    std::mutex bindLock_;
+    std::atomic<bool> searchBound_{false}, getBound_{false}, setBound_{false},
+        resetBound_{false};
+};
+
+enum class Verdict {
+    Applied,        // written, and the read-back equals what was sent
+    AppliedAckLost, // the write was not acknowledged, but the read-back shows it
+    Unchanged,      // the module already held it; nothing was written
+    Saved,          // read and saved to a file
+    Failed,
+};
+const char* verdictText(Verdict verdict);
+
+struct Outcome {
+    Verdict verdict = Verdict::Failed;
+    std::string detail;               // why it failed, or a note
+    std::vector<std::string> changed; // names of the fields whose bytes changed
+    bool ok() const { return verdict != Verdict::Failed; }
+};
+
+class Session {
+  public:
+    Session(ModuleLibrary& library, const AdapterInfo& adapter, const AnsiCodec& codec);
+
+    const AdapterInfo& adapter() const { return adapter_; }
+
+    // The module's block; an Error when it does not answer or refuses.
+    Result<ModuleConfig> read(const HardwareAddress& module);
+    // Sends `block`, reads it back and compares all 286 bytes. `before` (the
+    // module's block before, when known) only names the changed fields.
+    Outcome writeChecked(const HardwareAddress& module, const ModuleConfig& block,
+                         const ModuleConfig* before = nullptr);
+    // Reads, changes, and writes only when the change made a difference.
+    Outcome update(const HardwareAddress& module,
+                   const std::function<Status(ModuleConfig&)>& change);
+    std::vector<DeviceEntry> search();
+    bool reset(const HardwareAddress& module);
+
+    // After a failed call on `module`: whether a search still finds it, to
+    // tell "not found" from "found but did not do it".
+    std::string whyFailed(const HardwareAddress& module, const std::string& what);
+
+  private:
+    ModuleLibrary& library_;
+    AdapterInfo adapter_;
+    const AnsiCodec& codec_;
+    AdapterAddress adapterBytes_{};
+    HardwareAddress adapterMac_{};
+};
+
+// Names of the interpreted fields whose bytes differ between two blocks;
+// "(uninterpreted bytes)" when only other bytes differ.
+std::vector<std::string> changedFields(const ModuleConfig& before, const ModuleConfig& after);
+
+// Runs work(i) for i in [0, count) on up to `jobs` threads; done(i) runs
+// after each, one at a time.
+void runPool(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work,
+             const std::function<void(std::size_t)>& done);
+
+} // namespace quillon::cli

@@ -1,0 +1,150 @@
+// A module library and an adapter source in memory, for the command tests:
+// modules are blocks in a map; switches make a module refuse, lose the
+// acknowledgement of a write it applied, or keep other bytes than sent.
+#pragma once
+
+#include "adapter_info.h"
+#include "adapter_source.h"
+#include "device_entry.h"
+#include "module_config.h"
+#include "module_library.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillon::test {
+
+struct FakeModules {
+    std::mutex lock;
+    std::map<HardwareAddress, ModuleConfig> blocks;
+    std::map<HardwareAddress, std::string> names; // raw name bytes in the search table
+    std::set<HardwareAddress> refuseSet, refuseGet, ackLost, mangleWrite, refuseReset;
+    std::atomic<int> getCalls{0}, setCalls{0}, searchCalls{0}, resetCalls{0};
+    std::atomic<int> running{0}, mostAtOnce{0};
+    std::chrono::milliseconds callTime{0};
+
+    void enter() {
+        const int now = ++running;
+        int seen = mostAtOnce.load();
+        while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
+        }
+        if (callTime.count() > 0) {
+            std::this_thread::sleep_for(callTime);
+        }
+    }
+    void leave() { --running; }
+};
+
+class FakeLibrary final : public ModuleLibrary {
+  public:
+    explicit FakeLibrary(std::shared_ptr<FakeModules> m) : m_(std::move(m)) {}
+
+    std::int32_t search(const std::uint8_t*, std::uint8_t* table) override {
+        ++m_->searchCalls;
+        const std::lock_guard<std::mutex> g(m_->lock);
+        int n = 0;
+        for (const auto& [mac, block] : m_->blocks) {
+            DeviceEntry e;
+            e.setMac(mac);
+            e.setIp({10, 0, 0, static_cast<std::uint8_t>(n + 1)});
+            const std::string name = m_->names.count(mac) ? m_->names[mac] : "M";
+            std::memcpy(e.bytes.data() + DeviceEntry::kNameOffset, name.data(),
+                        std::min<std::size_t>(name.size(), DeviceEntry::kNameWidth));
+            e.setVersion(1);
+            std::memcpy(table + n * DeviceEntry::kSize, e.bytes.data(), DeviceEntry::kSize);
+            ++n;
+        }
+        return n;
+    }
+    std::int32_t getCfg(const std::uint8_t*, const std::uint8_t* mac6, std::uint8_t* cfg) override {
+        ++m_->getCalls;
+        m_->enter();
+        const HardwareAddress mac = load(mac6);
+        const std::lock_guard<std::mutex> g(m_->lock);
+        m_->leave();
+        auto it = m_->blocks.find(mac);
+        if (it == m_->blocks.end() || m_->refuseGet.count(mac)) {
+            return 0;
+        }
+        std::memcpy(cfg, it->second.data(), ModuleConfig::kSize);
+        return 1;
+    }
+    std::int32_t setCfg(const std::uint8_t*, const std::uint8_t*, const std::uint8_t* mac6,
+                        const std::uint8_t* cfg) override {
+        ++m_->setCalls;
+        m_->enter();
+        const HardwareAddress mac = load(mac6);
+        const std::lock_guard<std::mutex> g(m_->lock);
+        m_->leave();
+        auto it = m_->blocks.find(mac);
+        if (it == m_->blocks.end() || m_->refuseSet.count(mac)) {
+            return 0;
+        }
+        std::memcpy(it->second.data(), cfg, ModuleConfig::kSize);
+        if (m_->mangleWrite.count(mac)) {
+            it->second.bytes[0] ^= 0xFF;
+        }
+        return m_->ackLost.count(mac) ? 0 : 1;
+    }
+    std::int32_t reset(const std::uint8_t*, const std::uint8_t* mac6) override {
+        ++m_->resetCalls;
+        const HardwareAddress mac = load(mac6);
+        const std::lock_guard<std::mutex> g(m_->lock);
+        return m_->blocks.count(mac) && !m_->refuseReset.count(mac) ? 1 : 0;
+    }
+
+  private:
+    static HardwareAddress load(const std::uint8_t* p) {
+        HardwareAddress a;
+        std::memcpy(a.data(), p, a.size());
+        return a;
+    }
+    std::shared_ptr<FakeModules> m_;
+};
+
+class FakeAdapters final : public AdapterSource {
+  public:
+    explicit FakeAdapters(std::vector<AdapterRecordFields> fields) : fields_(std::move(fields)) {}
+    std::uint32_t getAdaptersInfo(std::uint8_t* buffer, std::uint32_t* size) override {
+        const auto needed = static_cast<std::uint32_t>(adapterChainSize(fields_.size()));
+        if (fields_.empty()) {
+            *size = 0;
+            return kAdaptersNoData;
+        }
+        if (buffer == nullptr || *size < needed) {
+            *size = needed;
+            return kAdaptersBufferOverflow;
+        }
+        std::vector<AdapterRecord> records;
+        for (const auto& f : fields_) {
+            records.push_back(encodeAdapterRecord(f, systemAnsiCodec()).value());
+        }
+        layOutAdapterChain(records, std::span<std::uint8_t>(buffer, *size));
+        return kAdaptersOk;
+    }
+
+  private:
+    std::vector<AdapterRecordFields> fields_;
+};
+
+inline AdapterRecordFields adapterFields(const std::string& name, const std::string& ip,
+                                         std::uint8_t last, const std::string& gateway) {
+    AdapterRecordFields f;
+    f.description = name;
+    f.ipAddress = ip;
+    f.gateway = gateway;
+    f.addressLength = 6;
+    f.address = {0x02, 0, 0, 0, 0, last, 0, 0};
+    return f;
+}
+
+} // namespace quillon::test
