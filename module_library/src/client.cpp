@@ -169,11 +169,12 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
         collect(std::min(nextSend, limit));
     }
     if (trace_.on()) {
-        trace_.line("search ends (%s): %lu modules after %d rounds in %lld ms", end,
-                    static_cast<unsigned long>(found.size()), rounds,
-                    static_cast<long long>(std::chrono::duration_cast<milliseconds>(
-                                               transport_.now() - start)
-                                               .count()));
+        // No %lld: the Windows C runtime's printf may not know it.
+        trace_.line(
+            "search ends (%s): %lu modules after %d rounds in %ld ms", end,
+            static_cast<unsigned long>(found.size()), rounds,
+            static_cast<long>(
+                std::chrono::duration_cast<milliseconds>(transport_.now() - start).count()));
     }
     return found;
 }
@@ -212,10 +213,9 @@ Outcome Client::transact(const Mac& module, const Mac& sender,
             }
             const Outcome o = accept(reply->message);
             if (trace_.on()) {
-                trace_.received(datagram, o == Outcome::Ok
-                                              ? "accepted"
-                                              : "refusal, status " +
-                                                    std::to_string(refusalStatus_));
+                trace_.received(datagram, o == Outcome::Ok ? "accepted"
+                                                           : "refusal, status " +
+                                                                 std::to_string(refusalStatus_));
             }
             return o;
         }

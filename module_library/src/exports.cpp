@@ -220,8 +220,7 @@ ORBISK_API short ORBISK_CALL Orbisk_SEARCH(const unsigned char* adapterIp, unsig
             write_entry(table + i * ORBISK_ENTRY_SIZE, found[i]);
         }
         trace_outcome(trace, "Orbisk_SEARCH", static_cast<short>(count),
-                      count == 0 ? "no module answered"
-                                 : std::to_string(count) + " modules found");
+                      count == 0 ? "no module answered" : std::to_string(count) + " modules found");
         return static_cast<short>(count);
     });
 }

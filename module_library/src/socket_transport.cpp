@@ -54,8 +54,9 @@ void trace_receive_buffer(const Trace& trace, int asked, int granted, int forceE
     if (!trace.on()) {
         return;
     }
-    const std::string force =
-        forceError == 0 ? std::string() : ", SO_RCVBUFFORCE refused: " + system_error_text(forceError);
+    const std::string force = forceError == 0
+                                  ? std::string()
+                                  : ", SO_RCVBUFFORCE refused: " + system_error_text(forceError);
     trace.line("socket: receive buffer asked %d bytes, granted %d%s", asked, granted,
                force.c_str());
 }

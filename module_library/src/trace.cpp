@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -82,8 +82,8 @@ Trace Trace::from_environment() {
 #endif
     if (raw == nullptr) {
         const int error = errno;
-        std::string text = "orbisk: cannot open the trace file " + where + ": " +
-                           system_error_text(error);
+        std::string text =
+            "orbisk: cannot open the trace file " + where + ": " + system_error_text(error);
         write_line(stderr, text);
         return Trace();
     }
@@ -108,8 +108,8 @@ void Trace::line(const char* format, ...) const {
     std::string text(head, headSize > 0 ? static_cast<std::size_t>(headSize) : 0);
     if (bodySize > 0) {
         // Cut, never overrun: vsnprintf reports what it would have written.
-        text.append(body, std::min<std::size_t>(static_cast<std::size_t>(bodySize),
-                                                sizeof body - 1));
+        text.append(body,
+                    std::min<std::size_t>(static_cast<std::size_t>(bodySize), sizeof body - 1));
     }
     sink_(text);
 }
@@ -161,10 +161,9 @@ std::string describe_datagram(std::span<const std::uint8_t> d) {
 std::string system_error_text(int code) {
 #ifdef _WIN32
     char* text = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, static_cast<DWORD>(code), 0,
-                                   reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    const DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
     std::string result = "error " + std::to_string(code);
     if (n > 0 && text != nullptr) {
         std::string message(text, n);

@@ -157,8 +157,7 @@ std::unique_ptr<Transport> open_transport(const AdapterInfo& adapter, std::uint1
     }
     auto fail = [&](const char* step) {
         if (trace.on()) {
-            trace.line("socket: %s failed: %s", step,
-                       system_error_text(WSAGetLastError()).c_str());
+            trace.line("socket: %s failed: %s", step, system_error_text(WSAGetLastError()).c_str());
         }
         closesocket(s);
         return nullptr;

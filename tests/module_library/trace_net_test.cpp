@@ -6,14 +6,13 @@
 #include "net_support.h"
 #include "orbisk/protocol.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <unistd.h>
@@ -118,46 +117,69 @@ TEST_F(TraceFile, EachFailureEndsWithItsReason) {
     ConfigBlock block{};
     const auto zeros = std::array<unsigned char, 16>{};
     const std::vector<OutcomeCase> cases = {
-        {"null table", {"--count", "1"}, [] { return Orbisk_SEARCH(kLoopback.data(), nullptr); },
-         0, R"(Orbisk_SEARCH -> 0: no table \(null pointer\))"},
-        {"null block", {"--count", "1"},
-         [] { return Orbisk_GETCFG(kLoopback.data(), kFirst.data(), nullptr); }, 0,
+        {"null table",
+         {"--count", "1"},
+         [] { return Orbisk_SEARCH(kLoopback.data(), nullptr); },
+         0,
+         R"(Orbisk_SEARCH -> 0: no table \(null pointer\))"},
+        {"null block",
+         {"--count", "1"},
+         [] { return Orbisk_GETCFG(kLoopback.data(), kFirst.data(), nullptr); },
+         0,
          R"(Orbisk_GETCFG -> 0: no block \(null pointer\))"},
-        {"no adapter chosen", {"--count", "1"},
-         [&] { return Orbisk_RESET(zeros.data(), kFirst.data()); }, 0,
+        {"no adapter chosen",
+         {"--count", "1"},
+         [&] { return Orbisk_RESET(zeros.data(), kFirst.data()); },
+         0,
          R"(Orbisk_RESET -> 0: the adapter address "" is not an IPv4 address)"},
-        {"junk after the address", {"--count", "1"},
-         [] { return Orbisk_RESET(adapter("127.0.0.1 junk").data(), kFirst.data()); }, 0,
+        {"junk after the address",
+         {"--count", "1"},
+         [] { return Orbisk_RESET(adapter("127.0.0.1 junk").data(), kFirst.data()); },
+         0,
          R"(Orbisk_RESET -> 0: the adapter address "127.0.0.1 junk" is not an IPv4 address)"},
-        {"adapter not on this computer", {"--count", "1"},
+        {"adapter not on this computer",
+         {"--count", "1"},
          [&] { return Orbisk_GETCFG(adapter("10.1.2.3").data(), kFirst.data(), block.data()); },
-         0, R"(Orbisk_GETCFG -> 0: no adapter with the address 10\.1\.2\.3 on this computer)"},
-        {"refused", {"--count", "1", "--refuse", "set"},
+         0,
+         R"(Orbisk_GETCFG -> 0: no adapter with the address 10\.1\.2\.3 on this computer)"},
+        {"refused",
+         {"--count", "1", "--refuse", "set"},
          [&] {
              return Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), kFirst.data(),
                                   block.data());
          },
-         0, R"(Orbisk_SETCFG -> 0: 02-4F-52-00-00-01: refused by the module \(status 1\))"},
-        {"no answer", {"--count", "1"},
-         [&] { return Orbisk_GETCFG(kLoopback.data(), kUnknown.data(), block.data()); }, 0,
+         0,
+         R"(Orbisk_SETCFG -> 0: 02-4F-52-00-00-01: refused by the module \(status 1\))"},
+        {"no answer",
+         {"--count", "1"},
+         [&] { return Orbisk_GETCFG(kLoopback.data(), kUnknown.data(), block.data()); },
+         0,
          R"(Orbisk_GETCFG -> 0: 02-4F-52-00-77-77: no answer after 6 attempts \([0-9]+ ms\))"},
-        {"all replies corrupted", {"--count", "1", "--corrupt", "100"},
-         [&] { return Orbisk_RESET(kLoopback.data(), kFirst.data()); }, 0,
+        {"all replies corrupted",
+         {"--count", "1", "--corrupt", "100"},
+         [&] { return Orbisk_RESET(kLoopback.data(), kFirst.data()); },
+         0,
          R"(Orbisk_RESET -> 0: 02-4F-52-00-00-01: no answer after 6 attempts \([0-9]+ ms\))"},
-        {"nobody answers a search", {"--count", "2", "--refuse", "search"},
+        {"nobody answers a search",
+         {"--count", "2", "--refuse", "search"},
          [] {
              std::vector<unsigned char> t(3200);
              return Orbisk_SEARCH(kLoopback.data(), t.data());
          },
-         0, R"(Orbisk_SEARCH -> 0: no module answered)"},
-        {"success", {"--count", "3"},
+         0,
+         R"(Orbisk_SEARCH -> 0: no module answered)"},
+        {"success",
+         {"--count", "3"},
          [] {
              std::vector<unsigned char> t(3200);
              return Orbisk_SEARCH(kLoopback.data(), t.data());
          },
-         3, R"(Orbisk_SEARCH -> 3: 3 modules found)"},
-        {"read", {"--count", "1"},
-         [&] { return Orbisk_GETCFG(kLoopback.data(), kFirst.data(), block.data()); }, 1,
+         3,
+         R"(Orbisk_SEARCH -> 3: 3 modules found)"},
+        {"read",
+         {"--count", "1"},
+         [&] { return Orbisk_GETCFG(kLoopback.data(), kFirst.data(), block.data()); },
+         1,
          R"(Orbisk_GETCFG -> 1: 02-4F-52-00-00-01: block read)"},
     };
     for (const auto& c : cases) {
@@ -200,9 +222,8 @@ TEST_F(TraceFile, DatagramLinesOfACorruptedAndAStrayExchange) {
         text, std::regex(R"(send get-config txid=([0-9a-f]{8}) module=02-4F-52-00-00-01 )"
                          R"(size=29 attempt=0\n)")))
         << text;
-    for (const char* reason :
-         {"another transaction id", "from another module than the one asked",
-          "addressed to another requester"}) {
+    for (const char* reason : {"another transaction id", "from another module than the one asked",
+                               "addressed to another requester"}) {
         EXPECT_NE(text.find(std::string(": ") + reason + "\n"), std::string::npos) << text;
     }
     EXPECT_TRUE(std::regex_search(

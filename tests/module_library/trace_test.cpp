@@ -9,9 +9,8 @@
 #include "trace.h"
 #include "vectors.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace orbisk::test {
@@ -48,7 +47,8 @@ struct Rig {
         : profiles(sim::generate_modules(n, {10, 77, 0, 0}, 16)), sim(profiles, f, nullptr, log),
           net(sim) {}
     Client client(const Trace& trace) {
-        return Client(net, kAdapterMac, Timing{}, [this] { return ++nextTx; }, trace);
+        return Client(
+            net, kAdapterMac, Timing{}, [this] { return ++nextTx; }, trace);
     }
     std::vector<sim::ModuleProfile> profiles;
     std::ostringstream log;
@@ -133,8 +133,8 @@ TEST(Trace, EveryDroppedReplyIsNamedWithItsReason) {
         ConfigBlock b{};
         EXPECT_EQ(rig.client(trace).get_config(kFirst, b), Outcome::Ok);
         EXPECT_EQ(lines.all.size(), 3U) << lines.dump();
-        EXPECT_TRUE(lines.has(
-            "send get-config txid=00001001 module=02-4F-52-00-00-01 size=29 attempt=0"))
+        EXPECT_TRUE(
+            lines.has("send get-config txid=00001001 module=02-4F-52-00-00-01 size=29 attempt=0"))
             << lines.dump();
         EXPECT_TRUE(lines.has(c.line)) << lines.dump();
         EXPECT_TRUE(lines.has(

@@ -7,11 +7,10 @@
 // shim where this machine's limit was raised).
 #include "net_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
@@ -45,9 +44,9 @@ Outcome search_as_nobody(const std::string& preload) {
     TempDir dir;
     ::chmod(dir.path().c_str(), 0777); // for nobody's trace file
     const std::string trace = dir.path() + "/trace.txt";
-    std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534",
-                                     "--clear-groups", "--inh-caps=-all", "--",
-                                     "env", "ORBISK_TRACE=" + trace};
+    std::vector<std::string> argv = {
+        "setpriv", "--reuid=65534", "--regid=65534",        "--clear-groups", "--inh-caps=-all",
+        "--",      "env",           "ORBISK_TRACE=" + trace};
     if (!preload.empty()) {
         // The sanitizers' runtime wants to come first; the shim only wraps
         // one libc routine.
