@@ -208,7 +208,11 @@ void SimulatorProcess::kill_hard() {
 }
 
 std::string SimulatorProcess::log() const {
-    std::ifstream f(logPath_);
+    return read_file(logPath_);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path);
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();

@@ -49,6 +49,9 @@ class SimulatorProcess {
     std::string ready_;
 };
 
+// The whole content of a file; empty if it cannot be read.
+std::string read_file(const std::string& path);
+
 // A fresh empty folder, removed with its contents at the end.
 class TempDir {
   public:

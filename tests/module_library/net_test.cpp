@@ -33,7 +33,7 @@ std::array<unsigned char, 16> adapter(const std::string& text) {
 const auto kLoopback = adapter("127.0.0.1");
 
 std::vector<sim::ModuleProfile> generated(std::size_t n, Ipv4 base = {10, 77, 0, 0},
-                                       unsigned prefix = 16) {
+                                          unsigned prefix = 16) {
     return sim::generate_modules(n, base, prefix);
 }
 
@@ -391,13 +391,3 @@ TEST(BadArguments, NullPointersFail) {
 
 } // namespace
 } // namespace orbisk::test
-
-int main(int argc, char** argv) {
-    // Listing the tests (at build time) needs no network; running them does,
-    // and only in a namespace of their own.
-    if (!orbisk::test::only_listing_tests(argc, argv) && !orbisk::test::enter_private_network()) {
-        return 1;
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -34,13 +34,6 @@ const Mac kAdapterMac{0x00, 0x0C, 0x29, 0x3A, 0x5B, 0x7C};
 const Mac kFirst{0x02, 0x4F, 0x52, 0x00, 0x00, 0x01};
 const Mac kUnknown{0x02, 0x4F, 0x52, 0x00, 0x77, 0x77};
 
-std::string read_all(const std::string& path) {
-    std::ifstream f(path);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // The trace lines, without the "orbisk #N +T.Tms " in front of each.
 std::vector<std::string> bodies(const std::string& text) {
     std::vector<std::string> out;
@@ -74,7 +67,7 @@ class CapturedStderr {
     ~CapturedStderr() { restore(); }
     std::string text() {
         restore();
-        return read_all(path_);
+        return read_file(path_);
     }
 
   private:
@@ -94,7 +87,7 @@ class TraceFile : public ::testing::Test {
   protected:
     void SetUp() override { ::setenv("ORBISK_TRACE", path.c_str(), 1); }
     void TearDown() override { ::unsetenv("ORBISK_TRACE"); }
-    std::vector<std::string> lines() const { return bodies(read_all(path)); }
+    std::vector<std::string> lines() const { return bodies(read_file(path)); }
     bool has(const std::string& line) const {
         const auto l = lines();
         return std::find(l.begin(), l.end(), line) != l.end();
@@ -290,11 +283,3 @@ TEST(TraceSwitch, StandardErrorAndAnUnwritableFile) {
 
 } // namespace
 } // namespace orbisk::test
-
-int main(int argc, char** argv) {
-    if (!orbisk::test::only_listing_tests(argc, argv) && !orbisk::test::enter_private_network()) {
-        return 1;
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -46,7 +46,8 @@ struct Rig {
     explicit Rig(std::size_t n, sim::Faults f = {})
         : profiles(sim::generate_modules(n, {10, 77, 0, 0}, 16)), sim(profiles, f, nullptr, log),
           net(sim) {}
-    Client client(const Trace& trace) {
+    // A client whose trace lines end up in `lines`.
+    Client client() {
         return Client(
             net, kAdapterMac, Timing{}, [this] { return ++nextTx; }, trace);
     }
@@ -55,6 +56,8 @@ struct Rig {
     sim::Simulator sim;
     FakeNetwork net;
     std::uint32_t nextTx = 0x1000;
+    Lines lines;
+    Trace trace = lines.trace();
 };
 
 const Mac kFirst{0x02, 0x4F, 0x52, 0x00, 0x00, 0x01};
@@ -127,19 +130,17 @@ TEST(Trace, EveryDroppedReplyIsNamedWithItsReason) {
     for (const auto& c : drop_cases()) {
         SCOPED_TRACE(c.name);
         Rig rig(1);
-        Lines lines;
-        const Trace trace = lines.trace();
         rig.net.injected.emplace(rig.net.now(), c.datagram);
         ConfigBlock b{};
-        EXPECT_EQ(rig.client(trace).get_config(kFirst, b), Outcome::Ok);
-        EXPECT_EQ(lines.all.size(), 3U) << lines.dump();
-        EXPECT_TRUE(
-            lines.has("send get-config txid=00001001 module=02-4F-52-00-00-01 size=29 attempt=0"))
-            << lines.dump();
-        EXPECT_TRUE(lines.has(c.line)) << lines.dump();
-        EXPECT_TRUE(lines.has(
+        EXPECT_EQ(rig.client().get_config(kFirst, b), Outcome::Ok);
+        EXPECT_EQ(rig.lines.all.size(), 3U) << rig.lines.dump();
+        EXPECT_TRUE(rig.lines.has(
+            "send get-config txid=00001001 module=02-4F-52-00-00-01 size=29 attempt=0"))
+            << rig.lines.dump();
+        EXPECT_TRUE(rig.lines.has(c.line)) << rig.lines.dump();
+        EXPECT_TRUE(rig.lines.has(
             "recv get-config-reply txid=00001001 module=02-4F-52-00-00-01 size=315: accepted"))
-            << lines.dump();
+            << rig.lines.dump();
     }
 }
 
@@ -147,26 +148,22 @@ TEST(Trace, RefusalNamesTheStatus) {
     sim::Faults f;
     f.refuseSet = true;
     Rig rig(1, f);
-    Lines lines;
-    const Trace trace = lines.trace();
-    auto client = rig.client(trace);
+    auto client = rig.client();
     EXPECT_EQ(client.set_config(kFirst, kAdapterMac, pattern_block(3, 1)), Outcome::Refused);
     EXPECT_EQ(client.refusal_status(), kStatusRefused);
-    EXPECT_TRUE(lines.has(
+    EXPECT_TRUE(rig.lines.has(
         "recv set-config-reply txid=00001001 module=02-4F-52-00-00-01 size=29: refusal, status 1"))
-        << lines.dump();
+        << rig.lines.dump();
 }
 
 TEST(Trace, NoAnswerShowsEveryAttempt) {
     Rig rig(1);
-    Lines lines;
-    const Trace trace = lines.trace();
-    auto client = rig.client(trace);
+    auto client = rig.client();
     EXPECT_EQ(client.reset(kOther), Outcome::NoAnswer);
     EXPECT_EQ(client.sends(), 6);
-    ASSERT_EQ(lines.all.size(), 6U) << lines.dump();
+    ASSERT_EQ(rig.lines.all.size(), 6U) << rig.lines.dump();
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(lines.all[static_cast<std::size_t>(i)],
+        EXPECT_EQ(rig.lines.all[static_cast<std::size_t>(i)],
                   "send reset txid=00001001 module=02-4F-52-00-00-09 size=29 attempt=" +
                       std::to_string(i));
     }
@@ -176,27 +173,25 @@ TEST(Trace, SearchLinesNewModulesRepeatsAndItsEnd) {
     sim::Faults f;
     f.duplicate = true;
     Rig rig(2, f);
-    Lines lines;
-    const Trace trace = lines.trace();
-    const auto found = rig.client(trace).search(100);
+    const auto found = rig.client().search(100);
     ASSERT_EQ(found.size(), 2U);
-    EXPECT_EQ(lines.all.front(),
+    EXPECT_EQ(rig.lines.all.front(),
               "send search txid=00001001 module=FF-FF-FF-FF-FF-FF size=32 round=0 spread=30ms "
               "known=0");
     // A later round names both modules found (size 24 + 4 + 2 * 6 + 4).
-    EXPECT_TRUE(std::any_of(lines.all.begin(), lines.all.end(), [](const std::string& l) {
+    EXPECT_TRUE(std::any_of(rig.lines.all.begin(), rig.lines.all.end(), [](const std::string& l) {
         return l.rfind("send search txid=00001001 module=FF-FF-FF-FF-FF-FF size=44 round=", 0) ==
                    0 &&
                l.find(" spread=15ms known=2") != std::string::npos;
-    })) << lines.dump();
+    })) << rig.lines.dump();
     for (const char* mac : {"02-4F-52-00-00-01", "02-4F-52-00-00-02"}) {
         const std::string reply =
             std::string("search-reply txid=00001001 module=") + mac + " size=64: ";
-        EXPECT_TRUE(lines.has("recv " + reply + "new module")) << lines.dump();
-        EXPECT_TRUE(lines.has("drop " + reply + "module already found")) << lines.dump();
+        EXPECT_TRUE(rig.lines.has("recv " + reply + "new module")) << rig.lines.dump();
+        EXPECT_TRUE(rig.lines.has("drop " + reply + "module already found")) << rig.lines.dump();
     }
-    EXPECT_EQ(lines.all.back().rfind("search ends (quiet): 2 modules after ", 0), 0U)
-        << lines.dump();
+    EXPECT_EQ(rig.lines.all.back().rfind("search ends (quiet): 2 modules after ", 0), 0U)
+        << rig.lines.dump();
 }
 
 TEST(Trace, OffByDefault) {

@@ -20,13 +20,6 @@ namespace {
 
 constexpr int kRuns = 3;
 
-std::string read_all(const std::string& path) {
-    std::ifstream f(path);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 long rmem_max() {
     std::ifstream f("/proc/sys/net/core/rmem_max");
     long v = 0;
@@ -58,7 +51,7 @@ Outcome search_as_nobody(const std::string& preload) {
     argv.push_back(std::to_string(kRuns));
     Outcome o;
     EXPECT_EQ(run_program(argv, &o.output), 0);
-    o.trace = read_all(trace);
+    o.trace = read_file(trace);
     return o;
 }
 
@@ -99,11 +92,3 @@ TEST(UnprivilegedSearch, FindsAHundredModulesWithTheDefaultLimit) {
 
 } // namespace
 } // namespace orbisk::test
-
-int main(int argc, char** argv) {
-    if (!orbisk::test::only_listing_tests(argc, argv) && !orbisk::test::enter_private_network()) {
-        return 1;
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
