@@ -23,13 +23,6 @@ constexpr std::size_t kTableBytes = ORBISK_TABLE_ENTRIES * ORBISK_ENTRY_SIZE;
 constexpr std::size_t kGuard = 512;
 constexpr unsigned char kGuardByte = 0xA5;
 
-std::array<unsigned char, 16> adapter(const std::string& text) {
-    std::array<unsigned char, 16> a;
-    a.fill(' ');
-    std::memcpy(a.data(), text.data(), std::min<std::size_t>(text.size(), 16));
-    return a;
-}
-
 const auto kLoopback = adapter("127.0.0.1");
 
 std::vector<sim::ModuleProfile> generated(std::size_t n, Ipv4 base = {10, 77, 0, 0},

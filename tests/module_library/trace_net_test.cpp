@@ -22,13 +22,6 @@ namespace {
 
 using namespace orbisk::protocol;
 
-std::array<unsigned char, 16> adapter(const std::string& text) {
-    std::array<unsigned char, 16> a;
-    a.fill(' ');
-    std::memcpy(a.data(), text.data(), std::min<std::size_t>(text.size(), 16));
-    return a;
-}
-
 const auto kLoopback = adapter("127.0.0.1");
 const Mac kAdapterMac{0x00, 0x0C, 0x29, 0x3A, 0x5B, 0x7C};
 const Mac kFirst{0x02, 0x4F, 0x52, 0x00, 0x00, 0x01};
