@@ -10,6 +10,7 @@
 #include <mutex>
 
 #ifdef _WIN32
+#include <share.h>
 #include <windows.h>
 #endif
 
@@ -76,7 +77,8 @@ Trace Trace::from_environment() {
     // Appended to, so that the lines of several calls and processes add up;
     // opened for each call, so that nothing stays open between calls.
 #ifdef _WIN32
-    std::FILE* raw = std::fopen(where.c_str(), "a");
+    // Shared, so that the file can be read while the program runs.
+    std::FILE* raw = _fsopen(where.c_str(), "a", _SH_DENYNO);
 #else
     std::FILE* raw = std::fopen(where.c_str(), "ae");
 #endif
