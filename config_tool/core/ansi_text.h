@@ -53,6 +53,22 @@ const AnsiCodec& systemAnsiCodec();
 // tools that must produce the bytes that a Chinese Windows system would.
 std::unique_ptr<AnsiCodec> makeCp936Codec();
 
+// Whether the running system can convert its ANSI text at all. Windows
+// always can (its own code page). Elsewhere code page 936 comes from the C
+// library's converters (iconv), which a minimal system may lack; the codec
+// would then carry only ASCII and show every Chinese name as U+FFFD. The
+// program checks this at start and, on an error, shows its text and ends.
+Status checkSystemAnsiCodec();
+
+#ifndef _WIN32
+// The same check for the iconv converter named `codePage` ("CP936" for the
+// system's): both directions, from and to UTF-8, must open.
+Status checkCodePageConverter(const char* codePage);
+#endif
+
+// The start-up message when the check fails.
+inline constexpr const char* kMessageNoCodePage = "找不到代码页 936 (GBK) 的文字转换，程序将退出。";
+
 // Reason texts used by the codecs, so callers and tests can recognise them.
 inline constexpr const char* kReasonNotRepresentable = "含有当前代码页无法表示的字符";
 inline constexpr const char* kReasonInvalidUtf8 = "不是有效的文本";

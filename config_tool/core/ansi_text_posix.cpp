@@ -54,7 +54,9 @@ class Cp936Codec final : public AnsiCodec {
         IconvHandle cd(kCodePageName, "UTF-8");
         if (!cd.valid()) {
             // Without the converter only ASCII, which every ANSI code page
-            // shares, can be written faithfully.
+            // shares, can be written faithfully. The program does not get
+            // here: it checks for the converter at start
+            // (checkSystemAnsiCodec) and ends without it.
             if (isAscii(utf8)) {
                 return std::string(utf8);
             }
@@ -129,6 +131,19 @@ class Cp936Codec final : public AnsiCodec {
 };
 
 } // namespace
+
+Status checkCodePageConverter(const char* codePage) {
+    const IconvHandle to(codePage, "UTF-8");
+    const IconvHandle from("UTF-8", codePage);
+    if (!to.valid() || !from.valid()) {
+        return makeError("", kMessageNoCodePage);
+    }
+    return {};
+}
+
+Status checkSystemAnsiCodec() {
+    return checkCodePageConverter(kCodePageName);
+}
 
 const AnsiCodec& systemAnsiCodec() {
     static const Cp936Codec codec;

@@ -102,6 +102,11 @@ class CodePageCodec final : public AnsiCodec {
 
 } // namespace
 
+Status checkSystemAnsiCodec() {
+    // The system's own code page is always there.
+    return {};
+}
+
 const AnsiCodec& systemAnsiCodec() {
     static const CodePageCodec codec(CP_ACP);
     return codec;

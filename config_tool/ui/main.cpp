@@ -2,6 +2,7 @@
 // run until it is closed. The edition (QUILLON_EDITION 64 or 32) names the
 // program and chooses the adapter-information library on Windows.
 #include "adapter_source.h"
+#include "ansi_text.h"
 #include "first_paint_probe.h"
 #include "form1.h"
 #include "module_library.h"
@@ -27,6 +28,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Message boxes carry the program's own name as their title.
     QCoreApplication::setApplicationName(QUILLON_PROGRAM_NAME);
+
+    // Module and device names are code page 936 text: without its converter
+    // every Chinese name would be shown and written wrongly, so say so and
+    // end, as for a missing library.
+    if (const auto codePage = quillon::checkSystemAnsiCodec(); !codePage) {
+        quillon::ui::BoxMessages().show(QString::fromStdString(codePage.error().text()));
+        return 1;
+    }
 
     auto library = quillon::makeOrbiskLibrary();
     auto adapters = quillon::makeSystemAdapterSource(QUILLON_ADAPTER_LIBRARY);

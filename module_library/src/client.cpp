@@ -4,6 +4,7 @@
 #include <array>
 #include <mutex>
 #include <random>
+#include <string>
 
 namespace orbisk {
 
@@ -26,10 +27,26 @@ ReplyCheck check_reply(const Header& sent, Opcode sentOpcode, const std::optiona
     return ReplyCheck::Match;
 }
 
+const char* to_string(ReplyCheck c) {
+    switch (c) {
+    case ReplyCheck::Match:
+        return "answers the request";
+    case ReplyCheck::WrongOpcode:
+        return "does not answer this request's opcode";
+    case ReplyCheck::WrongTxid:
+        return "another transaction id";
+    case ReplyCheck::WrongModule:
+        return "from another module than the one asked";
+    case ReplyCheck::WrongTarget:
+        return "addressed to another requester";
+    }
+    return "?";
+}
+
 Client::Client(Transport& transport, const Mac& sender, Timing timing,
-               std::function<std::uint32_t()> nextTxid)
+               std::function<std::uint32_t()> nextTxid, const Trace& trace)
     : transport_(transport), sender_(sender), timing_(std::move(timing)),
-      nextTxid_(std::move(nextTxid)) {}
+      nextTxid_(std::move(nextTxid)), trace_(trace) {}
 
 namespace {
 
@@ -41,6 +58,34 @@ constexpr int kLateReads = 4096;
 
 Clock::duration left_until(Clock::time_point deadline, Clock::time_point now) {
     return deadline > now ? deadline - now : Clock::duration::zero();
+}
+
+// The reply in `datagram` if it answers the request; otherwise nullopt, and
+// the trace says why it was dropped.
+std::optional<DecodedReply> answer_to(std::span<const std::uint8_t> datagram, const Header& sent,
+                                      Opcode sentOpcode, const std::optional<Mac>& module,
+                                      const Trace& trace) {
+    auto reply = decode_reply(datagram);
+    if (!reply) {
+        trace.dropped(datagram, to_string(reply.error()));
+        return std::nullopt;
+    }
+    const ReplyCheck check = check_reply(sent, sentOpcode, module, reply.value());
+    if (check != ReplyCheck::Match) {
+        trace.dropped(datagram, to_string(check));
+        return std::nullopt;
+    }
+    return std::move(reply.value());
+}
+
+// Sends one request and traces it; `detail` is only built while tracing.
+template <class Detail>
+void send_traced(Transport& transport, const Trace& trace, std::span<const std::uint8_t> datagram,
+                 Detail detail) {
+    const bool left = transport.broadcast(datagram);
+    if (trace.on()) {
+        trace.sent(datagram, detail() + (left ? "" : ": no copy left the socket"));
+    }
 }
 
 } // namespace
@@ -70,28 +115,36 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
             if (!got) {
                 break;
             }
-            const auto reply = decode_reply(std::span(buffer).first(got->size));
-            if (!reply || check_reply(header, Opcode::SearchRequest, std::nullopt, reply.value()) !=
-                              ReplyCheck::Match) {
+            const auto datagram = std::span<const std::uint8_t>(buffer).first(got->size);
+            const auto reply =
+                answer_to(datagram, header, Opcode::SearchRequest, std::nullopt, trace_);
+            if (!reply) {
                 continue;
             }
             const auto& entry = std::get<SearchReply>(reply->message);
             const bool seen = std::any_of(found.begin(), found.end(),
                                           [&](const SearchReply& f) { return f.mac == entry.mac; });
-            if (!seen) {
+            if (seen) {
+                trace_.dropped(datagram, "module already found");
+            } else {
+                trace_.received(datagram, "new module");
                 found.push_back(entry);
                 lastNew = transport_.now();
             }
         }
     };
 
+    sends_ = 0;
+    const char* end = "table full";
     while (found.size() < capacity) {
         const auto now = transport_.now();
         if (now >= limit) {
+            end = "time limit";
             break;
         }
         if (now >= nextSend) {
             if (rounds >= timing_.searchMinRounds && now - lastNew >= timing_.searchQuiet) {
+                end = "quiet";
                 break;
             }
             if (rounds < 256) {
@@ -103,12 +156,25 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
                 for (std::size_t i = 0; i < n; ++i) {
                     req.known.push_back(found[i].mac);
                 }
-                transport_.broadcast(encode(header, req));
+                send_traced(transport_, trace_, encode(header, req), [&] {
+                    return "round=" + std::to_string(req.attempt) +
+                           " spread=" + std::to_string(req.spreadMs) +
+                           "ms known=" + std::to_string(req.known.size());
+                });
                 ++rounds;
+                ++sends_;
             }
             nextSend = now + timing_.searchInterval;
         }
         collect(std::min(nextSend, limit));
+    }
+    if (trace_.on()) {
+        // No %lld: the Windows C runtime's printf may not know it.
+        trace_.line(
+            "search ends (%s): %lu modules after %d rounds in %ld ms", end,
+            static_cast<unsigned long>(found.size()), rounds,
+            static_cast<long>(
+                std::chrono::duration_cast<milliseconds>(transport_.now() - start).count()));
     }
     return found;
 }
@@ -119,11 +185,14 @@ Outcome Client::transact(const Mac& module, const Mac& sender,
     const Header header{nextTxid_(), module, sender};
     std::array<std::uint8_t, kMaxDatagram> buffer{};
     std::uint8_t attempt = 0;
+    sends_ = 0;
     for (const auto timeout : timing_.attemptTimeouts) {
         const Request req = make(attempt);
         const Opcode op = opcode_of(req);
-        transport_.broadcast(encode(header, req));
+        send_traced(transport_, trace_, encode(header, req),
+                    [&] { return "attempt=" + std::to_string(attempt); });
         ++attempt;
+        ++sends_;
         const auto deadline = transport_.now() + timeout;
         int late = 0;
         while (true) {
@@ -137,14 +206,29 @@ Outcome Client::transact(const Mac& module, const Mac& sender,
             }
             // An answer to an earlier attempt carries the same transaction id
             // and is as good as one to this attempt.
-            const auto reply = decode_reply(std::span(buffer).first(got->size));
-            if (!reply || check_reply(header, op, module, reply.value()) != ReplyCheck::Match) {
+            const auto datagram = std::span<const std::uint8_t>(buffer).first(got->size);
+            const auto reply = answer_to(datagram, header, op, module, trace_);
+            if (!reply) {
                 continue;
             }
-            return accept(reply->message);
+            const Outcome o = accept(reply->message);
+            if (trace_.on()) {
+                trace_.received(datagram, o == Outcome::Ok ? "accepted"
+                                                           : "refusal, status " +
+                                                                 std::to_string(refusalStatus_));
+            }
+            return o;
         }
     }
     return Outcome::NoAnswer;
+}
+
+Outcome Client::judge(std::uint8_t status) {
+    if (status == kStatusOk) {
+        return Outcome::Ok;
+    }
+    refusalStatus_ = status;
+    return Outcome::Refused;
 }
 
 Outcome Client::get_config(const Mac& module, ConfigBlock& out) {
@@ -152,11 +236,11 @@ Outcome Client::get_config(const Mac& module, ConfigBlock& out) {
         module, sender_, [](std::uint8_t a) -> Request { return GetConfigRequest{a}; },
         [&](const Reply& r) {
             const auto& m = std::get<GetConfigReply>(r);
-            if (m.status != kStatusOk) {
-                return Outcome::Refused;
+            const Outcome o = judge(m.status);
+            if (o == Outcome::Ok) {
+                out = m.config;
             }
-            out = m.config;
-            return Outcome::Ok;
+            return o;
         });
 }
 
@@ -166,17 +250,13 @@ Outcome Client::set_config(const Mac& module, const Mac& adapterMac, const Confi
         [&](std::uint8_t a) -> Request {
             return SetConfigRequest{a, adapterMac, config};
         },
-        [](const Reply& r) {
-            return std::get<SetConfigReply>(r).status == kStatusOk ? Outcome::Ok : Outcome::Refused;
-        });
+        [this](const Reply& r) { return judge(std::get<SetConfigReply>(r).status); });
 }
 
 Outcome Client::reset(const Mac& module) {
     return transact(
         module, sender_, [](std::uint8_t a) -> Request { return ResetRequest{a}; },
-        [](const Reply& r) {
-            return std::get<ResetReply>(r).status == kStatusOk ? Outcome::Ok : Outcome::Refused;
-        });
+        [this](const Reply& r) { return judge(std::get<ResetReply>(r).status); });
 }
 
 std::uint32_t random_txid() {

@@ -39,6 +39,7 @@ enum class Outcome { Ok, Refused, NoAnswer };
 
 // Why a reply that decoded cleanly is still not the answer we wait for.
 enum class ReplyCheck { Match, WrongOpcode, WrongTxid, WrongModule, WrongTarget };
+const char* to_string(ReplyCheck c);
 
 // `module` is the module asked; nullopt accepts any module (search).
 ReplyCheck check_reply(const protocol::Header& sent, protocol::Opcode sentOpcode,
@@ -47,8 +48,10 @@ ReplyCheck check_reply(const protocol::Header& sent, protocol::Opcode sentOpcode
 
 class Client {
   public:
+    // Every datagram sent, used or dropped gets a line in `trace` (which must
+    // outlive the client), and so does the end of a search.
     Client(Transport& transport, const protocol::Mac& sender, Timing timing,
-           std::function<std::uint32_t()> nextTxid);
+           std::function<std::uint32_t()> nextTxid, const Trace& trace = no_trace());
 
     // Distinct modules in the order their first answer arrived, at most
     // `capacity` of them.
@@ -59,17 +62,27 @@ class Client {
                        const protocol::ConfigBlock& config);
     Outcome reset(const protocol::Mac& module);
 
+    // The status byte of the last refusal (Outcome::Refused).
+    std::uint8_t refusal_status() const { return refusalStatus_; }
+    // Sends of the last search or request, retries and re-sends included.
+    int sends() const { return sends_; }
+
   private:
     // Sends `make(attempt)` until a matching reply arrives; `accept` takes the
     // matching reply and returns its outcome.
     Outcome transact(const protocol::Mac& module, const protocol::Mac& sender,
                      const std::function<protocol::Request(std::uint8_t)>& make,
                      const std::function<Outcome(const protocol::Reply&)>& accept);
+    // Ok for status 0; otherwise Refused, remembering the status.
+    Outcome judge(std::uint8_t status);
 
     Transport& transport_;
     protocol::Mac sender_;
     Timing timing_;
     std::function<std::uint32_t()> nextTxid_;
+    const Trace& trace_;
+    std::uint8_t refusalStatus_ = 0;
+    int sends_ = 0;
 };
 
 // A transaction id source seeded from the system's random source, so that

@@ -1,14 +1,17 @@
 // The four exported routines. Each checks its pointers, finds the adapter,
 // runs one conversation and copies the result into the caller's buffer.
 // Nothing escapes: every failure, exceptions included, becomes the failure
-// result of the routine.
+// result of the routine, and the trace (trace.h) names the reason.
 #include "OrbiskCfgDll.h"
 #include "client.h"
 #include "transport.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -54,33 +57,72 @@ SessionCache& cache() {
     return *c;
 }
 
-// nullopt when the adapter address is not an IPv4 address of this computer:
-// then nothing is sent at all.
-std::optional<Session> open_session(const unsigned char* adapterIp) {
+// The adapter address as the caller gave it, for the trace: printable ASCII
+// as it is, anything else as \xNN, trailing padding left out.
+std::string quoted_adapter(const unsigned char* adapterIp) {
+    std::size_t n = 16;
+    while (n > 0 && (adapterIp[n - 1] == ' ' || adapterIp[n - 1] == 0)) {
+        --n;
+    }
+    std::string out = "\"";
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = adapterIp[i];
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out + "\"";
+}
+
+// nullopt when the adapter address is not an IPv4 address of this computer
+// (then nothing is sent at all) or no socket can be opened; `why` says which.
+std::optional<Session> open_session(const unsigned char* adapterIp, const Trace& trace,
+                                    std::string& why) {
+    if (adapterIp == nullptr) {
+        why = "no adapter address (null pointer)";
+        return std::nullopt;
+    }
     const auto ip = parse_adapter_address(adapterIp);
     if (!ip) {
+        why = "the adapter address " + quoted_adapter(adapterIp) + " is not an IPv4 address";
         return std::nullopt;
     }
     if (auto kept = cache().take(*ip)) {
         if (kept->transport->adapter_unchanged()) {
+            kept->transport->use_trace(trace);
             kept->transport->drain();
+            trace.line("adapter %s: socket kept from the last call", format_ipv4(*ip).c_str());
             return kept;
         }
     }
     auto adapter = find_adapter(*ip);
     if (!adapter) {
+        why = "no adapter with the address " + format_ipv4(*ip) + " on this computer";
         return std::nullopt;
     }
-    auto transport = open_transport(*adapter, kModulePort);
+    if (trace.on()) {
+        trace.line("adapter %s mask %s mac=%s interface %u%s", format_ipv4(adapter->ip).c_str(),
+                   format_ipv4(adapter->mask).c_str(), format_mac(adapter->mac).c_str(),
+                   adapter->ifindex, adapter->loopback ? " (loopback)" : "");
+    }
+    auto transport = open_transport(*adapter, kModulePort, trace);
     if (!transport) {
+        why = "cannot open a socket on the adapter " + format_ipv4(*ip);
         return std::nullopt;
     }
+    transport->use_trace(trace);
     return Session{*adapter, std::move(transport)};
 }
 
-// Ends a call: the socket is kept for the next one.
+// Ends a call: the socket is kept for the next one, without this call's
+// trace.
 void close_session(std::optional<Session>& s) {
     if (s) {
+        s->transport->stop_trace();
         cache().give_back(std::move(*s));
         s.reset();
     }
@@ -104,6 +146,52 @@ void write_entry(unsigned char* entry, const SearchReply& r) {
     entry[31] = r.version;
 }
 
+// The last line of every call: its result and why.
+void trace_outcome(const Trace& trace, const char* routine, short result, const std::string& why) {
+    if (trace.on()) {
+        trace.line("%s -> %d: %s", routine, result, why.c_str());
+    }
+}
+
+// Why a read, write or reset failed, or what it did.
+std::string outcome_text(Outcome o, const Client& client, Clock::time_point started,
+                         const char* success) {
+    switch (o) {
+    case Outcome::Ok:
+        return success;
+    case Outcome::Refused:
+        return "refused by the module (status " + std::to_string(client.refusal_status()) + ")";
+    case Outcome::NoAnswer:
+        break;
+    }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    return "no answer after " + std::to_string(client.sends()) + " attempts (" +
+           std::to_string(ms) + " ms)";
+}
+
+// Runs a routine's body with its trace: nothing escapes, every failure
+// becomes the routine's failure result, and an exception is named in the
+// trace instead of vanishing.
+template <class Body> short guarded(const char* routine, Body body) noexcept {
+    Trace trace;
+    try {
+        trace = Trace::from_environment();
+        return body(trace);
+    } catch (const std::exception& e) {
+        try {
+            trace_outcome(trace, routine, 0, std::string("internal error: ") + e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            trace_outcome(trace, routine, 0, "internal error (unknown exception)");
+        } catch (...) {
+        }
+    }
+    return 0;
+}
+
 short result(Outcome o) {
     return o == Outcome::Ok ? 1 : 0;
 }
@@ -113,90 +201,113 @@ short result(Outcome o) {
 extern "C" {
 
 ORBISK_API short ORBISK_CALL Orbisk_SEARCH(const unsigned char* adapterIp, unsigned char* table) {
-    try {
+    return guarded("Orbisk_SEARCH", [&](const Trace& trace) -> short {
         if (table == nullptr) {
+            trace_outcome(trace, "Orbisk_SEARCH", 0, "no table (null pointer)");
             return 0;
         }
-        auto session = open_session(adapterIp);
+        std::string why;
+        auto session = open_session(adapterIp, trace, why);
         if (!session) {
+            trace_outcome(trace, "Orbisk_SEARCH", 0, why);
             return 0;
         }
-        Client client(*session->transport, session->adapter.mac, Timing{}, random_txid);
+        Client client(*session->transport, session->adapter.mac, Timing{}, random_txid, trace);
         const auto found = client.search(ORBISK_TABLE_ENTRIES);
         close_session(session);
         const std::size_t count = std::min<std::size_t>(found.size(), ORBISK_TABLE_ENTRIES);
         for (std::size_t i = 0; i < count; ++i) {
             write_entry(table + i * ORBISK_ENTRY_SIZE, found[i]);
         }
+        trace_outcome(trace, "Orbisk_SEARCH", static_cast<short>(count),
+                      count == 0 ? "no module answered" : std::to_string(count) + " modules found");
         return static_cast<short>(count);
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 ORBISK_API short ORBISK_CALL Orbisk_GETCFG(const unsigned char* adapterIp,
                                            const unsigned char* moduleMac, unsigned char* cfg) {
-    try {
+    return guarded("Orbisk_GETCFG", [&](const Trace& trace) -> short {
         if (moduleMac == nullptr || cfg == nullptr) {
+            trace_outcome(trace, "Orbisk_GETCFG", 0,
+                          moduleMac == nullptr ? "no module address (null pointer)"
+                                               : "no block (null pointer)");
             return 0;
         }
-        auto session = open_session(adapterIp);
+        std::string why;
+        auto session = open_session(adapterIp, trace, why);
         if (!session) {
+            trace_outcome(trace, "Orbisk_GETCFG", 0, why);
             return 0;
         }
-        Client client(*session->transport, session->adapter.mac, Timing{}, random_txid);
+        const auto started = Clock::now();
+        Client client(*session->transport, session->adapter.mac, Timing{}, random_txid, trace);
         ConfigBlock block{};
         const Outcome o = client.get_config(read_mac(moduleMac), block);
         close_session(session);
         if (o == Outcome::Ok) {
             std::memcpy(cfg, block.data(), block.size());
         }
+        trace_outcome(trace, "Orbisk_GETCFG", result(o),
+                      format_mac(read_mac(moduleMac)) + ": " +
+                          outcome_text(o, client, started, "block read"));
         return result(o);
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 ORBISK_API short ORBISK_CALL Orbisk_SETCFG(const unsigned char* adapterIp,
                                            const unsigned char* adapterMac,
                                            const unsigned char* moduleMac,
                                            const unsigned char* cfg) {
-    try {
+    return guarded("Orbisk_SETCFG", [&](const Trace& trace) -> short {
         if (adapterMac == nullptr || moduleMac == nullptr || cfg == nullptr) {
+            trace_outcome(trace, "Orbisk_SETCFG", 0,
+                          adapterMac == nullptr  ? "no adapter hardware address (null pointer)"
+                          : moduleMac == nullptr ? "no module address (null pointer)"
+                                                 : "no block (null pointer)");
             return 0;
         }
-        auto session = open_session(adapterIp);
+        std::string why;
+        auto session = open_session(adapterIp, trace, why);
         if (!session) {
+            trace_outcome(trace, "Orbisk_SETCFG", 0, why);
             return 0;
         }
         ConfigBlock block{};
         std::memcpy(block.data(), cfg, block.size());
-        Client client(*session->transport, session->adapter.mac, Timing{}, random_txid);
+        const auto started = Clock::now();
+        Client client(*session->transport, session->adapter.mac, Timing{}, random_txid, trace);
         const Outcome o = client.set_config(read_mac(moduleMac), read_mac(adapterMac), block);
         close_session(session);
+        trace_outcome(trace, "Orbisk_SETCFG", result(o),
+                      format_mac(read_mac(moduleMac)) + ": " +
+                          outcome_text(o, client, started, "block written"));
         return result(o);
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 ORBISK_API short ORBISK_CALL Orbisk_RESET(const unsigned char* adapterIp,
                                           const unsigned char* moduleMac) {
-    try {
+    return guarded("Orbisk_RESET", [&](const Trace& trace) -> short {
         if (moduleMac == nullptr) {
+            trace_outcome(trace, "Orbisk_RESET", 0, "no module address (null pointer)");
             return 0;
         }
-        auto session = open_session(adapterIp);
+        std::string why;
+        auto session = open_session(adapterIp, trace, why);
         if (!session) {
+            trace_outcome(trace, "Orbisk_RESET", 0, why);
             return 0;
         }
-        Client client(*session->transport, session->adapter.mac, Timing{}, random_txid);
+        const auto started = Clock::now();
+        Client client(*session->transport, session->adapter.mac, Timing{}, random_txid, trace);
         const Outcome o = client.reset(read_mac(moduleMac));
         close_session(session);
+        trace_outcome(trace, "Orbisk_RESET", result(o),
+                      format_mac(read_mac(moduleMac)) + ": " +
+                          outcome_text(o, client, started, "factory block restored"));
         return result(o);
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 } // extern "C"

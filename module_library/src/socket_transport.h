@@ -13,6 +13,10 @@ namespace orbisk {
 // overflows the default one.
 inline constexpr int kReceiveBuffer = 1 << 20;
 
+// Reports what a receive buffer request got; `forceError` is the errno of a
+// refused SO_RCVBUFFORCE (0 where it was accepted or not tried).
+void trace_receive_buffer(const Trace& trace, int asked, int granted, int forceError);
+
 class SocketTransport : public Transport {
   public:
     bool broadcast(std::span<const std::uint8_t> datagram) final;
@@ -28,8 +32,15 @@ class SocketTransport : public Transport {
     // Takes one datagram into `buffer`: its size, or nullopt where it was
     // dropped (longer than the buffer, or an error that is not a reply).
     virtual std::optional<std::size_t> take(std::span<std::uint8_t> buffer) = 0;
-    // Sends one copy to `dst` on the modules' port; false if it did not leave.
+    // Sends one copy to `dst` on the modules' port; false if it did not leave
+    // (and the trace says why).
     virtual bool send_to(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) = 0;
+    // Trace lines for a copy that did not leave, a datagram dropped whole for
+    // its size, and a receive error.
+    void trace_send_error(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram,
+                          int error) const;
+    void trace_oversized(std::size_t size) const;
+    void trace_receive_error(int error) const;
 
     const std::uint16_t port_;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "orbisk/protocol.h"
+#include "trace.h"
 
 #include <chrono>
 #include <cstdint>
@@ -39,6 +40,18 @@ class Transport {
     // True while the adapter still has the address and mask this transport
     // was opened for, checked cheaply; false where that cannot be told.
     virtual bool adapter_unchanged() const { return false; }
+
+    // Where the transport reports what it drops and what fails (a datagram
+    // too long, a socket error). A kept socket serves several calls, each
+    // with a trace of its own: set at the start of a call, reset at its end.
+    void use_trace(const Trace& trace) { trace_ = &trace; }
+    void stop_trace() { trace_ = &no_trace(); }
+
+  protected:
+    const Trace& trace() const { return *trace_; }
+
+  private:
+    const Trace* trace_ = &no_trace();
 };
 
 // What the operating system says about an IPv4 address of this computer.
@@ -63,7 +76,10 @@ std::optional<AdapterInfo> find_adapter(const protocol::Ipv4& ip);
 // (host routes, or a mask that makes it the limited broadcast).
 std::optional<protocol::Ipv4> directed_broadcast(const AdapterInfo& a);
 
-// A socket for the adapter, sending to `port` on the modules' side.
-std::unique_ptr<Transport> open_transport(const AdapterInfo& adapter, std::uint16_t port);
+// A socket for the adapter, sending to `port` on the modules' side; nullptr
+// where none can be opened (`trace` says why, and what receive buffer the
+// system granted).
+std::unique_ptr<Transport> open_transport(const AdapterInfo& adapter, std::uint16_t port,
+                                          const Trace& trace = no_trace());
 
 } // namespace orbisk

@@ -39,7 +39,12 @@ class PosixTransport final : public SocketTransport {
 
     void drain() override {
         std::array<std::uint8_t, 64> scrap{};
+        int dropped = 0;
         while (::recv(fd_, scrap.data(), scrap.size(), MSG_DONTWAIT | MSG_TRUNC) >= 0) {
+            ++dropped;
+        }
+        if (dropped > 0) {
+            trace().line("drop %d datagrams left over from earlier calls", dropped);
         }
     }
 
@@ -81,15 +86,28 @@ class PosixTransport final : public SocketTransport {
         // MSG_TRUNC makes recv report the real length, so an oversized
         // datagram is recognised and dropped whole.
         const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
-        if (n < 0 || static_cast<std::size_t>(n) > buffer.size()) {
+        if (n < 0) {
+            // EAGAIN: another reader took it first; anything else (an ICMP
+            // error for an earlier send, say) is not a reply either.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                trace_receive_error(errno);
+            }
+            return std::nullopt;
+        }
+        if (static_cast<std::size_t>(n) > buffer.size()) {
+            trace_oversized(static_cast<std::size_t>(n));
             return std::nullopt;
         }
         return static_cast<std::size_t>(n);
     }
 
     bool send_to(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) override {
-        return posix_udp::send(fd_, posix_udp::address(dst, port_), datagram, adapter_.ifindex,
-                               adapter_.ip);
+        if (posix_udp::send(fd_, posix_udp::address(dst, port_), datagram, adapter_.ifindex,
+                            adapter_.ip)) {
+            return true;
+        }
+        trace_send_error(dst, datagram, errno);
+        return false;
     }
 
     int fd_;
@@ -141,14 +159,22 @@ std::optional<AdapterInfo> find_adapter(const protocol::Ipv4& ip) {
     return found;
 }
 
-std::unique_ptr<Transport> open_transport(const AdapterInfo& adapter, std::uint16_t port) {
+std::unique_ptr<Transport> open_transport(const AdapterInfo& adapter, std::uint16_t port,
+                                          const Trace& trace) {
     posix_udp::Options o;
     o.broadcast = true;
-    o.receiveBuffer = kReceiveBuffer;
     const int fd = posix_udp::open({0, 0, 0, 0}, 0, o);
     if (fd < 0) {
+        if (trace.on()) {
+            trace.line("socket: cannot open a UDP socket: %s", system_error_text(errno).c_str());
+        }
         return nullptr;
     }
+    // Without CAP_NET_ADMIN the kernel grants at most net.core.rmem_max
+    // (208 KiB unless raised), whatever is asked; the search copes with that
+    // (see Timing), and the trace shows what we got.
+    const auto grant = posix_udp::set_buffer(fd, SO_RCVBUFFORCE, SO_RCVBUF, kReceiveBuffer);
+    trace_receive_buffer(trace, kReceiveBuffer, grant.granted, grant.forceError);
     return std::make_unique<PosixTransport>(fd, adapter, port);
 }
 

@@ -64,6 +64,13 @@ class WinTransport final : public SocketTransport {
         // WSAEMSGSIZE: longer than any datagram of ours, dropped whole.
         // WSAECONNRESET: an ICMP error for an earlier send, not a reply.
         if (n == SOCKET_ERROR) {
+            const int error = WSAGetLastError();
+            if (error == WSAEMSGSIZE) {
+                // The size is unknown here: the datagram filled the buffer.
+                trace_oversized(buffer.size() + 1);
+            } else if (error != WSAEWOULDBLOCK) {
+                trace_receive_error(error);
+            }
             return std::nullopt;
         }
         return static_cast<std::size_t>(n);
@@ -77,7 +84,11 @@ class WinTransport final : public SocketTransport {
         const int n = sendto(s_, reinterpret_cast<const char*>(datagram.data()),
                              static_cast<int>(datagram.size()), 0,
                              reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        return n == static_cast<int>(datagram.size());
+        if (n == static_cast<int>(datagram.size())) {
+            return true;
+        }
+        trace_send_error(dst, datagram, n == SOCKET_ERROR ? WSAGetLastError() : 0);
+        return false;
     }
 
     SOCKET s_;
@@ -130,29 +141,46 @@ std::optional<AdapterInfo> find_adapter(const protocol::Ipv4& ip) {
     return std::nullopt;
 }
 
-std::unique_ptr<Transport> open_transport(const AdapterInfo& adapter, std::uint16_t port) {
+std::unique_ptr<Transport> open_transport(const AdapterInfo& adapter, std::uint16_t port,
+                                          const Trace& trace) {
     if (!winsock_started()) {
+        trace.line("socket: Winsock did not start");
         return nullptr;
     }
     SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (s == INVALID_SOCKET) {
+        if (trace.on()) {
+            trace.line("socket: cannot open a UDP socket: %s",
+                       system_error_text(WSAGetLastError()).c_str());
+        }
         return nullptr;
     }
-    const BOOL on = TRUE;
-    const int size = kReceiveBuffer;
-    if (setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on) !=
-        0) {
+    auto fail = [&](const char* step) {
+        if (trace.on()) {
+            trace.line("socket: %s failed: %s", step, system_error_text(WSAGetLastError()).c_str());
+        }
         closesocket(s);
         return nullptr;
+    };
+    const BOOL on = TRUE;
+    if (setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on) !=
+        0) {
+        return fail("SO_BROADCAST");
     }
+    const int size = kReceiveBuffer;
     (void)setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
+    int granted = 0;
+    int len = sizeof granted;
+    if (getsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &len) != 0) {
+        granted = 0;
+    }
+    trace_receive_buffer(trace, size, granted, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     std::memcpy(&local.sin_addr.s_addr, adapter.ip.data(), 4);
     local.sin_port = 0;
     if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        closesocket(s);
-        return nullptr;
+        return fail("bind to the adapter's address");
     }
     return std::make_unique<WinTransport>(s, adapter, port);
 }

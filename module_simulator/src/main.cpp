@@ -319,7 +319,10 @@ void send_out(int fd, const Outgoing& o) {
     // module's single port: this is also what lets a limited broadcast out
     // where there is no default route.
     const protocol::Ipv4 to = o.broadcast ? protocol::Ipv4{255, 255, 255, 255} : o.to.ip;
-    (void)posix_udp::send(fd, posix_udp::address(to, o.to.port), o.bytes, o.to.ifindex);
+    if (!posix_udp::send(fd, posix_udp::address(to, o.to.port), o.bytes, o.to.ifindex)) {
+        std::cerr << "orbisk_simulator: reply to " << protocol::format_ipv4(to) << ":" << o.to.port
+                  << " not sent: " << std::strerror(errno) << "\n";
+    }
 }
 
 std::optional<std::vector<std::uint8_t>> receive(int fd, Peer& from) {

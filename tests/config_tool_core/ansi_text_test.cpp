@@ -102,5 +102,22 @@ TEST(SystemAnsiCodec, HandlesAscii) {
     EXPECT_EQ(codec.fromAnsi(std::string_view("Module 7")), "Module 7");
 }
 
+TEST(CodePageCheck, TheSystemsConverterIsThere) {
+    EXPECT_TRUE(checkSystemAnsiCodec());
+}
+
+#ifndef _WIN32
+TEST(CodePageCheck, AMissingConverterIsNamedInTheStartUpMessage) {
+    EXPECT_TRUE(checkCodePageConverter("CP936"));
+    EXPECT_TRUE(checkCodePageConverter("GBK"));
+    for (const char* missing : {"CP-NO-SUCH-CODE-PAGE", "GBK-NOT-INSTALLED-HERE"}) {
+        SCOPED_TRACE(missing);
+        const Status s = checkCodePageConverter(missing);
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.error().text(), "找不到代码页 936 (GBK) 的文字转换，程序将退出。");
+    }
+}
+#endif
+
 } // namespace
 } // namespace quillon

@@ -1,5 +1,6 @@
 #include "net_support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -208,7 +209,18 @@ void SimulatorProcess::kill_hard() {
 }
 
 std::string SimulatorProcess::log() const {
-    std::ifstream f(logPath_);
+    return read_file(logPath_);
+}
+
+std::array<unsigned char, 16> adapter(const std::string& text) {
+    std::array<unsigned char, 16> a;
+    a.fill(' ');
+    std::memcpy(a.data(), text.data(), std::min<std::size_t>(text.size(), 16));
+    return a;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path);
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();

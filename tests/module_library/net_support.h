@@ -2,6 +2,7 @@
 // process, and the simulator as a child process.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -48,6 +49,12 @@ class SimulatorProcess {
     std::string logPath_;
     std::string ready_;
 };
+
+// The 16-byte adapter address the library takes: `text` padded with blanks.
+std::array<unsigned char, 16> adapter(const std::string& text);
+
+// The whole content of a file; empty if it cannot be read.
+std::string read_file(const std::string& path);
 
 // A fresh empty folder, removed with its contents at the end.
 class TempDir {

@@ -23,17 +23,10 @@ constexpr std::size_t kTableBytes = ORBISK_TABLE_ENTRIES * ORBISK_ENTRY_SIZE;
 constexpr std::size_t kGuard = 512;
 constexpr unsigned char kGuardByte = 0xA5;
 
-std::array<unsigned char, 16> adapter(const std::string& text) {
-    std::array<unsigned char, 16> a;
-    a.fill(' ');
-    std::memcpy(a.data(), text.data(), std::min<std::size_t>(text.size(), 16));
-    return a;
-}
-
 const auto kLoopback = adapter("127.0.0.1");
 
 std::vector<sim::ModuleProfile> generated(std::size_t n, Ipv4 base = {10, 77, 0, 0},
-                                       unsigned prefix = 16) {
+                                          unsigned prefix = 16) {
     return sim::generate_modules(n, base, prefix);
 }
 
@@ -391,13 +384,3 @@ TEST(BadArguments, NullPointersFail) {
 
 } // namespace
 } // namespace orbisk::test
-
-int main(int argc, char** argv) {
-    // Listing the tests (at build time) needs no network; running them does,
-    // and only in a namespace of their own.
-    if (!orbisk::test::only_listing_tests(argc, argv) && !orbisk::test::enter_private_network()) {
-        return 1;
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

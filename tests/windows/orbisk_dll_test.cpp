@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -200,6 +201,47 @@ TEST_F(OrbiskDll, FailuresAreReportedNotCrashedOn) {
     // Not a number at all.
     const auto garbage = adapter("not an address!!");
     EXPECT_LT(library().search(garbage.data(), table.data()), 1);
+}
+
+TEST_F(OrbiskDll, TraceNamesEachOutcomeWhenSwitchedOn) {
+    // The library reads ORBISK_TRACE from the process's environment at each
+    // call, so setting it here (as a support engineer would before starting
+    // the program) switches it on for the next call.
+    char folder[MAX_PATH];
+    ASSERT_GT(GetTempPathA(MAX_PATH, folder), 0U);
+    const std::string path = std::string(folder) + "orbisk-dll-trace-" +
+                             std::to_string(GetCurrentProcessId()) + ".txt";
+    DeleteFileA(path.c_str());
+    ASSERT_TRUE(SetEnvironmentVariableA("ORBISK_TRACE", path.c_str()));
+    std::vector<unsigned char> block(kConfigSize, 0);
+    const std::array<unsigned char, 6> nobody{0x02, 0xDE, 0xAD, 0xBE, 0xEF, 0x99};
+    EXPECT_EQ(library().getCfg(chosen.data(), nobody.data(), block.data()), 0);
+    const auto foreign = adapter("192.0.2.77");
+    EXPECT_EQ(library().reset(foreign.data(), nobody.data()), 0);
+    SetEnvironmentVariableA("ORBISK_TRACE", nullptr);
+    // Off again: this call adds nothing.
+    EXPECT_EQ(library().reset(foreign.data(), nobody.data()), 0);
+
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+            text.append(buf, n);
+        }
+        std::fclose(f);
+    }
+    DeleteFileA(path.c_str());
+    EXPECT_NE(text.find("send get-config txid="), std::string::npos) << text;
+    EXPECT_NE(text.find(" module=02-DE-AD-BE-EF-99 size=29 attempt=5"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Orbisk_GETCFG -> 0: 02-DE-AD-BE-EF-99: no answer after 6 attempts ("),
+              std::string::npos)
+        << text;
+    const std::string noAdapter =
+        "Orbisk_RESET -> 0: no adapter with the address 192.0.2.77 on this computer";
+    ASSERT_NE(text.find(noAdapter), std::string::npos) << text;
+    EXPECT_EQ(text.find(noAdapter), text.rfind(noAdapter)) << "written while off: " << text;
 }
 
 } // namespace

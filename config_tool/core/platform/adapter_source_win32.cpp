@@ -5,8 +5,12 @@
 #include "adapter_source.h"
 #include "shared_library.h"
 
+// clang-format off
 #include <windows.h>
+#include <iphlpapi.h>
+// clang-format on
 
+#include <type_traits>
 #include <utility>
 
 namespace quillon {
@@ -15,7 +19,14 @@ namespace {
 
 // ULONG WINAPI GetAdaptersInfo(PIP_ADAPTER_INFO, PULONG); ULONG is 32 bits on
 // Windows. The records are handed through untouched.
-using GetAdaptersInfoFn = ULONG(WINAPI*)(void*, ULONG*);
+using GetAdaptersInfoFn = ULONG(WINAPI*)(PIP_ADAPTER_INFO, PULONG);
+
+// The routine comes from GetProcAddress, so nothing else would notice a
+// binding with the wrong calling convention: on 32-bit Windows it would
+// leave the stack unbalanced after each call. The system's own declaration
+// is the reference (only its type is used; nothing links against it).
+static_assert(std::is_same_v<GetAdaptersInfoFn, decltype(&::GetAdaptersInfo)>,
+              "GetAdaptersInfo is bound with another type than the system declares");
 
 class IpHelperAdapterSource final : public AdapterSource {
   public:
@@ -27,7 +38,7 @@ class IpHelperAdapterSource final : public AdapterSource {
             return kAdaptersInvalidParameter;
         }
         ULONG length = *size;
-        const ULONG result = bind()(buffer, &length);
+        const ULONG result = bind()(reinterpret_cast<PIP_ADAPTER_INFO>(buffer), &length);
         *size = length;
         return result;
     }

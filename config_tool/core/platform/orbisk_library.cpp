@@ -1,8 +1,10 @@
 // The real binding of OrbiskCfgDll: loaded at the first call of any routine,
 // each routine looked up at its own first call.
+#include "OrbiskCfgDll.h"
 #include "module_library.h"
 #include "shared_library.h"
 
+#include <type_traits>
 #include <utility>
 
 #ifdef _WIN32
@@ -76,6 +78,21 @@ using GetCfgFn = short(QUILLON_LIBCALL*)(const unsigned char*, const unsigned ch
 using SetCfgFn = short(QUILLON_LIBCALL*)(const unsigned char*, const unsigned char*,
                                          const unsigned char*, const unsigned char*);
 using ResetFn = short(QUILLON_LIBCALL*)(const unsigned char*, const unsigned char*);
+
+// The routines are reached through GetProcAddress, so the compiler never sees
+// a call against the library's own declarations. On 32-bit Windows a routine
+// called with another convention than it was built with leaves the stack
+// unbalanced after every call; checking the types here, calling convention
+// included, turns such a slip into a build error. (On other systems there is
+// one convention and the checks hold trivially.)
+static_assert(std::is_same_v<SearchFn, decltype(&Orbisk_SEARCH)>,
+              "Orbisk_SEARCH is bound with another type than OrbiskCfgDll.h declares");
+static_assert(std::is_same_v<GetCfgFn, decltype(&Orbisk_GETCFG)>,
+              "Orbisk_GETCFG is bound with another type than OrbiskCfgDll.h declares");
+static_assert(std::is_same_v<SetCfgFn, decltype(&Orbisk_SETCFG)>,
+              "Orbisk_SETCFG is bound with another type than OrbiskCfgDll.h declares");
+static_assert(std::is_same_v<ResetFn, decltype(&Orbisk_RESET)>,
+              "Orbisk_RESET is bound with another type than OrbiskCfgDll.h declares");
 
 class OrbiskLibrary final : public ModuleLibrary {
   public:

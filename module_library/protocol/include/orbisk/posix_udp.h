@@ -29,12 +29,29 @@ inline sockaddr_in address(const protocol::Ipv4& ip, std::uint16_t port) {
     return sa;
 }
 
+// What a socket buffer request got.
+struct BufferGrant {
+    int granted = 0;    // the size as getsockopt reports it afterwards (Linux
+                        // counts its own bookkeeping in: twice what was set)
+    bool forced = true; // the FORCE option was accepted
+    int forceError = 0; // errno of the FORCE option where it was refused
+};
+
 // A socket buffer of `size` bytes: the FORCE option passes the system's
-// limit where we are allowed to, the plain one asks within it elsewhere.
-inline void set_buffer(int fd, int forceOption, int option, int size) {
+// limit where we are allowed to (CAP_NET_ADMIN), the plain one asks within
+// it elsewhere (net.core.rmem_max / wmem_max cap it silently).
+inline BufferGrant set_buffer(int fd, int forceOption, int option, int size) {
+    BufferGrant g;
     if (::setsockopt(fd, SOL_SOCKET, forceOption, &size, sizeof size) != 0) {
+        g.forced = false;
+        g.forceError = errno;
         (void)::setsockopt(fd, SOL_SOCKET, option, &size, sizeof size);
     }
+    socklen_t len = sizeof g.granted;
+    if (::getsockopt(fd, SOL_SOCKET, option, &g.granted, &len) != 0) {
+        g.granted = 0;
+    }
+    return g;
 }
 
 struct Options {
@@ -59,10 +76,10 @@ inline int open(const protocol::Ipv4& ip, std::uint16_t port, const Options& o) 
         (void)::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
     }
     if (o.receiveBuffer > 0) {
-        set_buffer(fd, SO_RCVBUFFORCE, SO_RCVBUF, o.receiveBuffer);
+        (void)set_buffer(fd, SO_RCVBUFFORCE, SO_RCVBUF, o.receiveBuffer);
     }
     if (o.sendBuffer > 0) {
-        set_buffer(fd, SO_SNDBUFFORCE, SO_SNDBUF, o.sendBuffer);
+        (void)set_buffer(fd, SO_SNDBUFFORCE, SO_SNDBUF, o.sendBuffer);
     }
     const sockaddr_in local = address(ip, port);
     if ((o.broadcast && ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) ||

@@ -1,0 +1,187 @@
+#include "trace.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#ifdef _WIN32
+#include <share.h>
+#include <windows.h>
+#endif
+
+namespace orbisk {
+namespace {
+
+using namespace protocol;
+
+std::string environment_value(const char* name) {
+#ifdef _WIN32
+    // The process's own environment block: the C runtime's copy may have
+    // been taken before the program set the variable.
+    char value[1024];
+    const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+#else
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+#endif
+}
+
+// Lines of calls running at the same time are written whole, one at a time.
+std::mutex& write_lock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+void write_line(std::FILE* f, std::string_view text) {
+    std::lock_guard<std::mutex> guard(write_lock());
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fputc('\n', f);
+    std::fflush(f);
+}
+
+std::uint32_t read_le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+bool is_known_opcode(std::uint8_t op) {
+    return (op >= 0x01 && op <= 0x04) || (op >= 0x81 && op <= 0x84);
+}
+
+} // namespace
+
+const Trace& no_trace() {
+    static const Trace* off = new Trace;
+    return *off;
+}
+
+Trace::Trace(Sink sink, unsigned call)
+    : sink_(std::move(sink)), call_(call), start_(std::chrono::steady_clock::now()) {}
+
+Trace Trace::from_environment() {
+    const std::string where = environment_value(kTraceVariable);
+    if (where.empty()) {
+        return Trace();
+    }
+    static std::atomic<unsigned> calls{0};
+    const unsigned call = ++calls;
+    if (where == "stderr") {
+        return Trace([](std::string_view text) { write_line(stderr, text); }, call);
+    }
+    // Appended to, so that the lines of several calls and processes add up;
+    // opened for each call, so that nothing stays open between calls.
+#ifdef _WIN32
+    // Shared, so that the file can be read while the program runs.
+    std::FILE* raw = _fsopen(where.c_str(), "a", _SH_DENYNO);
+#else
+    std::FILE* raw = std::fopen(where.c_str(), "ae");
+#endif
+    if (raw == nullptr) {
+        const int error = errno;
+        std::string text =
+            "orbisk: cannot open the trace file " + where + ": " + system_error_text(error);
+        write_line(stderr, text);
+        return Trace();
+    }
+    std::shared_ptr<std::FILE> file(raw, [](std::FILE* f) { std::fclose(f); });
+    return Trace([file](std::string_view text) { write_line(file.get(), text); }, call);
+}
+
+void Trace::line(const char* format, ...) const {
+    if (!on()) {
+        return;
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
+            .count();
+    char head[48];
+    const int headSize = std::snprintf(head, sizeof head, "orbisk #%u +%.1fms ", call_, ms);
+    char body[512];
+    va_list args;
+    va_start(args, format);
+    const int bodySize = std::vsnprintf(body, sizeof body, format, args);
+    va_end(args);
+    std::string text(head, headSize > 0 ? static_cast<std::size_t>(headSize) : 0);
+    if (bodySize > 0) {
+        // Cut, never overrun: vsnprintf reports what it would have written.
+        text.append(body,
+                    std::min<std::size_t>(static_cast<std::size_t>(bodySize), sizeof body - 1));
+    }
+    sink_(text);
+}
+
+void Trace::datagram_line(const char* direction, std::span<const std::uint8_t> datagram,
+                          const char* separator, std::string_view tail) const {
+    if (!on()) {
+        return;
+    }
+    const std::string what = describe_datagram(datagram);
+    line("%s %s%s%.*s", direction, what.c_str(), tail.empty() ? "" : separator,
+         static_cast<int>(tail.size()), tail.data());
+}
+
+void Trace::sent(std::span<const std::uint8_t> datagram, std::string_view detail) const {
+    datagram_line("send", datagram, " ", detail);
+}
+
+void Trace::received(std::span<const std::uint8_t> datagram, std::string_view verdict) const {
+    datagram_line("recv", datagram, ": ", verdict);
+}
+
+void Trace::dropped(std::span<const std::uint8_t> datagram, std::string_view reason) const {
+    datagram_line("drop", datagram, ": ", reason);
+}
+
+std::string describe_datagram(std::span<const std::uint8_t> d) {
+    char text[128];
+    if (d.size() < kHeaderSize) {
+        std::snprintf(text, sizeof text, "size=%lu", static_cast<unsigned long>(d.size()));
+        return text;
+    }
+    const std::uint8_t op = d[5];
+    const bool request = (op & 0x80U) == 0;
+    Mac module{};
+    std::copy_n(d.begin() + (request ? 10 : 16), kMacSize, module.begin());
+    char opcode[24];
+    if (is_known_opcode(op)) {
+        std::snprintf(opcode, sizeof opcode, "%s", opcode_name(static_cast<Opcode>(op)));
+    } else {
+        std::snprintf(opcode, sizeof opcode, "opcode=0x%02x", op);
+    }
+    std::snprintf(text, sizeof text, "%s txid=%08lx module=%s size=%lu", opcode,
+                  static_cast<unsigned long>(read_le32(d.data() + 6)), format_mac(module).c_str(),
+                  static_cast<unsigned long>(d.size()));
+    return text;
+}
+
+std::string system_error_text(int code) {
+#ifdef _WIN32
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string result = "error " + std::to_string(code);
+    if (n > 0 && text != nullptr) {
+        std::string message(text, n);
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                    message.back() == ' ' || message.back() == '.')) {
+            message.pop_back();
+        }
+        result += " (" + message + ")";
+    }
+    if (text != nullptr) {
+        LocalFree(text);
+    }
+    return result;
+#else
+    return std::strerror(code);
+#endif
+}
+
+} // namespace orbisk
