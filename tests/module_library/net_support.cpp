@@ -72,6 +72,28 @@ bool enter_named_network(const std::string& name) {
     return ok;
 }
 
+int run_in_own_lab(const std::string& lab, const std::function<int()>& tests) {
+    const int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (run_program({ORBISK_LAB_SCRIPT, "up", lab}) != 0) {
+        std::fprintf(stderr, "cannot set up the lab %s (root and nftables needed)\n", lab.c_str());
+        if (home >= 0) {
+            ::close(home);
+        }
+        return 1;
+    }
+    int rc = 1;
+    if (enter_named_network(lab + "-pc")) {
+        rc = tests();
+    }
+    // Back home before the lab goes: its removal stops what runs inside.
+    if (home >= 0) {
+        ::setns(home, CLONE_NEWNET);
+        ::close(home);
+    }
+    run_program({ORBISK_LAB_SCRIPT, "down", lab});
+    return rc;
+}
+
 namespace {
 
 std::vector<char*> c_argv(const std::vector<std::string>& argv) {

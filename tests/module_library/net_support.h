@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -21,6 +22,12 @@ bool enter_private_network();
 
 // Moves this process into an existing named namespace (/run/netns/NAME).
 bool enter_named_network(const std::string& name);
+
+// Brings up the lab `lab` (scripts/lab), runs `tests` on its pc side and
+// removes the lab again, also when the tests fail: a lab of the test
+// process's own, so that test programs running side by side never meet.
+// The exit status of `tests`, or 1 when the lab cannot be made or entered.
+int run_in_own_lab(const std::string& lab, const std::function<int()>& tests);
 
 // Runs a program to its end; its exit status (or -1).
 int run_program(const std::vector<std::string>& argv, std::string* output = nullptr);

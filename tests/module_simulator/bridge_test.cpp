@@ -684,20 +684,6 @@ int main(int argc, char** argv) {
     using namespace orbisk::test;
     std::signal(SIGPIPE, SIG_IGN);
     g_lab = "obt" + std::to_string(::getpid());
-    const int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (run_program({ORBISK_LAB_SCRIPT, "up", g_lab}) != 0) {
-        std::fprintf(stderr, "cannot set up the lab %s (root and nftables needed)\n", g_lab.c_str());
-        return 1;
-    }
-    int rc = 1;
-    if (enter_named_network(g_lab + "-pc")) {
-        ::testing::InitGoogleTest(&argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    if (home >= 0) {
-        ::setns(home, CLONE_NEWNET);
-        ::close(home);
-    }
-    run_program({ORBISK_LAB_SCRIPT, "down", g_lab});
-    return rc;
+    ::testing::InitGoogleTest(&argc, argv);
+    return run_in_own_lab(g_lab, [] { return RUN_ALL_TESTS(); });
 }
