@@ -39,9 +39,15 @@ trap cleanup EXIT
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
 lab_whole() {  # the lab stands as scripts/lab made it: both sides, the pc's address
-  "$lab_cmd" info "$lab" 2>/dev/null | grep -qx 'pc_addr=192.168.77.1' &&
-    ip -n "$lab-pc" -4 addr show dev lab0 2>/dev/null | grep -q 'inet 192.168.77.1/' &&
-    ip -n "$lab-mod" -4 addr show dev lab0 2>/dev/null | grep -q 'inet 10.77.0.1/'
+  # Outputs are taken whole before they are searched: with pipefail, grep -q
+  # leaving early would fail the pipe on the writer's broken pipe.
+  local info pc mod
+  info=$("$lab_cmd" info "$lab" 2>/dev/null) || return 1
+  pc=$(ip -n "$lab-pc" -4 addr show dev lab0 2>/dev/null) || return 1
+  mod=$(ip -n "$lab-mod" -4 addr show dev lab0 2>/dev/null) || return 1
+  grep -qx 'pc_addr=192.168.77.1' <<<"$info" &&
+    grep -q 'inet 192.168.77.1/' <<<"$pc" &&
+    grep -q 'inet 10.77.0.1/' <<<"$mod"
 }
 
 start_demo() {  # start_demo LOG: a demo on the lab, in its own process group
