@@ -11,6 +11,7 @@
 #include "utf.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +43,44 @@ void hardwareAddress(std::string_view text) {
           parsed.value());
 }
 
+void serialBoxes(std::string_view text) {
+    // The serial boxes take the number the text begins with, so both boxes
+    // read the same number and differ only in the range they accept.
+    const auto baud = storeBaudRate(text, "波特率");
+    const auto byte = storeSerialByte(text, "数据位");
+    if (baud) {
+        check(byte.ok() == (baud.value() >= 0 && baud.value() <= 255));
+        if (byte) {
+            check(byte.value() == baud.value());
+        }
+        // The canonical text of a stored value stores it again.
+        check(storeBaudRate(std::to_string(baud.value()), "b").value() == baud.value());
+    } else {
+        check(!byte.ok());
+    }
+    if (byte) {
+        check(storeSerialByte(std::to_string(byte.value()), "b").value() == byte.value());
+    }
+    // What follows the number, and blanks before it, change nothing.
+    const std::string tail = std::string(text) + "x";
+    const std::string lead = " " + std::string(text);
+    for (const std::string& variant : {tail, lead}) {
+        const auto again = storeSerialByte(variant, "数据位");
+        check(again.ok() == byte.ok());
+        if (again && byte) {
+            check(again.value() == byte.value());
+        }
+    }
+    // Plain digits read as the number they spell.
+    if (!text.empty() && text.size() <= 9 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int32_t expected = 0;
+        check(std::from_chars(text.data(), text.data() + text.size(), expected).ec == std::errc{});
+        check(baud && baud.value() == expected);
+        check(byte.ok() == (expected <= 255));
+    }
+}
+
 void numbers(std::string_view text) {
     if (auto port = storePort(text, "本地端口")) {
         check(storePort(showPort(port.value()), "p").value() == port.value());
@@ -49,12 +88,10 @@ void numbers(std::string_view text) {
     if (auto pack = storePackValue(text, "RX打包长度")) {
         check(storePackValue(showPackValue(pack.value()), "p").value() == pack.value());
     }
-    (void)storeBaudRate(text, "波特率");
-    if (auto byte = storeSerialByte(text, "数据位")) {
-        check(byte.value() <= 255);
-    }
+    serialBoxes(text);
     if (auto any = parseLeadingDecimal(text, -1000, 1000, "f")) {
         check(any.value() >= -1000 && any.value() <= 1000);
+        check(parseDecimal(std::to_string(any.value()), -1000, 1000, "f").value() == any.value());
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <map>
 
 using namespace quillon;
@@ -312,19 +313,135 @@ class Form1Startup : public QObject {
         }
     }
 
-    // Every control stands where the geometry table puts it.
-    void controlsFollowTheTable() {
-        FormHarness h;
-        for (const auto& row : kStart) {
-            auto* control = h.f().findChild<QWidget*>(row.name);
-            const auto at = ui::placementOf(row.name);
-            QVERIFY2(at.has_value(), row.name);
-            QCOMPARE(control->geometry(), ui::toPixels(*at));
+    // Every control whose place the design gives stands on the design's
+    // pixels: twips divided by 15 (96 dots per inch), worked out by hand from
+    // the design's twips (in the comments) rather than by the form's own
+    // conversion, so a wrong row of the geometry table fails here.
+    void controlsStandOnTheDesignsPixels_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("pixels");
+        const struct {
+            const char* name;
+            QRect pixels;
+        } design[] = {
+            {"Combo1", {8, 16, 665, 27}},       // 120, 240, 9975, 405
+            {"Command1", {680, 16, 81, 33}},    // 10200, 240, 1215, 495
+            {"Label1(0)", {8, 46, 225, 17}},    // 120, 690, 3375, 255
+            {"Label1(1)", {244, 46, 225, 17}},  // 3660, 690, 3375, 255
+            {"ListView1", {8, 66, 665, 117}},   // 120, 990, 9975, 1755
+            {"Command2", {680, 66, 83, 35}},    // 10200, 990, 1245, 525
+            {"Label2", {12, 208, 57, 21}},      // 180, 3120, 855, 315
+            {"Combo2", {72, 206, 217, 24}},     // 1080, 3090, 3255, 360
+            {"Frame1", {12, 242, 269, 249}},    // 180, 3630, 4035, 3735
+            {"TabStrip1", {292, 246, 377, 25}}, // 4380, 3690, 5655, 375
+            {"Frame2", {292, 268, 379, 223}},   // 4380, 4020, 5685, 3345
+            {"Command3", {684, 268, 83, 35}},   // 10260, 4020, 1245, 525
+            {"Command4", {684, 318, 83, 35}},   // 10260, 4770, 1245, 525
+            {"Command5", {684, 370, 83, 35}},   // 10260, 5550, 1245, 525
+            {"Label6(0)", {14, 520, 43, 19}},   // 210, 7800, 645, 285
+            {"Text5(0)", {58, 518, 77, 23}},    // 870, 7770, 1155, 345
+            {"Label6(1)", {148, 520, 43, 19}},  // 2220, 7800, 645, 285
+            {"Text5(1)", {192, 518, 33, 23}},   // 2880, 7770, 495, 345
+            {"Label6(2)", {238, 520, 43, 19}},  // 3570, 7800, 645, 285
+            {"Text5(2)", {282, 516, 33, 23}},   // 4230, 7740, 495, 345
+            {"Label6(3)", {330, 518, 43, 19}},  // 4950, 7770, 645, 285
+            {"Text5(3)", {374, 514, 33, 23}},   // 5610, 7710, 495, 345
+            {"Label7", {412, 518, 365, 15}},    // 6180, 7770, 5475, 225
+            {"Frame4", {14, 546, 763, 65}},     // 210, 8190, 11445, 975
+            {"Frame3", {14, 616, 763, 103}},    // 210, 9240, 11445, 1545
+            {"Text1", {70, 20, 189, 27}},       // 1050, 300, 2835, 405
+            {"Check1(0)", {72, 54, 53, 29}},    // 1080, 810, 795, 435
+            {"MBox1(0)", {74, 90, 107, 23}},    // 1110, 1350, 1605, 345
+            {"MBox1(1)", {74, 126, 107, 23}},   // 1110, 1890, 1605, 345
+            {"MBox1(2)", {74, 164, 107, 23}},   // 1110, 2460, 1605, 345
+            {"Check1(1)", {108, 202, 53, 29}},  // 1620, 3030, 795, 435
+            {"Combo3", {124, 20, 109, 20}},     // 1860, 300, 1635, 300
+            {"Check2", {126, 60, 49, 19}},      // 1890, 900, 735, 285
+            {"Text2(0)", {174, 58, 59, 19}},    // 2610, 870, 885, 285
+            {"MBox1(3)", {124, 98, 107, 23}},   // 1860, 1470, 1605, 345
+            {"Text2(1)", {126, 140, 59, 19}},   // 1890, 2100, 885, 285
+            {"Check3", {126, 180, 93, 21}},     // 1890, 2700, 1395, 315
+            {"Text3", {88, 12, 59, 21}},        // 1320, 180, 885, 315
+            {"Text4", {332, 12, 59, 21}},       // 4980, 180, 885, 315
+            {"Check4", {584, 14, 101, 15}},     // 8760, 210, 1515, 225
+            {"Combo4", {88, 40, 87, 20}},       // 1320, 600, 1305, 300
+            {"Text2(2)", {290, 34, 85, 23}},    // 4350, 510, 1275, 345
+            {"Check8", {48, 22, 115, 15}},      // 720, 330, 1725, 225
+            {"Combo6", {98, 48, 109, 20}},      // 1470, 720, 1635, 300
+            {"Check7", {116, 74, 49, 19}},      // 1740, 1110, 735, 285
+            {"Text2(3)", {164, 74, 59, 19}},    // 2460, 1110, 885, 285
+            {"Combo5", {342, 26, 87, 20}},      // 5130, 390, 1305, 300
+            {"MBox1(4)", {340, 50, 107, 23}},   // 5100, 750, 1605, 345
+            {"Text2(5)", {340, 50, 85, 23}},    // 5100, 750, 1275, 345
+            {"Text2(4)", {340, 76, 59, 19}},    // 5100, 1140, 885, 285
+            {"Check6", {586, 10, 93, 21}},      // 8790, 150, 1395, 315
+            {"Text7", {586, 30, 59, 21}},       // 8790, 450, 885, 315
+            {"Text6", {586, 54, 59, 21}},       // 8790, 810, 885, 315
+            {"Check5", {584, 78, 101, 15}},     // 8760, 1170, 1515, 225
+        };
+        for (const auto& row : design) {
+            QTest::newRow(row.name) << QString(row.name) << row.pixels;
         }
-        // Spot checks of the design's twips.
-        QCOMPARE(h.f().Combo1->geometry(), QRect(8, 16, 665, 27));
-        QCOMPARE(h.f().Command5->geometry(), QRect(684, 370, 83, 35));
-        QCOMPARE(h.f().MBox1[4]->geometry(), QRect(340, 50, 107, 23));
+    }
+    void controlsStandOnTheDesignsPixels() {
+        QFETCH(QString, name);
+        QFETCH(QRect, pixels);
+        FormHarness h;
+        auto* control = h.f().findChild<QWidget*>(name);
+        QVERIFY2(control != nullptr, qPrintable(name));
+        QCOMPARE(control->geometry(), pixels);
+    }
+
+    // The captions whose places the design leaves open end just left of their
+    // field (at most 3 pixels before it) and sit vertically centred on it
+    // (to a pixel). The captions of the packing boxes run under their box and
+    // are checked by packingCaptionsLeaveRoomForTheirBox.
+    void captionsStandBesideTheirField_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("field");
+        const char* pairs[][2] = {
+            {"Label3(0)", "Text1"},    {"Label3(1)", "Check1(0)"}, {"Label3(2)", "MBox1(0)"},
+            {"Label3(3)", "MBox1(1)"}, {"Label3(4)", "MBox1(2)"},  {"Label3(5)", "Check1(1)"},
+            {"Label3(6)", "Combo3"},   {"Label3(7)", "Check2"},    {"Label3(14)", "MBox1(3)"},
+            {"Label3(9)", "Text2(1)"}, {"Label3(10)", "Check3"},   {"Label3(13)", "Check4"},
+            {"Label3(8)", "Combo4"},   {"Label3(15)", "Text2(2)"}, {"Label3(25)", "Combo6"},
+            {"Label3(24)", "Check7"},  {"Label3(23)", "Combo5"},   {"Label3(22)", "Text2(4)"},
+            {"Label3(21)", "Check6"},  {"Label3(18)", "Check5"},
+        };
+        for (const auto& pair : pairs) {
+            QTest::newRow(pair[0]) << QString(pair[0]) << QString(pair[1]);
+        }
+    }
+    void captionsStandBesideTheirField() {
+        QFETCH(QString, caption);
+        QFETCH(QString, field);
+        FormHarness h;
+        auto* label = h.f().findChild<QWidget*>(caption);
+        auto* box = h.f().findChild<QWidget*>(field);
+        QVERIFY(label != nullptr && box != nullptr);
+        QCOMPARE(label->parentWidget(), box->parentWidget());
+        const QRect l = label->geometry();
+        const QRect b = box->geometry();
+        const int gap = b.left() - (l.left() + l.width());
+        QVERIFY2(gap >= 0 && gap <= 3, qPrintable(QString::number(gap)));
+        // Doubled centres, so that half pixels compare exactly.
+        const int centreOffset = (2 * l.top() + l.height()) - (2 * b.top() + b.height());
+        QVERIFY2(std::abs(centreOffset) <= 2, qPrintable(QString::number(centreOffset)));
+    }
+
+    // Port 2's two destination captions are placed by the design: "目的IP："
+    // at 4230, 840 and "DNS名：" at 4440, 810 twips; both end at or before
+    // their shared field.
+    void port2DestinationCaptionsStandOnTheDesignsPixels() {
+        FormHarness h;
+        auto& f = h.f();
+        auto* ipCaption = f.findChild<QWidget*>("Label3(17)");
+        auto* nameCaption = f.findChild<QWidget*>("Label3(16)");
+        QVERIFY(ipCaption != nullptr && nameCaption != nullptr);
+        QCOMPARE(ipCaption->geometry().topLeft(), QPoint(282, 56));
+        QCOMPARE(nameCaption->geometry().topLeft(), QPoint(296, 54));
+        QVERIFY(ipCaption->geometry().right() < 340);
+        QVERIFY(nameCaption->geometry().right() < 340);
     }
 
     // No two controls of one container overlap, apart from the pairs that
