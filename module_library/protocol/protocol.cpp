@@ -212,6 +212,8 @@ Result<Frame> open_frame(std::span<const std::uint8_t> d, bool wantRequest) {
     return f;
 }
 
+// The payload's size has been checked against expected_payload_size before
+// these run; the reads stay bounds-checked all the same.
 std::optional<Request> decode_request_payload(Opcode op, std::span<const std::uint8_t> p) {
     Reader r(p);
     switch (op) {
@@ -221,33 +223,31 @@ std::optional<Request> decode_request_payload(Opcode op, std::span<const std::ui
         if (!r.u8(m.attempt) || !r.u16(m.spreadMs) || !r.u8(count)) {
             return std::nullopt;
         }
-        if (count > kMaxKnown || r.left() != static_cast<std::size_t>(count) * kMacSize) {
-            return std::nullopt;
-        }
         m.known.resize(count);
         for (auto& mac : m.known) {
-            r.bytes(mac);
+            if (!r.bytes(mac)) {
+                return std::nullopt;
+            }
         }
         return m;
     }
     case Opcode::GetConfigRequest: {
         GetConfigRequest m;
-        if (p.size() != 1 || !r.u8(m.attempt)) {
+        if (!r.u8(m.attempt)) {
             return std::nullopt;
         }
         return m;
     }
     case Opcode::SetConfigRequest: {
         SetConfigRequest m;
-        if (p.size() != kSetConfigRequestSize || !r.u8(m.attempt) || !r.bytes(m.adapterMac) ||
-            !r.bytes(m.config)) {
+        if (!r.u8(m.attempt) || !r.bytes(m.adapterMac) || !r.bytes(m.config)) {
             return std::nullopt;
         }
         return m;
     }
     case Opcode::ResetRequest: {
         ResetRequest m;
-        if (p.size() != 1 || !r.u8(m.attempt)) {
+        if (!r.u8(m.attempt)) {
             return std::nullopt;
         }
         return m;
@@ -263,8 +263,8 @@ std::optional<Reply> decode_reply_payload(const Header& h, Opcode op,
     switch (op) {
     case Opcode::SearchReply: {
         SearchReply m;
-        if (p.size() != kSearchReplySize || !r.bytes(m.ip) || !r.bytes(m.mac) || !r.bytes(m.name) ||
-            !r.u8(m.version) || !r.bytes(m.mask)) {
+        if (!r.bytes(m.ip) || !r.bytes(m.mac) || !r.bytes(m.name) || !r.u8(m.version) ||
+            !r.bytes(m.mask)) {
             return std::nullopt;
         }
         // One module, one address: a reply that names another module in its
@@ -279,25 +279,21 @@ std::optional<Reply> decode_reply_payload(const Header& h, Opcode op,
         if (!r.u8(m.status)) {
             return std::nullopt;
         }
-        if (m.status == kStatusOk) {
-            if (p.size() != kGetConfigReplyOkSize || !r.bytes(m.config)) {
-                return std::nullopt;
-            }
-        } else if (p.size() != 1) {
+        if (m.status == kStatusOk && !r.bytes(m.config)) {
             return std::nullopt;
         }
         return m;
     }
     case Opcode::SetConfigReply: {
         SetConfigReply m;
-        if (p.size() != 1 || !r.u8(m.status)) {
+        if (!r.u8(m.status)) {
             return std::nullopt;
         }
         return m;
     }
     case Opcode::ResetReply: {
         ResetReply m;
-        if (p.size() != 1 || !r.u8(m.status)) {
+        if (!r.u8(m.status)) {
             return std::nullopt;
         }
         return m;
@@ -305,6 +301,11 @@ std::optional<Reply> decode_reply_payload(const Header& h, Opcode op,
     default:
         return std::nullopt;
     }
+}
+
+bool payload_size_fits(Opcode op, std::span<const std::uint8_t> p) {
+    const auto want = expected_payload_size(op, p);
+    return want && *want == p.size();
 }
 
 const std::array<std::uint32_t, 256>& crc_table() {
@@ -427,10 +428,43 @@ std::vector<std::uint8_t> encode(const Header& h, const Reply& m) {
     return finish_frame(e.w);
 }
 
+std::optional<std::size_t> expected_payload_size(Opcode op, std::span<const std::uint8_t> payload) {
+    switch (op) {
+    case Opcode::SearchRequest: {
+        if (payload.size() < kSearchRequestFixed) {
+            return std::nullopt;
+        }
+        const std::size_t known = payload[3];
+        if (known > kMaxKnown) {
+            return std::nullopt;
+        }
+        return kSearchRequestFixed + known * kMacSize;
+    }
+    case Opcode::GetConfigReply:
+        if (payload.empty()) {
+            return std::nullopt;
+        }
+        return payload[0] == kStatusOk ? kGetConfigReplyOkSize : 1;
+    case Opcode::SetConfigRequest:
+        return kSetConfigRequestSize;
+    case Opcode::SearchReply:
+        return kSearchReplySize;
+    case Opcode::GetConfigRequest:
+    case Opcode::ResetRequest:
+    case Opcode::SetConfigReply:
+    case Opcode::ResetReply:
+        return 1; // the attempt, or the status
+    }
+    return std::nullopt;
+}
+
 Result<DecodedRequest> decode_request(std::span<const std::uint8_t> datagram) {
     auto f = open_frame(datagram, true);
     if (!f) {
         return f.error();
+    }
+    if (!payload_size_fits(f->opcode, f->payload)) {
+        return DecodeError::BadPayload;
     }
     auto m = decode_request_payload(f->opcode, f->payload);
     if (!m) {
@@ -443,6 +477,9 @@ Result<DecodedReply> decode_reply(std::span<const std::uint8_t> datagram) {
     auto f = open_frame(datagram, false);
     if (!f) {
         return f.error();
+    }
+    if (!payload_size_fits(f->opcode, f->payload)) {
+        return DecodeError::BadPayload;
     }
     auto m = decode_reply_payload(f->header, f->opcode, f->payload);
     if (!m) {

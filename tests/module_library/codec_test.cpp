@@ -409,6 +409,37 @@ TEST(CodecEncode, KnownListIsCutAtTheLargestCountTheWireCarries) {
     EXPECT_EQ(std::get<SearchRequest>(d->message).known.size(), kMaxKnown);
 }
 
+// The opcode table of the protocol document, written out here by hand: the
+// decoder takes every payload size from expected_payload_size.
+TEST(CodecSizes, ExpectedPayloadSizePerOpcodeAndStatus) {
+    struct Row {
+        Opcode op;
+        std::vector<std::uint8_t> payload;
+        std::optional<std::size_t> size;
+    };
+    const std::vector<Row> rows = {
+        {Opcode::SearchRequest, {0, 0, 0, 0}, 4},
+        {Opcode::SearchRequest, {0, 0, 0, 2}, 16},
+        {Opcode::SearchRequest, {0, 0, 0, 100}, 604},
+        {Opcode::SearchRequest, {0, 0, 0, 101}, std::nullopt},
+        {Opcode::SearchRequest, {0, 0, 0}, std::nullopt},
+        {Opcode::GetConfigRequest, {}, 1},
+        {Opcode::SetConfigRequest, {}, 293},
+        {Opcode::ResetRequest, {}, 1},
+        {Opcode::SearchReply, {}, 36},
+        {Opcode::GetConfigReply, {0}, 287},
+        {Opcode::GetConfigReply, {1}, 1},
+        {Opcode::GetConfigReply, {7}, 1},
+        {Opcode::GetConfigReply, {}, std::nullopt},
+        {Opcode::SetConfigReply, {}, 1},
+        {Opcode::ResetReply, {}, 1},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(expected_payload_size(row.op, row.payload), row.size)
+            << opcode_name(row.op) << " " << to_hex(row.payload);
+    }
+}
+
 // --- which replies answer a request ---
 
 struct MatchRow {

@@ -12,8 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include "shared_library.h"
+
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,33 +43,6 @@ inline std::int16_t lowWord(std::int32_t raw) {
     return bits <= 0x7FFF ? static_cast<std::int16_t>(bits)
                           : static_cast<std::int16_t>(-static_cast<int>(0xFFFFu - bits) - 1);
 }
-
-// A library or one of its routines that cannot be found. Thrown by the
-// bindings at the first call that needs it; the window shows userMessage()
-// and ends the program, because nothing useful works without it.
-class BindingError : public std::runtime_error {
-  public:
-    enum class Missing { Library, Routine };
-
-    BindingError(Missing missing, std::string library, std::string routine, std::string detail);
-
-    Missing missing() const { return missing_; }
-    // The library's file name as it was asked for ("libOrbiskCfgDll.so").
-    const std::string& library() const { return library_; }
-    // The routine's name; empty when the library itself is missing.
-    const std::string& routine() const { return routine_; }
-    // What the loader said, for the curious; not shown in the message box.
-    const std::string& detail() const { return detail_; }
-
-    // The text of the message box, in UTF-8: Chinese, naming what is missing.
-    std::string userMessage() const;
-
-  private:
-    Missing missing_;
-    std::string library_;
-    std::string routine_;
-    std::string detail_;
-};
 
 // The file name under which the library is looked for on this system.
 std::string orbiskLibraryFileName();

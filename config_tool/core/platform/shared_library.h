@@ -1,11 +1,44 @@
 // Loading a shared library and looking up its routines by name: dlopen/dlsym
 // on POSIX (shared_library_posix.cpp), LoadLibrary/GetProcAddress on Windows
-// (shared_library_win32.cpp), and LazyLibrary on top of them. Used by the
-// library binding and, on Windows, by the adapter source.
+// (shared_library_win32.cpp), and LazyLibrary on top of them with BindingError
+// for what is missing (shared_library.cpp). Used by the module library binding
+// and, on Windows, by the adapter source.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace quillon {
+
+// A library or one of its routines that cannot be found. Thrown by the
+// bindings at the first call that needs it; the window shows userMessage()
+// and ends the program, because nothing useful works without it.
+class BindingError : public std::runtime_error {
+  public:
+    enum class Missing { Library, Routine };
+
+    BindingError(Missing missing, std::string library, std::string routine, std::string detail);
+
+    Missing missing() const { return missing_; }
+    // The library's file name as it was asked for ("libOrbiskCfgDll.so").
+    const std::string& library() const { return library_; }
+    // The routine's name; empty when the library itself is missing.
+    const std::string& routine() const { return routine_; }
+    // What the loader said, for the curious; not shown in the message box.
+    const std::string& detail() const { return detail_; }
+
+    // The text of the message box, in UTF-8: Chinese, naming what is missing.
+    std::string userMessage() const;
+
+  private:
+    Missing missing_;
+    std::string library_;
+    std::string routine_;
+    std::string detail_;
+};
+
+} // namespace quillon
 
 namespace quillon::platform {
 

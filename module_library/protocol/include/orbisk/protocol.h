@@ -176,6 +176,14 @@ const char* opcode_name(Opcode op);
 std::vector<std::uint8_t> encode(const Header& h, const Request& m);
 std::vector<std::uint8_t> encode(const Header& h, const Reply& m);
 
+// The payload size an opcode requires (the opcode table of PROTOCOL.md), the
+// one place the decoder takes sizes from. Two sizes depend on a byte of the
+// payload itself: a search request's count of known modules (offset 3) and a
+// get-config reply's status (offset 0); `payload` is read there only, within
+// its bounds. No size for a payload too short to hold that byte or naming
+// more than kMaxKnown modules.
+std::optional<std::size_t> expected_payload_size(Opcode op, std::span<const std::uint8_t> payload);
+
 // What a module accepts: request datagrams only.
 Result<DecodedRequest> decode_request(std::span<const std::uint8_t> datagram);
 // What the library accepts: reply datagrams only.
