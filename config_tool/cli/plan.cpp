@@ -13,22 +13,6 @@ Error fail(std::string message) {
     return makeError({}, std::move(message));
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 } // namespace
 
 Result<std::vector<std::vector<std::string>>> parseCsv(std::string_view text) {
@@ -97,7 +81,7 @@ Result<std::vector<std::vector<std::string>>> parseCsv(std::string_view text) {
 }
 
 Result<HardwareAddress> parseModuleAddress(std::string_view text) {
-    std::string form(trimmed(text));
+    std::string form(trimmedWord(text));
     std::replace(form.begin(), form.end(), ':', '-');
     if (form.size() == 12 && form.find('-') == std::string::npos) {
         std::string dashed;
@@ -131,7 +115,7 @@ Result<Change> parseAssignment(std::string_view text) {
     if (eq == std::string_view::npos) {
         return fail("'" + std::string(text) + "': write field=value");
     }
-    const std::string name(trimmed(text.substr(0, eq)));
+    const std::string name(trimmedWord(text.substr(0, eq)));
     const FieldSpec* field = findField(name);
     if (field == nullptr) {
         return fail("unknown field '" + name + "' (quillon-cli fields lists them)");
@@ -151,19 +135,19 @@ Result<std::vector<PlanRow>> parsePlan(std::string_view text) {
     std::size_t line = 0;
     for (const auto& row : cells.value()) {
         ++line;
-        const std::string_view first = row.empty() ? std::string_view() : trimmed(row[0]);
+        const std::string_view first = row.empty() ? std::string_view() : trimmedWord(row[0]);
         const bool blank = std::all_of(row.begin(), row.end(),
-                                       [](const std::string& c) { return trimmed(c).empty(); });
+                                       [](const std::string& c) { return trimmedWord(c).empty(); });
         if (blank || (!first.empty() && first.front() == '#')) {
             continue;
         }
         const std::string where = "line " + std::to_string(line) + ": ";
         if (!haveHeader) {
-            if (lower(first) != "mac") {
+            if (lowerWord(first) != "mac") {
                 return fail(where + "the first column must be \"mac\"");
             }
             for (std::size_t i = 1; i < row.size(); ++i) {
-                const std::string name(trimmed(row[i]));
+                const std::string name(trimmedWord(row[i]));
                 const FieldSpec* field = findField(name);
                 if (field == nullptr) {
                     return fail(where + "unknown field \"" + name + "\"");
@@ -191,7 +175,7 @@ Result<std::vector<PlanRow>> parsePlan(std::string_view text) {
         planned.line = line;
         planned.module = module.value();
         for (std::size_t i = 1; i < row.size(); ++i) {
-            if (!trimmed(row[i]).empty()) {
+            if (!trimmedWord(row[i]).empty()) {
                 planned.changes.emplace_back(columns[i - 1], row[i]);
             }
         }

@@ -73,27 +73,9 @@ std::span<std::uint8_t> mutableBytes(const FieldSpec& field, ModuleConfig& block
     return std::span<std::uint8_t>(block.bytes).subspan(field.blockOffset(), field.width);
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // A check-box word as a box state, or -1.
 int boxState(std::string_view text) {
-    const std::string word = lower(trimmed(text));
+    const std::string word = lowerWord(trimmedWord(text));
     if (word == "off" || word == "0" || word == "false" || word == "no") {
         return kUnchecked;
     }
@@ -113,7 +95,7 @@ constexpr std::array<std::string_view, kNetworkModeCount> kModeItems{
     "tcp server", "tcp clent", "udp server", "udp client"};
 
 int modeIndex(std::string_view text) {
-    const std::string word = lower(trimmed(text));
+    const std::string word = lowerWord(trimmedWord(text));
     for (int i = 0; i < kNetworkModeCount; ++i) {
         const auto at = static_cast<std::size_t>(i);
         if (word == kModeNames[at] || word == kModeItems[at] || word == std::to_string(i)) {
@@ -124,7 +106,7 @@ int modeIndex(std::string_view text) {
 }
 
 int kindIndex(std::string_view text) {
-    const std::string word = lower(trimmed(text));
+    const std::string word = lowerWord(trimmedWord(text));
     if (word == "ip" || word == "0") {
         return 0;
     }
@@ -245,7 +227,7 @@ Status storeField(const FieldSpec& field, std::string_view text, ModuleConfig& b
         }
         return storeText(text, out, codec, caption);
     case FieldCoding::Address: {
-        auto address = parseIpv4Box(trimmed(text), caption);
+        auto address = parseIpv4Box(trimmedWord(text), caption);
         if (!address) {
             return address.error();
         }
@@ -291,6 +273,23 @@ Status storeFieldBytes(const FieldSpec& field, std::span<const std::uint8_t> byt
     }
     std::copy(bytes.begin(), bytes.end(), mutableBytes(field, block).begin());
     return {};
+}
+
+std::string_view trimmedWord(std::string_view text) {
+    constexpr std::string_view kBlank = " \t\r";
+    const auto first = text.find_first_not_of(kBlank);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
+
+std::string lowerWord(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
 }
 
 } // namespace quillon

@@ -97,4 +97,9 @@ Status storeField(const FieldSpec& field, std::string_view text, ModuleConfig& b
 Status storeFieldBytes(const FieldSpec& field, std::span<const std::uint8_t> bytes,
                        ModuleConfig& block);
 
+// The words people type for values and names: blanks, tabs and a carriage
+// return (a CSV line from Windows) around them do not count, nor case.
+std::string_view trimmedWord(std::string_view text);
+std::string lowerWord(std::string_view text);
+
 } // namespace quillon
