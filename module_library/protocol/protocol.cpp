@@ -152,22 +152,6 @@ bool is_request(Opcode op) {
     return (static_cast<unsigned>(op) & 0x80U) == 0;
 }
 
-bool known_opcode(std::uint8_t v) {
-    switch (v) {
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x04:
-    case 0x81:
-    case 0x82:
-    case 0x83:
-    case 0x84:
-        return true;
-    default:
-        return false;
-    }
-}
-
 struct Frame {
     Header header;
     Opcode opcode{};
@@ -197,7 +181,7 @@ Result<Frame> open_frame(std::span<const std::uint8_t> d, bool wantRequest) {
     if (crc32(covered) != read_le32(d.data() + kHeaderSize + len)) {
         return DecodeError::BadCrc;
     }
-    if (!known_opcode(d[5])) {
+    if (!is_known_opcode(d[5])) {
         return DecodeError::UnknownOpcode;
     }
     Frame f;
@@ -205,9 +189,7 @@ Result<Frame> open_frame(std::span<const std::uint8_t> d, bool wantRequest) {
     if (is_request(f.opcode) != wantRequest) {
         return DecodeError::WrongDirection;
     }
-    f.header.txid = read_le32(d.data() + 6);
-    std::copy_n(d.begin() + 10, kMacSize, f.header.target.begin());
-    std::copy_n(d.begin() + 16, kMacSize, f.header.sender.begin());
+    f.header = peek_header(d)->header;
     f.payload = d.subspan(kHeaderSize, len);
     return f;
 }
@@ -627,6 +609,34 @@ std::string format_mac(const Mac& mac) {
         s.push_back(digits[mac[i] & 0x0F]);
     }
     return s;
+}
+
+bool is_known_opcode(std::uint8_t v) {
+    switch (v) {
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x81:
+    case 0x82:
+    case 0x83:
+    case 0x84:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<RawHeader> peek_header(std::span<const std::uint8_t> d) {
+    if (d.size() < kHeaderSize) {
+        return std::nullopt;
+    }
+    RawHeader raw;
+    raw.opcode = d[5];
+    raw.header.txid = read_le32(d.data() + 6);
+    std::copy_n(d.begin() + 10, kMacSize, raw.header.target.begin());
+    std::copy_n(d.begin() + 16, kMacSize, raw.header.sender.begin());
+    return raw;
 }
 
 } // namespace orbisk::protocol

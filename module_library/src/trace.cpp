@@ -45,15 +45,6 @@ void write_line(std::FILE* f, std::string_view text) {
     std::fflush(f);
 }
 
-std::uint32_t read_le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-bool is_known_opcode(std::uint8_t op) {
-    return (op >= 0x01 && op <= 0x04) || (op >= 0x81 && op <= 0x84);
-}
-
 } // namespace
 
 const Trace& no_trace() {
@@ -140,14 +131,15 @@ void Trace::dropped(std::span<const std::uint8_t> datagram, std::string_view rea
 
 std::string describe_datagram(std::span<const std::uint8_t> d) {
     char text[128];
-    if (d.size() < kHeaderSize) {
+    const auto raw = peek_header(d);
+    if (!raw) {
         std::snprintf(text, sizeof text, "size=%lu", static_cast<unsigned long>(d.size()));
         return text;
     }
-    const std::uint8_t op = d[5];
+    const std::uint8_t op = raw->opcode;
+    // A request names its module as the target, a reply as the sender.
     const bool request = (op & 0x80U) == 0;
-    Mac module{};
-    std::copy_n(d.begin() + (request ? 10 : 16), kMacSize, module.begin());
+    const Mac& module = request ? raw->header.target : raw->header.sender;
     char opcode[24];
     if (is_known_opcode(op)) {
         std::snprintf(opcode, sizeof opcode, "%s", opcode_name(static_cast<Opcode>(op)));
@@ -155,7 +147,7 @@ std::string describe_datagram(std::span<const std::uint8_t> d) {
         std::snprintf(opcode, sizeof opcode, "opcode=0x%02x", op);
     }
     std::snprintf(text, sizeof text, "%s txid=%08lx module=%s size=%lu", opcode,
-                  static_cast<unsigned long>(read_le32(d.data() + 6)), format_mac(module).c_str(),
+                  static_cast<unsigned long>(raw->header.txid), format_mac(module).c_str(),
                   static_cast<unsigned long>(d.size()));
     return text;
 }

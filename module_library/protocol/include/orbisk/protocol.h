@@ -172,6 +172,17 @@ Opcode opcode_of(const Reply& m);
 // The reply opcode that answers a request opcode.
 Opcode reply_opcode_for(Opcode request);
 const char* opcode_name(Opcode op);
+// True for a byte that names one of the opcodes above.
+bool is_known_opcode(std::uint8_t value);
+
+// The header's fields as they stand, before any check: what can be said of a
+// datagram that may be malformed (the trace uses it). nullopt when the
+// datagram is shorter than a header.
+struct RawHeader {
+    std::uint8_t opcode = 0;
+    Header header;
+};
+std::optional<RawHeader> peek_header(std::span<const std::uint8_t> d);
 
 std::vector<std::uint8_t> encode(const Header& h, const Request& m);
 std::vector<std::uint8_t> encode(const Header& h, const Reply& m);
