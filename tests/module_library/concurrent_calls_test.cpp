@@ -5,6 +5,7 @@
 // whose one end is the second adapter.
 #include "OrbiskCfgDll.h"
 #include "fixture.h"
+#include "found_modules.h"
 #include "net_support.h"
 #include "orbisk/protocol.h"
 
@@ -37,15 +38,7 @@ std::vector<sim::ModuleProfile> modules() {
 }
 
 std::set<Mac> search(const std::array<unsigned char, 16>& through) {
-    std::vector<unsigned char> table(ORBISK_TABLE_ENTRIES * ORBISK_ENTRY_SIZE, 0);
-    const short n = Orbisk_SEARCH(through.data(), table.data());
-    std::set<Mac> found;
-    for (short i = 0; i < n; ++i) {
-        Mac m;
-        std::memcpy(m.data(), table.data() + i * ORBISK_ENTRY_SIZE + 4, 6);
-        found.insert(m);
-    }
-    return found;
+    return found_modules(through);
 }
 
 std::set<Mac> all(const std::vector<sim::ModuleProfile>& mods) {

@@ -2,6 +2,7 @@
 // on the pc side, the simulator on the modules side, on another subnet.
 #include "OrbiskCfgDll.h"
 #include "fixture.h"
+#include "found_modules.h"
 #include "net_support.h"
 #include "orbisk/protocol.h"
 
@@ -40,15 +41,7 @@ std::vector<std::string> on_modules_side() {
 }
 
 std::set<Mac> search() {
-    std::vector<unsigned char> table(ORBISK_TABLE_ENTRIES * ORBISK_ENTRY_SIZE, 0);
-    const short n = Orbisk_SEARCH(kPcAdapter.data(), table.data());
-    std::set<Mac> found;
-    for (short i = 0; i < n; ++i) {
-        Mac m;
-        std::memcpy(m.data(), table.data() + i * ORBISK_ENTRY_SIZE + 4, 6);
-        found.insert(m);
-    }
-    return found;
+    return found_modules(kPcAdapter);
 }
 
 class Lab : public ::testing::Test {
