@@ -52,9 +52,10 @@ class SessionCache {
 };
 
 SessionCache& cache() {
-    // Never destroyed: a socket closed during process exit helps nobody.
-    static SessionCache* c = new SessionCache;
-    return *c;
+    // Destroyed when the library is unloaded, so that a program that loads
+    // and unloads it again and again keeps no socket of an unloaded copy.
+    static SessionCache c;
+    return c;
 }
 
 // The adapter address as the caller gave it, for the trace: printable ASCII

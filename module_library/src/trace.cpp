@@ -34,8 +34,8 @@ std::string environment_value(const char* name) {
 
 // Lines of calls running at the same time are written whole, one at a time.
 std::mutex& write_lock() {
-    static std::mutex* lock = new std::mutex;
-    return *lock;
+    static std::mutex lock;
+    return lock;
 }
 
 void write_line(std::FILE* f, std::string_view text) {
@@ -48,8 +48,10 @@ void write_line(std::FILE* f, std::string_view text) {
 } // namespace
 
 const Trace& no_trace() {
-    static const Trace* off = new Trace;
-    return *off;
+    // An object, not a pointer to a heap copy: a program that unloads the
+    // library must not be left holding memory it can no longer reach.
+    static const Trace off;
+    return off;
 }
 
 Trace::Trace(Sink sink, unsigned call)
