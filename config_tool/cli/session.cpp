@@ -111,12 +111,25 @@ Session::Session(ModuleLibrary& library, const AdapterInfo& adapter, const AnsiC
     }
 }
 
+namespace {
+// Calls of the library per read, and writes per checked write. The library
+// already re-sends six times within a call; a batch over a lossy network
+// still meets a call whose six datagrams were all lost now and then (one in
+// 15000 at 20 % loss, so one in a few runs of a hundred modules). Asking
+// again costs a module that is really gone a few more seconds, and a refusal
+// one more round trip each.
+constexpr int kCallsPerRead = 3;
+constexpr int kWritesPerCheck = 3;
+} // namespace
+
 Result<ModuleConfig> Session::read(const HardwareAddress& module) {
     ModuleConfig block;
-    if (lowWord(library_.getCfg(adapterBytes_.data(), module.data(), block.data())) == 0) {
-        return fail("the read got no answer or was refused (获取设备数据失败)");
+    for (int call = 0; call < kCallsPerRead; ++call) {
+        if (lowWord(library_.getCfg(adapterBytes_.data(), module.data(), block.data())) != 0) {
+            return block;
+        }
     }
-    return block;
+    return fail("the read got no answer or was refused (获取设备数据失败)");
 }
 
 Outcome Session::writeChecked(const HardwareAddress& module, const ModuleConfig& block,
@@ -125,13 +138,21 @@ Outcome Session::writeChecked(const HardwareAddress& module, const ModuleConfig&
     if (before != nullptr) {
         outcome.changed = changedFields(*before, block);
     }
-    ModuleConfig sent = block; // the library gets a buffer of its own
-    const bool acknowledged =
-        lowWord(library_.setCfg(adapterBytes_.data(), adapterMac_.data(), module.data(),
-                                sent.data())) != 0;
+    bool acknowledged = false;
+    Result<ModuleConfig> back = fail("not written");
     // Whatever the answer, the module's own block says what happened: a
-    // write applied whose acknowledgement was lost counts as applied.
-    auto back = read(module);
+    // write applied whose acknowledgement was lost counts as applied. Only
+    // a write that went unanswered and did not take is sent again; one the
+    // module acknowledged and holds otherwise would not change by repeating.
+    for (int write = 0; write < kWritesPerCheck; ++write) {
+        ModuleConfig sent = block; // the library gets a buffer of its own
+        acknowledged = lowWord(library_.setCfg(adapterBytes_.data(), adapterMac_.data(),
+                                               module.data(), sent.data())) != 0;
+        back = read(module);
+        if (acknowledged || (back && back.value() == block)) {
+            break;
+        }
+    }
     if (!back) {
         outcome.detail = acknowledged
                              ? "written, but the read-back got no answer: not checked"

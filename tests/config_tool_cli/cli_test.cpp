@@ -297,6 +297,24 @@ TEST_F(CliCommands, TheReadBackDecidesWhetherAWriteHappened) {
     EXPECT_NE(refused.err.find("设置设备数据失败"), std::string::npos) << refused.err;
 }
 
+TEST_F(CliCommands, CallsLostNowAndThenAreAskedAgain) {
+    // Two lost reads and two lost writes: the third of each gets through.
+    modules->loseGets[kA] = 2;
+    modules->loseSets[kA] = 2;
+    const Ran through = run({"set", "00-0A-35-01-02-0B", "port1.localPort=4321"});
+    EXPECT_EQ(through.status, 0) << through.err;
+    EXPECT_NE(through.out.find("applied"), std::string::npos) << through.out;
+    EXPECT_EQ(showField(*findField("port1.localPort"), modules->blocks[kA], *codec).text, "4321");
+    EXPECT_EQ(modules->setCalls, 3);
+
+    // Three lost reads in a row are a failure, and nothing is written.
+    modules->loseGets[kB] = 3;
+    const Ran gone = run({"set", "00-1C-D5-00-10-01", "port1.localPort=4321"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(gone.err.find("a search lists the module"), std::string::npos) << gone.err;
+    EXPECT_EQ(modules->setCalls, 3);
+}
+
 TEST_F(CliCommands, AModuleThatIsNotThereOrRefusesToBeRead) {
     const Ran missing = run({"get", "02-00-00-00-00-99"});
     EXPECT_EQ(missing.status, 1);
@@ -354,7 +372,9 @@ TEST_F(CliCommands, ApplyGoesOnPastFailuresAndCountsThem) {
     const Ran second = run({"apply", file("plan.csv")});
     EXPECT_NE(second.out.find("0 applied, 1 unchanged, 3 failed"), std::string::npos)
         << second.out;
-    EXPECT_EQ(modules->setCalls, writes + 1); // only the refusing module is tried again
+    // Only the refusing module is tried again: three sends, as the library
+    // does not tell a refusal from a write that got no answer.
+    EXPECT_EQ(modules->setCalls, writes + 3);
 }
 
 TEST_F(CliCommands, ApplyExitStatusIsCapped) {

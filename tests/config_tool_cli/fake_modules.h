@@ -1,6 +1,7 @@
 // A module library and an adapter source in memory, for the command tests:
 // modules are blocks in a map; switches make a module refuse, lose the
-// acknowledgement of a write it applied, or keep other bytes than sent.
+// acknowledgement of a write it applied, keep other bytes than sent, or lose
+// its next few calls as a lossy network does.
 #pragma once
 
 #include "adapter_info.h"
@@ -28,6 +29,9 @@ struct FakeModules {
     std::map<HardwareAddress, ModuleConfig> blocks;
     std::map<HardwareAddress, std::string> names; // raw name bytes in the search table
     std::set<HardwareAddress> refuseSet, refuseGet, ackLost, mangleWrite, refuseReset;
+    // How many of the module's next reads and writes go unanswered (a lost
+    // write does not reach the module).
+    std::map<HardwareAddress, int> loseGets, loseSets;
     std::atomic<int> getCalls{0}, setCalls{0}, searchCalls{0}, resetCalls{0};
     std::atomic<int> running{0}, mostAtOnce{0};
     std::chrono::milliseconds callTime{0};
@@ -72,7 +76,7 @@ class FakeLibrary final : public ModuleLibrary {
         const std::lock_guard<std::mutex> g(m_->lock);
         m_->leave();
         auto it = m_->blocks.find(mac);
-        if (it == m_->blocks.end() || m_->refuseGet.count(mac)) {
+        if (it == m_->blocks.end() || m_->refuseGet.count(mac) || lost(m_->loseGets, mac)) {
             return 0;
         }
         std::memcpy(cfg, it->second.data(), ModuleConfig::kSize);
@@ -86,7 +90,7 @@ class FakeLibrary final : public ModuleLibrary {
         const std::lock_guard<std::mutex> g(m_->lock);
         m_->leave();
         auto it = m_->blocks.find(mac);
-        if (it == m_->blocks.end() || m_->refuseSet.count(mac)) {
+        if (it == m_->blocks.end() || m_->refuseSet.count(mac) || lost(m_->loseSets, mac)) {
             return 0;
         }
         std::memcpy(it->second.data(), cfg, ModuleConfig::kSize);
@@ -103,6 +107,14 @@ class FakeLibrary final : public ModuleLibrary {
     }
 
   private:
+    static bool lost(std::map<HardwareAddress, int>& toLose, const HardwareAddress& mac) {
+        auto it = toLose.find(mac);
+        if (it == toLose.end() || it->second == 0) {
+            return false;
+        }
+        --it->second;
+        return true;
+    }
     static HardwareAddress load(const std::uint8_t* p) {
         HardwareAddress a;
         std::memcpy(a.data(), p, a.size());
