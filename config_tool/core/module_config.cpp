@@ -40,31 +40,17 @@ void ModuleConfig::setPort2(const PortConfig& record) {
     copyIn(*this, layout::kPort2Offset, record.bytes);
 }
 
-void keepRead(const ModuleConfig& cfgIn, ModuleConfig& cfgOut) {
-    cfgOut = cfgIn;
-}
-
-void takeApart(const ModuleConfig& block, BasicConfig& basic, PortConfig& port2,
-               PortConfig& port1) {
-    basic = block.basic();
-    port1 = block.port1();
-    port2 = block.port2();
-}
-
-void layBack(const BasicConfig& basic, const PortConfig& port2, const PortConfig& port1,
-             ModuleConfig& block) {
-    block.setBasic(basic);
-    block.setPort2(port2);
-    block.setPort1(port1);
-}
-
 void ConfigBuffers::keepRead() {
-    quillon::keepRead(cfgIn, cfgOut);
-    takeApart(cfgIn, basicCfg, port2Cfg, port1Cfg);
+    cfgOut = cfgIn;
+    basicCfg = cfgIn.basic();
+    port1Cfg = cfgIn.port1();
+    port2Cfg = cfgIn.port2();
 }
 
 void ConfigBuffers::layRecords() {
-    layBack(basicCfg, port2Cfg, port1Cfg, cfgOut);
+    cfgOut.setBasic(basicCfg);
+    cfgOut.setPort2(port2Cfg);
+    cfgOut.setPort1(port1Cfg);
 }
 
 } // namespace quillon

@@ -262,10 +262,4 @@ struct ConfigBuffers {
     void layRecords();
 };
 
-// The same steps on separate buffers.
-void keepRead(const ModuleConfig& cfgIn, ModuleConfig& cfgOut); // cfgOut = cfgIn, all 286 bytes
-void takeApart(const ModuleConfig& block, BasicConfig& basic, PortConfig& port2, PortConfig& port1);
-void layBack(const BasicConfig& basic, const PortConfig& port2, const PortConfig& port1,
-             ModuleConfig& block);
-
 } // namespace quillon

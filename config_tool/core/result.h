@@ -44,9 +44,6 @@ template <class T> class [[nodiscard]] Result {
     T&& value() && { return std::move(std::get<0>(checkedMut(true))); }
     const Error& error() const { return std::get<1>(checked(false)); }
 
-    // The value, or `fallback` when this holds an error.
-    T valueOr(T fallback) const { return ok() ? std::get<0>(v_) : std::move(fallback); }
-
   private:
     const std::variant<T, Error>& checked(bool wantValue) const {
         if (ok() != wantValue) {

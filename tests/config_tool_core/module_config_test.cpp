@@ -164,24 +164,21 @@ TEST(ModuleConfigLayout, ReadsLittleEndianFromRawBlockBytes) {
 }
 
 TEST(ModuleConfigBuffers, TakingApartAndLayingBackCopiesTheExactStretches) {
-    ModuleConfig block;
-    block.bytes = test::pattern<286>(3);
-    BasicConfig basic;
-    PortConfig port2;
-    PortConfig port1;
-    takeApart(block, basic, port2, port1);
-    EXPECT_TRUE(std::equal(basic.bytes.begin(), basic.bytes.end(), block.bytes.begin() + 30));
-    EXPECT_TRUE(std::equal(port2.bytes.begin(), port2.bytes.end(), block.bytes.begin() + 104));
-    EXPECT_TRUE(std::equal(port1.bytes.begin(), port1.bytes.end(), block.bytes.begin() + 169));
+    ConfigBuffers b;
+    b.cfgIn.bytes = test::pattern<286>(3);
+    b.keepRead();
+    const ModuleConfig& block = b.cfgIn;
+    EXPECT_TRUE(std::equal(b.basicCfg.bytes.begin(), b.basicCfg.bytes.end(), block.bytes.begin() + 30));
+    EXPECT_TRUE(std::equal(b.port2Cfg.bytes.begin(), b.port2Cfg.bytes.end(), block.bytes.begin() + 104));
+    EXPECT_TRUE(std::equal(b.port1Cfg.bytes.begin(), b.port1Cfg.bytes.end(), block.bytes.begin() + 169));
 
     // Laying them back onto a different block changes exactly bytes 30..233.
-    ModuleConfig other;
-    other.bytes = test::pattern<286>(101);
-    const ModuleConfig before = other;
-    layBack(basic, port2, port1, other);
+    b.cfgOut.bytes = test::pattern<286>(101);
+    const ModuleConfig before = b.cfgOut;
+    b.layRecords();
     for (std::size_t i = 0; i < 286; ++i) {
         const bool record = i >= 30 && i < 234;
-        EXPECT_EQ(other.bytes[i], record ? block.bytes[i] : before.bytes[i]) << "byte " << i;
+        EXPECT_EQ(b.cfgOut.bytes[i], record ? block.bytes[i] : before.bytes[i]) << "byte " << i;
     }
 }
 
