@@ -1,8 +1,6 @@
 // The yardstick of the start-up benchmark: the smallest Qt Widgets program
 // with a window of Quillon's size, built in the same tree with the same
-// flags. It reports its first paint the same way Quillon64 does.
-#include "first_paint_probe.h"
-
+// flags. The benchmark times it with the same preloaded probe as Quillon64.
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>
@@ -14,7 +12,6 @@ int main(int argc, char** argv) {
     window.setFixedSize(790, 504);
     QLabel label("Minimal", &window);
     label.move(8, 8);
-    quillon::ui::FirstPaintProbe::installIfAsked(&window);
     window.show();
     return app.exec();
 }

@@ -3,12 +3,14 @@
 // window, measured side by side in one run (the two alternate, so that both
 // see the same machine state).
 //
-//   quillon_startup_bench [--runs N] [--quillon PATH] [--minimal PATH]
+//   quillon_startup_bench [--runs N] [--quillon PATH] [--minimal PATH] [--probe PATH]
 //
-// Each program is started with QUILLON_BENCH_EXIT_ON_PAINT=1: it prints
-// "first-paint <steady clock ns>" once its window has been painted, and
-// ends. The platform plugin is whatever QT_QPA_PLATFORM says (run it under
-// xvfb-run for a real X server, or with QT_QPA_PLATFORM=offscreen).
+// Each program is started with the first-paint probe preloaded (LD_PRELOAD,
+// first_paint_probe.cpp): the probe prints "first-paint <steady clock ns>"
+// once the program's window has been painted, and ends it. The programs
+// themselves hold no benchmarking code. The platform plugin is whatever
+// QT_QPA_PLATFORM says (run it under xvfb-run for a real X server, or with
+// QT_QPA_PLATFORM=offscreen).
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -31,18 +33,18 @@ struct Sample {
     long maxRssKiB;
 };
 
-bool runOnce(const std::string& program, Sample& sample) {
+bool runOnce(const std::string& program, const std::string& probe, Sample& sample) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
         return false;
     }
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "QUILLON_BENCH_EXIT_ON_PAINT=", 28) != 0) {
+        if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0) {
             env.emplace_back(*e);
         }
     }
-    env.emplace_back("QUILLON_BENCH_EXIT_ON_PAINT=1");
+    env.push_back("LD_PRELOAD=" + probe);
     std::vector<char*> envp;
     for (auto& e : env) {
         envp.push_back(e.data());
@@ -103,6 +105,7 @@ int main(int argc, char** argv) {
     int runs = 15;
     std::string quillon = QUILLON64_PATH;
     std::string minimal = MINIMAL_WINDOW_PATH;
+    std::string probe = FIRST_PAINT_PROBE_PATH;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--runs") {
@@ -111,21 +114,23 @@ int main(int argc, char** argv) {
             quillon = argv[i + 1];
         } else if (flag == "--minimal") {
             minimal = argv[i + 1];
+        } else if (flag == "--probe") {
+            probe = argv[i + 1];
         }
     }
 
     std::vector<double> quillonMs, minimalMs, quillonRss, minimalRss;
     // One warm-up start each, so that both begin with the libraries cached.
     Sample warm{};
-    if (!runOnce(minimal, warm) || !runOnce(quillon, warm)) {
+    if (!runOnce(minimal, probe, warm) || !runOnce(quillon, probe, warm)) {
         return 1;
     }
     for (int r = 0; r < runs; ++r) {
         Sample q{}, m{};
         // Alternate the order so that neither always runs second.
         const bool quillonFirst = r % 2 == 0;
-        if (!runOnce(quillonFirst ? quillon : minimal, quillonFirst ? q : m) ||
-            !runOnce(quillonFirst ? minimal : quillon, quillonFirst ? m : q)) {
+        if (!runOnce(quillonFirst ? quillon : minimal, probe, quillonFirst ? q : m) ||
+            !runOnce(quillonFirst ? minimal : quillon, probe, quillonFirst ? m : q)) {
             return 1;
         }
         quillonMs.push_back(q.milliseconds);

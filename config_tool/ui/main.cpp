@@ -3,7 +3,6 @@
 // program and chooses the adapter-information library on Windows.
 #include "adapter_source.h"
 #include "ansi_text.h"
-#include "first_paint_probe.h"
 #include "form1.h"
 #include "module_library.h"
 #include "winsock_start.h"
@@ -53,7 +52,6 @@ int main(int argc, char** argv) {
 
     quillon::ui::Form1 form(services);
     messages.setParent(&form);
-    quillon::ui::FirstPaintProbe::installIfAsked(&form);
     form.show();
     return app.exec();
 }

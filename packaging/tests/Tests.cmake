@@ -20,7 +20,11 @@ quillon_package_test(package_contents contents.sh ${QUILLON_PACKAGE_DIR} ${pkg_w
 # Install, use the installed files, purge: the fixture keeps the order.
 quillon_package_test(package_install install.sh ${QUILLON_PACKAGE_DIR} ${pkg_work}/installed)
 quillon_package_test(package_remove remove.sh ${pkg_work}/installed)
-quillon_package_test(package_run_windows paints.sh ${pkg_work}/paints)
+# The installed Quillon64 is watched for its first paint by the start-up
+# benchmark's probe, built here and preloaded by the test.
+include(${PROJECT_SOURCE_DIR}/bench/config_tool_ui/FirstPaintProbe.cmake)
+quillon_package_test(package_run_windows paints.sh ${pkg_work}/paints
+                     "$<TARGET_FILE:quillon_first_paint_probe>")
 quillon_package_test(package_quillon_search search.sh ${pkg_work}/search)
 quillon_package_test(package_cli cli.sh ${pkg_work}/cli)
 set_tests_properties(package_install PROPERTIES FIXTURES_SETUP pkg_installed)

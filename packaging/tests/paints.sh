@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# paints.sh WORKDIR: the installed window programs start offscreen; Quillon64
-# paints its window; the menu entries name installed programs and icons.
+# paints.sh WORKDIR PROBE: the installed window programs start offscreen;
+# Quillon64 paints its window; the menu entries name installed programs and
+# icons. PROBE is the build tree's first-paint probe (the start-up benchmark's
+# preloaded library, never installed).
 source "$(dirname "$0")/lib.sh"
-[[ $# -eq 1 ]] || { echo "usage: $0 WORKDIR" >&2; exit 2; }
+[[ $# -eq 2 ]] || { echo "usage: $0 WORKDIR PROBE" >&2; exit 2; }
 work=$1
+probe=$(realpath -m "$2")
 need_installed quillon brimwick
+[[ -f $probe ]] || { fail "first-paint probe $probe is missing"; finish; }
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
-unset LD_LIBRARY_PATH
+unset LD_LIBRARY_PATH LD_PRELOAD
 
-# The window reports its first paint and ends (the start-up benchmark's hook).
-out=$(QT_QPA_PLATFORM=offscreen QUILLON_BENCH_EXIT_ON_PAINT=1 timeout 60 Quillon64 2>quillon.err) || true
+# With the probe preloaded, the window's first paint is reported and the
+# program ends.
+out=$(QT_QPA_PLATFORM=offscreen LD_PRELOAD=$probe timeout 60 Quillon64 2>quillon.err) || true
 check "Quillon64 from $(command -v Quillon64) painted its window offscreen ($out)" \
   grep -q '^first-paint [0-9][0-9]*$' <<<"$out"
 

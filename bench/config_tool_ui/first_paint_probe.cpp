@@ -1,34 +1,29 @@
-// Start-up benchmark hook. Only the start-up benchmark sets the variable
-// QUILLON_BENCH_EXIT_ON_PAINT; the program reads no other setting. When it is
-// set, the first time the window has been painted the program prints
+// First-paint probe: a shared library that the start-up benchmark and the
+// packaging test preload (LD_PRELOAD) into a Qt Widgets program, so that the
+// program itself carries no benchmarking code and reads no setting for it.
+//
+// When the application object is created, the probe watches every event of
+// the program; the first time a top-level window has been painted it prints
 //     first-paint <steady clock in nanoseconds>
-// on standard output and ends, so that the benchmark can time the start.
-#pragma once
-
+// on standard output and ends the program with status 0.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
-
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
-namespace quillon::ui {
+namespace {
 
 class FirstPaintProbe : public QObject {
   public:
-    static void installIfAsked(QWidget* window) {
-        const char* asked = std::getenv("QUILLON_BENCH_EXIT_ON_PAINT");
-        if (asked != nullptr && *asked != '\0' && *asked != '0') {
-            window->installEventFilter(new FirstPaintProbe(window));
-        }
-    }
+    using QObject::QObject;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !seen_) {
+        if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
             seen_ = true;
             // Report once the paint event has been handled and the event
             // loop is back.
@@ -45,8 +40,14 @@ class FirstPaintProbe : public QObject {
     }
 
   private:
-    using QObject::QObject;
     bool seen_ = false;
 };
 
-} // namespace quillon::ui
+void installFirstPaintProbe() {
+    QCoreApplication* app = QCoreApplication::instance();
+    app->installEventFilter(new FirstPaintProbe(app));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installFirstPaintProbe)
