@@ -1,5 +1,7 @@
 #include "brimwick/system.h"
 
+#include "brimwick/paths.h"
+
 namespace brimwick {
 
 std::vector<std::string> SplitParameters(std::string_view parameters) {
@@ -18,6 +20,10 @@ std::vector<std::string> SplitParameters(std::string_view parameters) {
         at = end;
     }
     return arguments;
+}
+
+std::string SystemFolders::ProgramFolder() {
+    return FolderOf(RunningProgramFile());
 }
 
 } // namespace brimwick

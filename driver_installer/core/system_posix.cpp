@@ -4,7 +4,6 @@
 #ifndef _WIN32
 
 #include "brimwick/date_time.h"
-#include "brimwick/paths.h"
 #include "brimwick/system.h"
 
 #include <cerrno>
@@ -237,13 +236,13 @@ void SystemSleeper::Sleep(unsigned milliseconds) {
     }
 }
 
-std::string SystemFolders::ProgramFolder() {
+std::string RunningProgramFile() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error || self.empty()) {
         throw std::runtime_error("cannot find the program's own file: " + error.message());
     }
-    return FolderOf(self.string());
+    return self.string();
 }
 
 bool SystemFolders::FolderExists(const std::string& path) {

@@ -4,7 +4,6 @@
 #ifdef _WIN32
 
 #include "brimwick/date_time.h"
-#include "brimwick/paths.h"
 #include "brimwick/system.h"
 
 // <windows.h> must come before the shell's header, which needs its types.
@@ -64,7 +63,7 @@ void SystemSleeper::Sleep(unsigned milliseconds) {
     ::Sleep(milliseconds);
 }
 
-std::string SystemFolders::ProgramFolder() {
+std::string RunningProgramFile() {
     // The path may be longer than MAX_PATH: grow the buffer until it fits.
     std::string path(MAX_PATH, '\0');
     for (;;) {
@@ -75,7 +74,7 @@ std::string SystemFolders::ProgramFolder() {
         }
         if (length < path.size()) {
             path.resize(length);
-            return FolderOf(path);
+            return path;
         }
         if (path.size() >= 32768) {
             throw std::runtime_error("the program's own path is too long");

@@ -27,6 +27,20 @@ void* LazyLibrary::routine(const char* name) {
     return address;
 }
 
+std::string executableFolder() {
+#ifdef _WIN32
+    constexpr const char* separators = "\\/";
+#else
+    constexpr const char* separators = "/";
+#endif
+    const std::string self = executableFile();
+    const auto sep = self.find_last_of(separators);
+    if (sep == std::string::npos) {
+        return {};
+    }
+    return self.substr(0, sep == 0 ? 1 : sep);
+}
+
 } // namespace platform
 
 BindingError::BindingError(Missing missing, std::string library, std::string routine,

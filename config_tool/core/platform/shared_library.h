@@ -83,8 +83,13 @@ class LazyLibrary {
     SharedLibrary library_;
 };
 
-// The folder of the running program, without a trailing separator; empty if
-// it cannot be found.
+// The running program's own file, a full path: /proc/self/exe read with
+// std::filesystem on POSIX, GetModuleFileNameA on Windows (in the ANSI code
+// page, as LoadLibraryA takes it). Empty if it cannot be found.
+std::string executableFile();
+
+// The folder of executableFile(), without a trailing separator (but "/"
+// for a program in the root folder); empty if it cannot be found.
 std::string executableFolder();
 
 // The separator between a folder and a file name on this system.

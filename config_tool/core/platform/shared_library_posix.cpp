@@ -4,9 +4,8 @@
 #include "shared_library.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
-
-#include <array>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace quillon::platform {
@@ -53,18 +52,9 @@ void* SharedLibrary::symbol(const char* name) const {
     return dlsym(handle_, name);
 }
 
-std::string executableFolder() {
-    std::array<char, 4096> path{};
-    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (n <= 0) {
-        return {};
-    }
-    std::string full(path.data(), static_cast<std::size_t>(n));
-    const auto slash = full.rfind('/');
-    if (slash == std::string::npos) {
-        return {};
-    }
-    return slash == 0 ? std::string("/") : full.substr(0, slash);
+std::string executableFile() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
 char pathSeparator() { return '/'; }

@@ -98,7 +98,7 @@ void* SharedLibrary::symbol(const char* name) const {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
-std::string executableFolder() {
+std::string executableFile() {
     std::vector<char> path(MAX_PATH);
     for (;;) {
         const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -106,9 +106,7 @@ std::string executableFolder() {
             return {};
         }
         if (n < path.size()) {
-            std::string full(path.data(), n);
-            const auto sep = full.find_last_of("\\/");
-            return sep == std::string::npos ? std::string() : full.substr(0, sep);
+            return std::string(path.data(), n);
         }
         if (path.size() >= 32768) {
             return {};

@@ -55,9 +55,15 @@ class SystemSleeper final : public Sleeper {
     void Sleep(unsigned milliseconds) override;
 };
 
+// The running program's own file, a full path: the kernel's link
+// /proc/self/exe read with std::filesystem on POSIX, GetModuleFileNameA (in
+// the ANSI code page, as the shell takes it) on Windows. Throws
+// std::runtime_error when it cannot be found.
+std::string RunningProgramFile();
+
 class SystemFolders final : public Folders {
   public:
-    // Throws std::runtime_error when the program's own file cannot be found.
+    // The folder of RunningProgramFile(), with its trailing separator.
     std::string ProgramFolder() override;
     bool FolderExists(const std::string& path) override;
 };
