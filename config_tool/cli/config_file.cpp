@@ -1,7 +1,8 @@
 #include "config_file.h"
 
+#include "whole_number.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 namespace quillon::cli {
@@ -47,14 +48,13 @@ Result<std::vector<std::uint8_t>> parseHex(std::string_view text) {
             ++i;
             continue;
         }
-        // Two digits, no sign or prefix (from_chars takes neither in base 16).
+        // Two digits, no sign or prefix.
         const std::string_view pair = text.substr(i, 2);
-        std::uint8_t value = 0;
-        const auto [end, ec] = std::from_chars(pair.data(), pair.data() + pair.size(), value, 16);
-        if (ec != std::errc() || end != pair.data() + 2) {
+        const auto value = parseWholeNumber<std::uint8_t>(pair, 16);
+        if (pair.size() != 2 || !value) {
             return fail("'" + std::string(pair) + "' is not a byte of two hexadecimal digits");
         }
-        bytes.push_back(value);
+        bytes.push_back(*value);
         i += 2;
     }
     return bytes;

@@ -1,6 +1,7 @@
 #include "field_codec.h"
 
 #include "decimal.h"
+#include "whole_number.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -139,19 +140,14 @@ Result<std::optional<Ipv4>> parseIpv4Box(std::string_view text, std::string_view
             return fieldError(field,
                               std::string(kReasonIpv4Malformed) + "（" + groupName + "不是数字）");
         }
-        std::string_view digits = part;
-        while (digits.size() > 1 && digits.front() == '0') {
-            digits.remove_prefix(1);
-        }
-        unsigned value = 0;
-        for (char c : digits.substr(0, 4)) {
-            value = value * 10 + static_cast<unsigned>(c - '0');
-        }
-        if (digits.size() > 3 || value > 255) {
+        // Leading zeros do not count ("010" is 10); a value too large for
+        // any integer is above 255 too.
+        const auto value = parseWholeNumber<unsigned>(part);
+        if (!value || *value > 255) {
             return fieldError(field,
                               std::string(kReasonIpv4Malformed) + "（" + groupName + "大于255）");
         }
-        address[group++] = static_cast<std::uint8_t>(value);
+        address[group++] = static_cast<std::uint8_t>(*value);
         if (dot == std::string_view::npos) {
             break;
         }

@@ -1,24 +1,13 @@
 #include "hardware_address.h"
 
+#include "whole_number.h"
+
 #include <algorithm>
 
 namespace quillon {
 
 namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 } // namespace
 
 std::string
@@ -59,18 +48,14 @@ Result<HardwareAddress> parseHardwareAddress(std::string_view text, std::string_
         const std::size_t dash = text.find('-', start);
         const std::string_view part = text.substr(
             start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
-        if (count == address.size() || part.empty() || part.size() > 2) {
+        if (count == address.size() || part.size() > 2) {
             return makeError(std::string(field), kReasonBadHardwareAddress);
         }
-        int value = 0;
-        for (char c : part) {
-            const int digit = hexValue(c);
-            if (digit < 0) {
-                return makeError(std::string(field), kReasonBadHardwareAddress);
-            }
-            value = value * 16 + digit;
+        const auto value = parseWholeNumber<std::uint8_t>(part, 16);
+        if (!value) {
+            return makeError(std::string(field), kReasonBadHardwareAddress);
         }
-        address[count++] = static_cast<std::uint8_t>(value);
+        address[count++] = *value;
         if (dash == std::string_view::npos) {
             break;
         }

@@ -1,6 +1,7 @@
 #include "orbisk/protocol.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace orbisk::protocol {
@@ -305,17 +306,14 @@ const std::array<std::uint32_t, 256>& crc_table() {
     return table;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+// Reads the unsigned number in `base` that starts at text[at] (digits only,
+// no sign or prefix) into `value` and returns how many digits it has: 0 when
+// there is none. A number too large for `value` still counts all its digits
+// and leaves `value` as it was, so a caller that allows few digits refuses it.
+std::size_t read_digits(std::string_view text, std::size_t at, unsigned& value, int base) {
+    const char* const first = text.data() + at;
+    const auto [stop, ec] = std::from_chars(first, text.data() + text.size(), value, base);
+    return ec == std::errc::invalid_argument ? 0 : static_cast<std::size_t>(stop - first);
 }
 
 } // namespace
@@ -481,27 +479,21 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
 
 std::optional<std::vector<std::uint8_t>> from_hex(std::string_view text) {
     std::vector<std::uint8_t> out;
-    int high = -1;
-    for (char c : text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            if (high >= 0) {
-                return std::nullopt; // a byte split by blanks
-            }
+            ++i;
             continue;
         }
-        const int d = hex_digit(c);
-        if (d < 0) {
+        // Two digits together: a byte split by blanks, or a lone digit at the
+        // end, is refused.
+        unsigned value = 0;
+        if (read_digits(text.substr(0, std::min(text.size(), i + 2)), i, value, 16) != 2) {
             return std::nullopt;
         }
-        if (high < 0) {
-            high = d;
-        } else {
-            out.push_back(static_cast<std::uint8_t>(high * 16 + d));
-            high = -1;
-        }
-    }
-    if (high >= 0) {
-        return std::nullopt;
+        out.push_back(static_cast<std::uint8_t>(value));
+        i += 2;
     }
     return out;
 }
@@ -526,17 +518,11 @@ std::optional<Ipv4> parse_ipv4(std::string_view text) {
     std::size_t i = 0;
     while (true) {
         unsigned value = 0;
-        std::size_t digits = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            if (++digits > 3) {
-                return std::nullopt;
-            }
-            value = value * 10 + static_cast<unsigned>(text[i] - '0');
-            ++i;
-        }
-        if (digits == 0 || value > 255) {
+        const std::size_t digits = read_digits(text, i, value, 10);
+        if (digits == 0 || digits > 3 || value > 255) {
             return std::nullopt;
         }
+        i += digits;
         ip[group++] = static_cast<std::uint8_t>(value);
         if (group == 4) {
             break;
@@ -561,12 +547,11 @@ std::optional<Mac> parse_mac(std::string_view text) {
     Mac mac{};
     if (text.size() == 12 && text.find_first_of("-:") == std::string_view::npos) {
         for (std::size_t i = 0; i < 6; ++i) {
-            const int h = hex_digit(text[2 * i]);
-            const int l = hex_digit(text[2 * i + 1]);
-            if (h < 0 || l < 0) {
+            unsigned value = 0;
+            if (read_digits(text.substr(0, 2 * i + 2), 2 * i, value, 16) != 2) {
                 return std::nullopt;
             }
-            mac[i] = static_cast<std::uint8_t>(h * 16 + l);
+            mac[i] = static_cast<std::uint8_t>(value);
         }
         return mac;
     }
@@ -578,18 +563,12 @@ std::optional<Mac> parse_mac(std::string_view text) {
             }
             ++i;
         }
-        int value = 0;
-        std::size_t digits = 0;
-        while (i < text.size() && hex_digit(text[i]) >= 0) {
-            if (++digits > 2) {
-                return std::nullopt;
-            }
-            value = value * 16 + hex_digit(text[i]);
-            ++i;
-        }
-        if (digits == 0) {
+        unsigned value = 0;
+        const std::size_t digits = read_digits(text, i, value, 16);
+        if (digits == 0 || digits > 2) {
             return std::nullopt;
         }
+        i += digits;
         mac[group] = static_cast<std::uint8_t>(value);
     }
     if (i != text.size()) {

@@ -1,9 +1,10 @@
 #include "fixture.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <iconv.h>
+#include <limits>
 #include <sstream>
 
 namespace orbisk::sim {
@@ -85,6 +86,28 @@ protocol::Ipv4 prefix_mask(unsigned prefix) {
         prefix == 0 ? 0U : (prefix >= 32 ? 0xFFFFFFFFU : ~((1U << (32U - prefix)) - 1U));
     return {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
             static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
+}
+
+std::optional<long long> parse_integer(std::string_view text) {
+    std::size_t i = text.find_first_not_of(" \t\n\v\f\r");
+    if (i == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const bool negative = text[i] == '-';
+    if (text[i] == '+' || text[i] == '-') {
+        ++i;
+    }
+    // The magnitude as an unsigned number, which from_chars reads without a
+    // sign of its own: "+-5" stays refused.
+    unsigned long long magnitude = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data() + i, end, magnitude);
+    if (ec != std::errc() || stop != end ||
+        magnitude > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
+        return std::nullopt;
+    }
+    const auto value = static_cast<long long>(magnitude);
+    return negative ? -value : value;
 }
 
 std::vector<std::uint8_t> utf8_to_cp936(const std::string& text) {
@@ -203,13 +226,11 @@ std::vector<ModuleProfile> parse_fixture(const std::string& text) {
             }
             set_name(p, lineNo, *bytes);
         } else if (key == "version") {
-            char* end = nullptr;
-            errno = 0;
-            const long v = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || errno != 0 || v < 0 || v > 255) {
+            const auto v = parse_integer(value);
+            if (!v || *v < 0 || *v > 255) {
                 fail(lineNo, "version must be a number from 0 to 255");
             }
-            p.profile.version = static_cast<std::uint8_t>(v);
+            p.profile.version = static_cast<std::uint8_t>(*v);
         } else if (key == "block") {
             const auto bytes = protocol::from_hex(value);
             if (!bytes) {

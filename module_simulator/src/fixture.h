@@ -4,8 +4,10 @@
 #include "orbisk/protocol.h"
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orbisk::sim {
@@ -43,5 +45,11 @@ std::vector<std::uint8_t> utf8_to_cp936(const std::string& text);
 protocol::ConfigBlock default_block(const ModuleProfile& m, std::size_t index);
 
 protocol::Ipv4 prefix_mask(unsigned prefix);
+
+// A whole text read as strtol reads a decimal integer: white space before
+// it, an optional "+" or "-", at least one digit, nothing after. Nothing for
+// any other text or for a value beyond long long. Used for the fixture's
+// numbers and the command line's.
+std::optional<long long> parse_integer(std::string_view text);
 
 } // namespace orbisk::sim

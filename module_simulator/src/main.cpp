@@ -82,14 +82,14 @@ Other:
     std::exit(2);
 }
 
+// A leading "-" is refused; after white space, "-0" still reads as 0, as it
+// always has.
 unsigned parse_uint(const std::string& opt, const char* v, unsigned max) {
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long n = std::strtoul(v, &end, 10);
-    if (*v == '\0' || *v == '-' || *end != '\0' || errno != 0 || n > max) {
+    const auto n = *v == '-' ? std::nullopt : parse_integer(v);
+    if (!n || *n < 0 || *n > max) {
         usage_error(opt + " wants a number from 0 to " + std::to_string(max));
     }
-    return static_cast<unsigned>(n);
+    return static_cast<unsigned>(*n);
 }
 
 struct Options {

@@ -210,6 +210,7 @@ TEST(Ipv4Coding, WriteParsesFourGroupsFirstGroupFirst) {
         {"10.0.0.1", {10, 0, 0, 1}},
         {"255.255.255.000", {255, 255, 255, 0}},
         {"000.000.000.000", {0, 0, 0, 0}},
+        {"0001.02.3.00000000000000000000000009", {1, 2, 3, 9}}, // leading zeros do not count
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
@@ -235,6 +236,20 @@ TEST(Ipv4Coding, EmptyBoxHoldsNoAddressAndPartlyFilledIsAnError) {
         ASSERT_FALSE(v);
         EXPECT_EQ(v.error().field, "目的IP");
         EXPECT_NE(v.error().reason.find(kReasonIpv4Malformed), std::string::npos);
+    }
+    // Which group is wrong, and how.
+    const std::pair<const char*, const char*> faults[] = {
+        {"1.2.3.0256", "第4段大于255"},
+        {"1.99999999999999999999999.3.4", "第2段大于255"}, // beyond any integer type
+        {"+1.2.3.4", "第1段不是数字"},
+        {"1. 2.3.4", "第2段不是数字"},
+        {"1.2..4", "第3段为空"},
+    };
+    for (const auto& [bad, reason] : faults) {
+        SCOPED_TRACE(bad);
+        auto v = parseIpv4Box(bad, "目的IP");
+        ASSERT_FALSE(v);
+        EXPECT_NE(v.error().reason.find(reason), std::string::npos) << v.error().reason;
     }
 }
 

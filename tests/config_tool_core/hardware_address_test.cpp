@@ -55,7 +55,8 @@ TEST(ParseHardwareAddress, AnythingButSixHexPartsIsAnError) {
           std::string("0-A-35-1-2-"), std::string("-0-A-35-1-2"), std::string("0--A-35-1-2"),
           std::string("000-A-35-1-2-F"), std::string("0-G-35-1-2-FF"), std::string("0-A-35-1-2-F "),
           std::string("0:A:35:1:2:FF"), std::string("0-A-35-1-2-+F"), std::string("AB"),
-          std::string("00-1A-2B-3C-4D-5E-6F-70")}) {
+          std::string("00-1A-2B-3C-4D-5E-6F-70"), std::string("0-A-35-1-2- F"),
+          std::string("0-A-35-1-2-0x"), std::string("0-A-35-1-2--1")}) {
         SCOPED_TRACE(text);
         auto r = parseHardwareAddress(text, "网卡MAC");
         ASSERT_FALSE(r);

@@ -508,6 +508,9 @@ TEST(TextParsing, Ipv4) {
         {" 1.2.3.4", std::nullopt},
         {"1.2.3.4 ", std::nullopt},
         {"0001.2.3.4", std::nullopt},
+        {"1.2.3.99999999999999999999", std::nullopt},
+        {"+1.2.3.4", std::nullopt},
+        {"1.-2.3.4", std::nullopt},
         {"a.b.c.d", std::nullopt},
         {"", std::nullopt},
     };
@@ -524,8 +527,10 @@ TEST(TextParsing, HardwareAddress) {
     EXPECT_EQ(parse_mac("00:0a:35:01:02:ff"), m);
     EXPECT_EQ(parse_mac("000A350102FF"), m);
     EXPECT_EQ(format_mac(m), "00-0A-35-01-02-FF");
-    for (const char* bad : {"", "00-0A-35-01-02", "00-0A-35-01-02-FF-00", "000-A-35-1-2-FF",
-                            "00-0A-35-01-02-FG", "00-0A-35--02-FF", "000A350102F"}) {
+    for (const char* bad :
+         {"", "00-0A-35-01-02", "00-0A-35-01-02-FF-00", "000-A-35-1-2-FF", "00-0A-35-01-02-FG",
+          "00-0A-35--02-FF", "000A350102F", "+0-0A-35-01-02-FF", "00-0A-35-01-02-0x",
+          "0x0A35010203", "000A350102F ", "00-0A-35-01-02-0FF"}) {
         EXPECT_FALSE(parse_mac(bad).has_value()) << bad;
     }
 }
@@ -536,6 +541,10 @@ TEST(TextParsing, Hex) {
     EXPECT_FALSE(from_hex("4").has_value());
     EXPECT_FALSE(from_hex("4 f").has_value());
     EXPECT_FALSE(from_hex("zz").has_value());
+    EXPECT_EQ(from_hex("\r\n4f\t52 "), (std::vector<std::uint8_t>{0x4F, 0x52}));
+    for (const char* bad : {"4f5", "-1", "+1", "0x12", "4f 5 2", "4\n", "4fz"}) {
+        EXPECT_FALSE(from_hex(bad).has_value()) << bad;
+    }
     EXPECT_EQ(to_hex(std::vector<std::uint8_t>{0x00, 0xAB}), "00ab");
     EXPECT_EQ(to_hex(std::vector<std::uint8_t>{0x00, 0xAB}, true), "00 ab");
 }

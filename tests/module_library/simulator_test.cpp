@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 
 namespace orbisk::test {
@@ -104,6 +105,41 @@ TEST(Fixture, EachFaultIsReportedWithItsLine) {
                                                                            << text;
         }
     }
+}
+
+TEST(Fixture, NumbersAreReadAsStrtolReadsThem) {
+    // The fixture's version and the command line's numbers: white space
+    // before, one sign, digits, nothing after.
+    const std::vector<std::pair<std::string, std::optional<long long>>> rows = {
+        {"0", 0},
+        {"255", 255},
+        {"007", 7},
+        {"+7", 7},
+        {"-7", -7},
+        {"-0", 0},
+        {" \t\v\f\r\n42", 42},
+        {"9223372036854775807", 9223372036854775807LL},
+        {"9223372036854775808", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"+-5", std::nullopt},
+        {"--5", std::nullopt},
+        {"+ 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"3x", std::nullopt},
+        {"0x5", std::nullopt},
+        {"1.0", std::nullopt},
+    };
+    for (const auto& [text, want] : rows) {
+        EXPECT_EQ(parse_integer(text), want) << '"' << text << '"';
+    }
+    const std::string head = "[module]\nmac=2-0-0-0-0-1\nip=10.0.0.1\nversion = ";
+    EXPECT_EQ(parse_fixture(head + "+7\n").at(0).version, 7);
+    EXPECT_EQ(parse_fixture(head + "-0\n").at(0).version, 0);
+    EXPECT_THROW(parse_fixture(head + "-1\n"), FixtureError);
 }
 
 TEST(Fixture, GeneratedModulesAreDistinctAndFitTheirNetwork) {

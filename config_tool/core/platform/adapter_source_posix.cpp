@@ -5,6 +5,7 @@
 #include "adapter_source.h"
 #include "ansi_text.h"
 #include "posix_adapters.h"
+#include "whole_number.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -15,9 +16,9 @@
 #endif
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <span>
 #include <sstream>
 
@@ -29,17 +30,13 @@ namespace {
 constexpr unsigned kRouteUp = 0x0001;
 constexpr unsigned kRouteGateway = 0x0002;
 
-bool parseHex32(std::string_view text, std::uint32_t& value) {
-    if (text.empty() || text.size() > 8) {
-        return false;
+// A route field in hexadecimal: at most eight digits, as the kernel writes
+// them.
+std::optional<std::uint32_t> routeHex(std::string_view text) {
+    if (text.size() > 8) {
+        return std::nullopt;
     }
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
-bool parseDecimal(std::string_view text, std::uint32_t& value) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+    return parseWholeNumber<std::uint32_t>(text, 16);
 }
 
 std::vector<std::string_view> fields(std::string_view line) {
@@ -94,28 +91,26 @@ std::map<std::string, std::string> defaultGateways(std::string_view procNetRoute
         if (parts.size() < 8) {
             continue;
         }
-        std::uint32_t destination = 0;
-        std::uint32_t gateway = 0;
-        std::uint32_t flags = 0;
-        std::uint32_t metric = 0;
-        std::uint32_t mask = 0;
-        if (!parseHex32(parts[1], destination) || !parseHex32(parts[2], gateway) ||
-            !parseHex32(parts[3], flags) || !parseDecimal(parts[6], metric) ||
-            !parseHex32(parts[7], mask)) {
+        const auto destination = routeHex(parts[1]);
+        const auto gateway = routeHex(parts[2]);
+        const auto flags = routeHex(parts[3]);
+        const auto metric = parseWholeNumber<std::uint32_t>(parts[6]);
+        const auto mask = routeHex(parts[7]);
+        if (!destination || !gateway || !flags || !metric || !mask) {
             continue;
         }
-        if (destination != 0 || mask != 0 || (flags & kRouteUp) == 0 ||
-            (flags & kRouteGateway) == 0) {
+        if (*destination != 0 || *mask != 0 || (*flags & kRouteUp) == 0 ||
+            (*flags & kRouteGateway) == 0) {
             continue;
         }
-        const std::string text = dottedFromRouteHex(gateway);
+        const std::string text = dottedFromRouteHex(*gateway);
         if (text.empty()) {
             continue;
         }
         const std::string name(parts[0]);
         const auto found = best.find(name);
-        if (found == best.end() || metric < found->second.metric) {
-            best[name] = Best{metric, text};
+        if (found == best.end() || *metric < found->second.metric) {
+            best[name] = Best{*metric, text};
         }
     }
     std::map<std::string, std::string> result;
