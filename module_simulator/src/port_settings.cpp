@@ -116,20 +116,6 @@ ModuleAddress parse_address(const protocol::ConfigBlock& b) {
     return {get_ip(b, 62), get_ip(b, 70), b[74] == 1};
 }
 
-const char* mode_name(NetworkMode m) {
-    switch (m) {
-    case NetworkMode::TcpServer:
-        return "TCP server";
-    case NetworkMode::TcpClient:
-        return "TCP client";
-    case NetworkMode::UdpServer:
-        return "UDP server";
-    case NetworkMode::UdpClient:
-        return "UDP client";
-    }
-    return "?";
-}
-
 std::string serial_summary(const PortSettings& s) {
     static const char kParity[] = {'O', 'E', 'M', 'S', 'N'};
     return std::to_string(s.baudRate) + " " + std::to_string(s.dataBits) +

@@ -51,7 +51,6 @@ struct ModuleAddress {
 };
 ModuleAddress parse_address(const protocol::ConfigBlock& block);
 
-const char* mode_name(NetworkMode m);
 // "115200 8N1"-style summary of the serial settings.
 std::string serial_summary(const PortSettings& s);
 
