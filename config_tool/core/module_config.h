@@ -14,7 +14,7 @@
 //
 // The accessors neither check nor interpret values: they read and write the
 // stored bytes. Turning bytes into what a control shows, and back, is the
-// job of field_codec.h and config_form.h.
+// job of field_codec.h and field_table.h.
 #pragma once
 
 #include <array>
