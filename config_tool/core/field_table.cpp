@@ -303,43 +303,32 @@ Status storeField(const FieldSpec& field, std::string_view text, ModuleConfig& b
 
 ControlValue showControl(const FieldSpec& field, const ModuleConfig& block, const AnsiCodec& codec) {
     const auto bytes = fieldBytes(field, block);
-    ControlValue shown;
     switch (field.coding) {
     case FieldCoding::Text:
-        shown.text = quillon::showText(bytes, codec);
-        break;
+        return {quillon::showText(bytes, codec)};
     case FieldCoding::Address:
-        shown.text = showIpv4(loadIpv4(bytes, 0));
-        break;
+        return {showIpv4(loadIpv4(bytes, 0))};
     case FieldCoding::Flag: {
         const FlagShown flag = showFlag(bytes[0]);
-        shown.state = flag.state;
-        shown.unshowable = flag.unshowable;
-        break;
+        return {{}, flag.state, false, flag.unshowable};
     }
     case FieldCoding::SerialNegotiation:
-        shown.state = showSerialNegotiation(bytes[0]);
-        break;
+        return {{}, showSerialNegotiation(bytes[0])};
     case FieldCoding::CloseOnCableLoss:
-        shown.state = showCloseOnCableLoss(bytes[0]);
-        break;
+        return {{}, showCloseOnCableLoss(bytes[0])};
     case FieldCoding::NetworkMode: {
         const ListShown mode = showNetworkMode(bytes[0]);
-        shown.state = mode.index;
-        shown.unshowable = mode.unshowable;
-        break;
+        return {{}, mode.index, false, mode.unshowable};
     }
     case FieldCoding::DestIsDomain:
-        shown.state = showDestIsDomain(bytes[0]);
-        break;
+        return {{}, showDestIsDomain(bytes[0])};
     case FieldCoding::Port:
     case FieldCoding::PackValue:
     case FieldCoding::BaudRate:
     case FieldCoding::SerialByte:
-        shown.text = showText(field, bytes, field.coding, codec);
         break;
     }
-    return shown;
+    return {showText(field, bytes, field.coding, codec)};
 }
 
 Status storeControl(const FieldSpec& field, const ControlValue& value, ModuleConfig& block,
