@@ -179,9 +179,11 @@ void Form1::Command3_Click() {
 
     // Every field in the table's order: the basic settings, port 1, port 2.
     // Each selection and check state set here runs its panel rule inside the
-    // assignment when it changes, in that order; the table says where a rule
-    // runs once more and which boxes only a shown box is filled in, and that
-    // the serial boxes are never filled. cfgOut holds exactly the records now.
+    // assignment when it changes, in that order. The table says after which
+    // control its rule runs once more (so that the boxes it governs follow
+    // even an unchanged value), which boxes are filled only while shown, and
+    // that the serial boxes are never filled. cfgOut holds exactly the
+    // records now.
     for (const FieldSpec& field : fieldTable()) {
         QWidget* const control = fieldControl(field);
         if (control == nullptr || field.read == FieldRead::Never ||
