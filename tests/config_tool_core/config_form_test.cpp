@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quillon {
 namespace {
 
@@ -87,6 +89,66 @@ class ConfigForm : public testing::Test {
   protected:
     std::unique_ptr<AnsiCodec> codec = makeCp936Codec();
 };
+
+// What the table tells the window beyond the layout: how a read treats each
+// control and which name a refusal gives the shared serial boxes. Every row
+// not listed is filled by a read, names its own caption, and runs no rule
+// again.
+TEST(FieldTableForTheWindow, ReadRulesAndBoxCaptionsAreTheWindowsOwn) {
+    struct Row {
+        const char* name;
+        FieldRead read;
+        const char* formCaption;
+        bool reapplyRule;
+    };
+    const Row special[] = {
+        {"dhcp", FieldRead::Fill, "DHCP", true},
+        {"port2.destIsDomain", FieldRead::Fill, "端口2 目的IP/域名", true},
+        {"port2.dnsName", FieldRead::FillIfShown, "端口2 DNS名", false},
+        {"port2.destIp", FieldRead::FillIfShown, "端口2 目的IP", false},
+        {"port1.baudRate", FieldRead::Never, "波特率", false},
+        {"port1.dataBits", FieldRead::Never, "数据位", false},
+        {"port1.stopBits", FieldRead::Never, "停止位", false},
+        {"port1.parity", FieldRead::Never, "校验位", false},
+        {"port2.baudRate", FieldRead::Never, "波特率", false},
+        {"port2.dataBits", FieldRead::Never, "数据位", false},
+        {"port2.stopBits", FieldRead::Never, "停止位", false},
+        {"port2.parity", FieldRead::Never, "校验位", false},
+    };
+    for (const FieldSpec& f : fieldTable()) {
+        SCOPED_TRACE(std::string(f.name));
+        const auto row = std::find_if(std::begin(special), std::end(special),
+                                      [&](const Row& r) { return f.name == r.name; });
+        if (row == std::end(special)) {
+            EXPECT_EQ(f.read, FieldRead::Fill);
+            EXPECT_EQ(f.formCaption(), f.caption);
+            EXPECT_FALSE(f.reapplyRule);
+        } else {
+            EXPECT_EQ(f.read, row->read);
+            EXPECT_EQ(f.formCaption(), row->formCaption);
+            EXPECT_EQ(f.reapplyRule, row->reapplyRule);
+        }
+    }
+}
+
+TEST(FieldTableForTheWindow, EachCodingIsShownInItsKindOfControl) {
+    const std::pair<FieldCoding, ControlKind> cases[] = {
+        {FieldCoding::Text, ControlKind::TextBox},
+        {FieldCoding::Address, ControlKind::AddressBox},
+        {FieldCoding::Flag, ControlKind::CheckBox},
+        {FieldCoding::SerialNegotiation, ControlKind::CheckBox},
+        {FieldCoding::CloseOnCableLoss, ControlKind::CheckBox},
+        {FieldCoding::NetworkMode, ControlKind::List},
+        {FieldCoding::DestIsDomain, ControlKind::List},
+        {FieldCoding::Port, ControlKind::TextBox},
+        {FieldCoding::PackValue, ControlKind::TextBox},
+        {FieldCoding::BaudRate, ControlKind::TextBox},
+        {FieldCoding::SerialByte, ControlKind::TextBox},
+    };
+    for (const auto& [coding, kind] : cases) {
+        EXPECT_EQ(controlKind(coding), kind) << static_cast<int>(coding);
+    }
+}
 
 TEST_F(ConfigForm, ReadShowsEveryFieldWithItsCoding) {
     ConfigBuffers b;
