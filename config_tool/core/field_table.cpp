@@ -301,7 +301,8 @@ Status storeField(const FieldSpec& field, std::string_view text, ModuleConfig& b
     return storeNumber(field.coding, text, caption, out);
 }
 
-ControlValue showControl(const FieldSpec& field, const ModuleConfig& block, const AnsiCodec& codec) {
+ControlValue showControl(const FieldSpec& field, const ModuleConfig& block,
+                         const AnsiCodec& codec) {
     const auto bytes = fieldBytes(field, block);
     switch (field.coding) {
     case FieldCoding::Text:

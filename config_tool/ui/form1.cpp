@@ -54,8 +54,10 @@ void Form1::bindFieldControls() {
         if (field.control.empty() || fieldControls_.count(field.control) != 0) {
             continue;
         }
-        QString name = QString::fromUtf8(field.control.data(), static_cast<qsizetype>(field.control.size()));
-        name.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
+        QString name =
+            QString::fromUtf8(field.control.data(), static_cast<qsizetype>(field.control.size()));
+        name.replace(QLatin1Char('['), QLatin1Char('('))
+            .replace(QLatin1Char(']'), QLatin1Char(')'));
         auto* control = findChild<QWidget*>(name);
         bool fits = false;
         switch (controlKind(field.coding)) {

@@ -1,9 +1,8 @@
 #include "config_form.h"
 #include "test_util.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace quillon {
 namespace {
@@ -402,10 +401,8 @@ TEST_F(ConfigForm, AnEmptyAddressBoxIsRefusedUnlessHiddenAndAnEmptyTextKeepsItsF
         const char* field;
         const char* text;
     } rows[] = {
-        {"设备IP", "deviceIp", "..."},
-        {"子网掩码", "subnetMask", ""},
-        {"网关", "gateway", "___.___.___.___"},
-        {"端口1 目的IP", "port1.destIp", "..."},
+        {"设备IP", "deviceIp", "..."},          {"子网掩码", "subnetMask", ""},
+        {"网关", "gateway", "___.___.___.___"}, {"端口1 目的IP", "port1.destIp", "..."},
         {"端口2 目的IP", "port2.destIp", ""},
     };
     for (const Row& row : rows) {
