@@ -8,6 +8,7 @@
 // port 1's local port PORT-BASE + i. Prints "checked N/COUNT"; exit status 0
 // when all are checked.
 #include "OrbiskCfgDll.h"
+#include "module_config.h"
 
 #include <array>
 #include <cstdio>
@@ -37,8 +38,8 @@ int main(int argc, char** argv) {
             continue;
         }
         const int port = base + i;
-        block[173] = static_cast<unsigned char>(port & 0xFF); // port 1 local port
-        block[174] = static_cast<unsigned char>(port >> 8);
+        quillon::le::storeU16(block, quillon::layout::kPort1Offset + quillon::layout::kLocalPortOffset,
+                              static_cast<std::uint16_t>(port));
         (void)Orbisk_SETCFG(adapter.data(), adapterMac.data(), mac.data(), block.data());
         std::array<unsigned char, ORBISK_CONFIG_SIZE> back{};
         if (Orbisk_GETCFG(adapter.data(), mac.data(), back.data()) != 0 && back == block) {

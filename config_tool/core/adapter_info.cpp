@@ -2,7 +2,7 @@
 
 #include "field_codec.h"
 #include "hardware_address.h"
-#include "module_config.h"
+#include "quillon/le_bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -97,7 +97,7 @@ std::vector<AdapterRecord> walkAdapterChain(std::span<const std::uint8_t> buffer
         std::memcpy(record.bytes.data(), buffer.data() + offset, kSize);
         records.push_back(record);
         const std::uint32_t next = record.next();
-        if (next == 0) {
+        if (record32::linkEndsChain(next)) {
             break;
         }
         const std::uint64_t nextOffset = static_cast<std::uint32_t>(next - base);
@@ -163,8 +163,9 @@ bool layOutAdapterChain(std::span<const AdapterRecord> records, std::span<std::u
         AdapterRecord record = records[i];
         std::uint32_t next = 0;
         if (i + 1 < records.size()) {
-            next = static_cast<std::uint32_t>(bufferAddress + (i + 1) * kSize);
-            linked = linked && next != 0;
+            const std::uint64_t address = bufferAddress + (i + 1) * kSize;
+            next = record32::linkTo(address);
+            linked = linked && !record32::addressEndsChain(address);
         }
         record.setNext(linked ? next : 0);
         std::memcpy(buffer.data() + i * kSize, record.bytes.data(), kSize);

@@ -11,10 +11,13 @@
 //   offset 472  Gateway         16 bytes, the first gateway as dotted text
 //
 // Everything else in the record is left zero by the encoder and never read.
+// The offsets and the rule for links are quillon/adapter_record32.h's.
 #pragma once
 
 #include "ansi_text.h"
 #include "result.h"
+
+#include "quillon/adapter_record32.h"
 
 #include <array>
 #include <cstddef>
@@ -28,18 +31,17 @@ namespace quillon {
 
 class AdapterRecord {
   public:
-    static constexpr std::size_t kSize = 640;
-    static constexpr std::size_t kNextOffset = 0;
-    static constexpr std::size_t kDescriptionOffset = 268;
-    static constexpr std::size_t kDescriptionWidth = 132;
-    static constexpr std::size_t kAddressLengthOffset = 400;
-    static constexpr std::size_t kAddressOffset = 404;
-    static constexpr std::size_t kAddressWidth = 8;
-    static constexpr std::size_t kIpAddressOffset = 432;
-    static constexpr std::size_t kGatewayOffset = 472;
-    static constexpr std::size_t kIpTextWidth = 16;
-    static_assert(kDescriptionOffset + kDescriptionWidth == kAddressLengthOffset);
-    static_assert(kGatewayOffset + kIpTextWidth <= kSize);
+    // The layout the writer of IPHLPAPI2.DLL shares (quillon/adapter_record32.h).
+    static constexpr std::size_t kSize = record32::kSize;
+    static constexpr std::size_t kNextOffset = record32::kNext;
+    static constexpr std::size_t kDescriptionOffset = record32::kDescription;
+    static constexpr std::size_t kDescriptionWidth = record32::kDescriptionWidth;
+    static constexpr std::size_t kAddressLengthOffset = record32::kAddressLength;
+    static constexpr std::size_t kAddressOffset = record32::kAddress;
+    static constexpr std::size_t kAddressWidth = record32::kAddressWidth;
+    static constexpr std::size_t kIpAddressOffset = record32::kIpAddressText;
+    static constexpr std::size_t kGatewayOffset = record32::kGatewayText;
+    static constexpr std::size_t kIpTextWidth = record32::kEntryTextWidth;
 
     std::array<std::uint8_t, kSize> bytes{};
 
@@ -143,8 +145,8 @@ inline constexpr std::size_t adapterChainSize(std::size_t count) {
 // record's address, the last to 0. Returns false, writing nothing, when the
 // buffer is smaller than adapterChainSize(records.size()).
 //
-// One limit of a 32-bit Next: when the low 32 bits of a following record's
-// address are 0, that record cannot be linked (0 ends a chain). The chain then
+// One limit of a 32-bit Next: a following record at an address that ends the
+// chain (record32::addressEndsChain) cannot be linked. The chain then
 // ends before it, the records from there on are still written but not
 // reachable, and the function returns false. It takes a 4 GiB boundary
 // falling exactly on a record start.

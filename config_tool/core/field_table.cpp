@@ -17,7 +17,7 @@ namespace L = layout;
 // clang-format off
 constexpr FieldSpec kTable[] = {
     {"deviceName", FieldRecord::Basic, L::kDeviceNameOffset, L::kDeviceNameWidth, FieldCoding::Text, "Text1", "设备名"},
-    {"dhcp", FieldRecord::Basic, L::kDhcpOffset, 1, FieldCoding::Flag, "Check1[0]", "DHCP"},
+    {"dhcp", FieldRecord::Basic, L::kDhcpOffset, 1, FieldCoding::Flag, "Check1[0]", "DHCP", FieldRead::Fill, "", true},
     {"deviceIp", FieldRecord::Basic, L::kDeviceIpOffset, 4, FieldCoding::Address, "MBox1[0]", "设备IP"},
     {"subnetMask", FieldRecord::Basic, L::kSubnetMaskOffset, 4, FieldCoding::Address, "MBox1[1]", "子网掩码"},
     {"gateway", FieldRecord::Basic, L::kGatewayOffset, 4, FieldCoding::Address, "MBox1[2]", "网关"},
@@ -34,10 +34,10 @@ constexpr FieldSpec kTable[] = {
     {"port1.destIsDomain", FieldRecord::Port1, L::kDestIsDomainOffset, 1, FieldCoding::DestIsDomain, "Combo4", "端口1 目的IP/域名"},
     {"port1.dnsName", FieldRecord::Port1, L::kDnsNameOffset, L::kDnsNameWidth, FieldCoding::Text, "Text2[2]", "端口1 DNS名"},
     {"port1.destIp", FieldRecord::Port1, L::kDestIpOffset, 4, FieldCoding::Address, "MBox1[3]", "端口1 目的IP"},
-    {"port1.baudRate", FieldRecord::Port1, L::kBaudRateOffset, 4, FieldCoding::BaudRate, "Text5[0]", "端口1 波特率"},
-    {"port1.dataBits", FieldRecord::Port1, L::kDataBitsOffset, 1, FieldCoding::SerialByte, "Text5[1]", "端口1 数据位"},
-    {"port1.stopBits", FieldRecord::Port1, L::kStopBitsOffset, 1, FieldCoding::SerialByte, "Text5[2]", "端口1 停止位"},
-    {"port1.parity", FieldRecord::Port1, L::kParityOffset, 1, FieldCoding::SerialByte, "Text5[3]", "端口1 校验位"},
+    {"port1.baudRate", FieldRecord::Port1, L::kBaudRateOffset, 4, FieldCoding::BaudRate, "Text5[0]", "端口1 波特率", FieldRead::Never, "波特率"},
+    {"port1.dataBits", FieldRecord::Port1, L::kDataBitsOffset, 1, FieldCoding::SerialByte, "Text5[1]", "端口1 数据位", FieldRead::Never, "数据位"},
+    {"port1.stopBits", FieldRecord::Port1, L::kStopBitsOffset, 1, FieldCoding::SerialByte, "Text5[2]", "端口1 停止位", FieldRead::Never, "停止位"},
+    {"port1.parity", FieldRecord::Port1, L::kParityOffset, 1, FieldCoding::SerialByte, "Text5[3]", "端口1 校验位", FieldRead::Never, "校验位"},
     {"port2.portEnabled", FieldRecord::Port2, L::kPortEnabledOffset, 1, FieldCoding::Flag, "Check8", "启用端口2"},
     {"port2.networkMode", FieldRecord::Port2, L::kNetworkModeOffset, 1, FieldCoding::NetworkMode, "Combo6", "端口2 网络模式"},
     {"port2.randomLocalPort", FieldRecord::Port2, L::kRandomLocalPortOffset, 1, FieldCoding::Flag, "Check7", "端口2 本地端口随机"},
@@ -47,13 +47,13 @@ constexpr FieldSpec kTable[] = {
     {"port2.rxPackLength", FieldRecord::Port2, L::kRxPackLengthOffset, 4, FieldCoding::PackValue, "Text7", "端口2 RX打包长度"},
     {"port2.rxPackTimeout", FieldRecord::Port2, L::kRxPackTimeoutOffset, 4, FieldCoding::PackValue, "Text6", "端口2 RX打包超时"},
     {"port2.clearSerialOnConnect", FieldRecord::Port2, L::kClearSerialOnConnectOffset, 1, FieldCoding::Flag, "Check5", "端口2 清空串口数据"},
-    {"port2.destIsDomain", FieldRecord::Port2, L::kDestIsDomainOffset, 1, FieldCoding::DestIsDomain, "Combo5", "端口2 目的IP/域名"},
-    {"port2.dnsName", FieldRecord::Port2, L::kDnsNameOffset, L::kDnsNameWidth, FieldCoding::Text, "Text2[5]", "端口2 DNS名"},
-    {"port2.destIp", FieldRecord::Port2, L::kDestIpOffset, 4, FieldCoding::Address, "MBox1[4]", "端口2 目的IP"},
-    {"port2.baudRate", FieldRecord::Port2, L::kBaudRateOffset, 4, FieldCoding::BaudRate, "Text5[0]", "端口2 波特率"},
-    {"port2.dataBits", FieldRecord::Port2, L::kDataBitsOffset, 1, FieldCoding::SerialByte, "Text5[1]", "端口2 数据位"},
-    {"port2.stopBits", FieldRecord::Port2, L::kStopBitsOffset, 1, FieldCoding::SerialByte, "Text5[2]", "端口2 停止位"},
-    {"port2.parity", FieldRecord::Port2, L::kParityOffset, 1, FieldCoding::SerialByte, "Text5[3]", "端口2 校验位"},
+    {"port2.destIsDomain", FieldRecord::Port2, L::kDestIsDomainOffset, 1, FieldCoding::DestIsDomain, "Combo5", "端口2 目的IP/域名", FieldRead::Fill, "", true},
+    {"port2.dnsName", FieldRecord::Port2, L::kDnsNameOffset, L::kDnsNameWidth, FieldCoding::Text, "Text2[5]", "端口2 DNS名", FieldRead::FillIfShown},
+    {"port2.destIp", FieldRecord::Port2, L::kDestIpOffset, 4, FieldCoding::Address, "MBox1[4]", "端口2 目的IP", FieldRead::FillIfShown},
+    {"port2.baudRate", FieldRecord::Port2, L::kBaudRateOffset, 4, FieldCoding::BaudRate, "Text5[0]", "端口2 波特率", FieldRead::Never, "波特率"},
+    {"port2.dataBits", FieldRecord::Port2, L::kDataBitsOffset, 1, FieldCoding::SerialByte, "Text5[1]", "端口2 数据位", FieldRead::Never, "数据位"},
+    {"port2.stopBits", FieldRecord::Port2, L::kStopBitsOffset, 1, FieldCoding::SerialByte, "Text5[2]", "端口2 停止位", FieldRead::Never, "停止位"},
+    {"port2.parity", FieldRecord::Port2, L::kParityOffset, 1, FieldCoding::SerialByte, "Text5[3]", "端口2 校验位", FieldRead::Never, "校验位"},
 };
 // clang-format on
 
@@ -67,10 +67,6 @@ std::size_t recordOffset(FieldRecord record) {
         return L::kPort2Offset;
     }
     return 0;
-}
-
-std::span<std::uint8_t> mutableBytes(const FieldSpec& field, ModuleConfig& block) {
-    return std::span<std::uint8_t>(block.bytes).subspan(field.blockOffset(), field.width);
 }
 
 // A check-box word as a box state, or -1.
@@ -173,6 +169,24 @@ template <class T> Status putInteger(Result<T> value, std::span<std::uint8_t> ou
     return {};
 }
 
+// The codings whose value is a number typed as text.
+Status storeNumber(FieldCoding coding, std::string_view text, std::string_view caption,
+                   std::span<std::uint8_t> out) {
+    switch (coding) {
+    case FieldCoding::Port:
+        return putInteger(storePort(text, caption), out);
+    case FieldCoding::PackValue:
+        return putInteger(storePackValue(text, caption), out);
+    case FieldCoding::BaudRate:
+        return putInteger(storeBaudRate(text, caption), out);
+    case FieldCoding::SerialByte:
+        return putInteger(storeSerialByte(text, caption), out);
+    default:
+        break;
+    }
+    return makeError(std::string(caption), "未知编码");
+}
+
 } // namespace
 
 std::size_t FieldSpec::blockOffset() const {
@@ -193,6 +207,31 @@ std::span<const std::uint8_t> fieldBytes(const FieldSpec& field, const ModuleCon
     return std::span<const std::uint8_t>(block.bytes).subspan(field.blockOffset(), field.width);
 }
 
+std::span<std::uint8_t> fieldBytes(const FieldSpec& field, ModuleConfig& block) {
+    return std::span<std::uint8_t>(block.bytes).subspan(field.blockOffset(), field.width);
+}
+
+ControlKind controlKind(FieldCoding coding) {
+    switch (coding) {
+    case FieldCoding::Address:
+        return ControlKind::AddressBox;
+    case FieldCoding::Flag:
+    case FieldCoding::SerialNegotiation:
+    case FieldCoding::CloseOnCableLoss:
+        return ControlKind::CheckBox;
+    case FieldCoding::NetworkMode:
+    case FieldCoding::DestIsDomain:
+        return ControlKind::List;
+    case FieldCoding::Text:
+    case FieldCoding::Port:
+    case FieldCoding::PackValue:
+    case FieldCoding::BaudRate:
+    case FieldCoding::SerialByte:
+        break;
+    }
+    return ControlKind::TextBox;
+}
+
 FieldShown showField(const FieldSpec& field, const ModuleConfig& block, const AnsiCodec& codec) {
     const auto bytes = fieldBytes(field, block);
     FieldShown shown{showText(field, bytes, field.coding, codec), true};
@@ -207,7 +246,7 @@ FieldShown showField(const FieldSpec& field, const ModuleConfig& block, const An
     ModuleConfig copy = block;
     if (field.coding == FieldCoding::Text) {
         // Over a cleared field, so that the text has to carry every byte.
-        const auto cleared = mutableBytes(field, copy);
+        const auto cleared = fieldBytes(field, copy);
         std::fill(cleared.begin(), cleared.end(), std::uint8_t{0});
     }
     const bool same = codable && storeField(field, shown.text, copy, codec).ok() && copy == block;
@@ -217,7 +256,7 @@ FieldShown showField(const FieldSpec& field, const ModuleConfig& block, const An
 
 Status storeField(const FieldSpec& field, std::string_view text, ModuleConfig& block,
                   const AnsiCodec& codec) {
-    const std::span<std::uint8_t> out = mutableBytes(field, block);
+    const std::span<std::uint8_t> out = fieldBytes(field, block);
     const std::string_view caption = field.caption;
     switch (field.coding) {
     case FieldCoding::Text:
@@ -254,15 +293,93 @@ Status storeField(const FieldSpec& field, std::string_view text, ModuleConfig& b
     case FieldCoding::DestIsDomain:
         return putInteger(storeDestIsDomain(kindIndex(text), caption), out);
     case FieldCoding::Port:
-        return putInteger(storePort(text, caption), out);
     case FieldCoding::PackValue:
-        return putInteger(storePackValue(text, caption), out);
     case FieldCoding::BaudRate:
-        return putInteger(storeBaudRate(text, caption), out);
     case FieldCoding::SerialByte:
-        return putInteger(storeSerialByte(text, caption), out);
+        break;
     }
-    return makeError(std::string(caption), "未知编码");
+    return storeNumber(field.coding, text, caption, out);
+}
+
+ControlValue showControl(const FieldSpec& field, const ModuleConfig& block,
+                         const AnsiCodec& codec) {
+    const auto bytes = fieldBytes(field, block);
+    switch (field.coding) {
+    case FieldCoding::Text:
+        return {quillon::showText(bytes, codec)};
+    case FieldCoding::Address:
+        return {showIpv4(loadIpv4(bytes, 0))};
+    case FieldCoding::Flag: {
+        const FlagShown flag = showFlag(bytes[0]);
+        return {{}, flag.state, false, flag.unshowable};
+    }
+    case FieldCoding::SerialNegotiation:
+        return {{}, showSerialNegotiation(bytes[0])};
+    case FieldCoding::CloseOnCableLoss:
+        return {{}, showCloseOnCableLoss(bytes[0])};
+    case FieldCoding::NetworkMode: {
+        const ListShown mode = showNetworkMode(bytes[0]);
+        return {{}, mode.index, false, mode.unshowable};
+    }
+    case FieldCoding::DestIsDomain:
+        return {{}, showDestIsDomain(bytes[0])};
+    case FieldCoding::Port:
+    case FieldCoding::PackValue:
+    case FieldCoding::BaudRate:
+    case FieldCoding::SerialByte:
+        break;
+    }
+    return {showText(field, bytes, field.coding, codec)};
+}
+
+Status storeControl(const FieldSpec& field, const ControlValue& value, ModuleConfig& block,
+                    const AnsiCodec& codec) {
+    const std::span<std::uint8_t> out = fieldBytes(field, block);
+    const std::string_view caption = field.formCaption();
+    switch (field.coding) {
+    case FieldCoding::Text:
+        return storeText(value.text, out, codec, caption);
+    case FieldCoding::Address: {
+        // A box without any digit holds no address. While the box is shown
+        // that is an address the user emptied or never filled in, and it is
+        // refused like any other malformed address: leaving the field alone
+        // would report success while the module keeps its old address. A
+        // hidden box is one the user cannot fill in (port 1's destination in
+        // a server mode, port 2's address while its destination is a domain
+        // name); port 2's address box is exactly the one the read leaves
+        // unfilled for a module in domain mode, so an empty hidden box
+        // leaves its field as the last read returned it, and such a module
+        // can still be written.
+        auto parsed = parseIpv4Box(value.text, caption);
+        if (!parsed) {
+            return parsed.error();
+        }
+        if (parsed.value()) {
+            std::copy(parsed.value()->begin(), parsed.value()->end(), out.begin());
+        } else if (!value.hidden) {
+            return makeError(std::string(caption), kReasonIpv4Empty);
+        }
+        return {};
+    }
+    case FieldCoding::Flag:
+        return putInteger(storeFlag(value.state, out[0], caption), out);
+    case FieldCoding::SerialNegotiation:
+        out[0] = storeSerialNegotiation(value.state);
+        return {};
+    case FieldCoding::CloseOnCableLoss:
+        out[0] = storeCloseOnCableLoss(value.state);
+        return {};
+    case FieldCoding::NetworkMode:
+        return putInteger(storeNetworkMode(value.state, out[0], caption), out);
+    case FieldCoding::DestIsDomain:
+        return putInteger(storeDestIsDomain(value.state, caption), out);
+    case FieldCoding::Port:
+    case FieldCoding::PackValue:
+    case FieldCoding::BaudRate:
+    case FieldCoding::SerialByte:
+        break;
+    }
+    return storeNumber(field.coding, value.text, caption, out);
 }
 
 Status storeFieldBytes(const FieldSpec& field, std::span<const std::uint8_t> bytes,
@@ -271,7 +388,7 @@ Status storeFieldBytes(const FieldSpec& field, std::span<const std::uint8_t> byt
         return makeError(std::string(field.caption),
                          "字节数应为" + std::to_string(field.width));
     }
-    std::copy(bytes.begin(), bytes.end(), mutableBytes(field, block).begin());
+    std::copy(bytes.begin(), bytes.end(), fieldBytes(field, block).begin());
     return {};
 }
 

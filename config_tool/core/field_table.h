@@ -1,12 +1,18 @@
 // One table of every field the tool interprets in the 286-byte block: its
 // name for people (the name used on the command line and in configuration
 // files), the record it lives in, where it lies, its coding, the window
-// control that shows it and the caption that names it in messages.
+// control that shows it, how the window's read treats that control and the
+// caption that names it in messages.
 //
-// showField() and storeField() walk the table, so that a program working with
-// named values (quillon-cli, configuration files, batch plans) reads and
-// writes the block with the window's codings (field_codec.h): the same
-// refusals, named with the same Chinese captions.
+// Both users walk this one table:
+//   - the window (config_form.h): a read shows every field in its control
+//     (showControl), a write encodes every control into its field
+//     (storeControl), in the table's order;
+//   - programs working with named values (quillon-cli, configuration files,
+//     batch plans): showField() and storeField(), with the window's codings
+//     (field_codec.h), the same refusals, named with the same captions.
+// Adding a field takes one row here and, when the window shows it, one
+// control placed on the window under the row's control name.
 //
 // Values as text
 // --------------
@@ -27,6 +33,7 @@
 #pragma once
 
 #include "ansi_text.h"
+#include "field_codec.h"
 #include "module_config.h"
 #include "result.h"
 
@@ -55,6 +62,25 @@ enum class FieldCoding {
     SerialByte,        // unsigned 8-bit, leading number of the text
 };
 
+// The kind of window control a coding is shown in.
+enum class ControlKind {
+    TextBox,    // the text as typed
+    AddressBox, // a masked IPv4 box; whether it is hidden counts (storeControl)
+    CheckBox,   // states 0/1/2
+    List,       // an editable list; the chosen index, -1 for none
+};
+ControlKind controlKind(FieldCoding coding);
+
+// What the window's read does with a field's control.
+enum class FieldRead {
+    Fill,        // sets it
+    FillIfShown, // sets it only while it is shown: port 2's two destination
+                 // boxes share one spot, and the read fills only the one that
+                 // the kind it has just chosen shows; the other keeps its text
+    Never,       // leaves it: the serial boxes hold what the user wants both
+                 // ports to use, and a read never fills them
+};
+
 struct FieldSpec {
     std::string_view name;    // "deviceName", "port1.localPort"
     FieldRecord record;
@@ -63,9 +89,19 @@ struct FieldSpec {
     FieldCoding coding;
     std::string_view control; // the window's control, "Text2[0]"; empty when none
     std::string_view caption; // "设备名", "端口1 本地端口"
+    FieldRead read = FieldRead::Fill;
+    // The window's name for a box that both ports share ("波特率"): its
+    // refusals name the box, not one port's field. Empty: `caption`.
+    std::string_view boxCaption = {};
+    // After the read sets the control, the control's panel rule runs once
+    // more, so that the controls it shows, hides or enables follow the read
+    // value even when the control already held it.
+    bool reapplyRule = false;
 
     // Where the field starts in the 286-byte block.
     std::size_t blockOffset() const;
+    // The caption that the window's refusals name the field by.
+    std::string_view formCaption() const { return boxCaption.empty() ? caption : boxCaption; }
 };
 
 // Every interpreted field: the basic record, then port 1, then port 2, each
@@ -77,6 +113,7 @@ const FieldSpec* findField(std::string_view name);
 
 // The field's bytes inside a block.
 std::span<const std::uint8_t> fieldBytes(const FieldSpec& field, const ModuleConfig& block);
+std::span<std::uint8_t> fieldBytes(const FieldSpec& field, ModuleConfig& block);
 
 struct FieldShown {
     std::string text;     // the readable value (see above)
@@ -96,6 +133,27 @@ Status storeField(const FieldSpec& field, std::string_view text, ModuleConfig& b
 // Puts `bytes` (exactly the field's width) into the field, uninterpreted.
 Status storeFieldBytes(const FieldSpec& field, std::span<const std::uint8_t> bytes,
                        ModuleConfig& block);
+
+// --- The window's controls ---
+
+// What one control holds, in the window's own terms (field_codec.h).
+struct ControlValue {
+    std::string text;        // text and address boxes (UTF-8, as the box gives it)
+    int state = kUnchecked;  // check boxes: 0/1/2; lists: the index, -1 for none
+    bool hidden = false;     // the control is hidden (address boxes: storeControl)
+    bool unshowable = false; // showControl only: the byte has no state or entry
+    bool operator==(const ControlValue&) const = default;
+};
+
+// Bytes -> what the field's control shows after a read.
+ControlValue showControl(const FieldSpec& field, const ModuleConfig& block, const AnsiCodec& codec);
+
+// What the control holds -> the field's bytes, with the coding of the
+// control's kind; a refusal leaves the block unchanged and names the field's
+// formCaption(). An empty text box keeps its field; an address box without a
+// digit is refused while shown and keeps its field while hidden.
+Status storeControl(const FieldSpec& field, const ControlValue& value, ModuleConfig& block,
+                    const AnsiCodec& codec);
 
 // The words people type for values and names: blanks, tabs and a carriage
 // return (a CSV line from Windows) around them do not count, nor case.

@@ -14,8 +14,10 @@
 //
 // The accessors neither check nor interpret values: they read and write the
 // stored bytes. Turning bytes into what a control shows, and back, is the
-// job of field_codec.h and config_form.h.
+// job of field_codec.h and field_table.h.
 #pragma once
+
+#include "quillon/le_bytes.h" // le::loadU16 and the other little-endian helpers
 
 #include <array>
 #include <cstddef>
@@ -72,34 +74,6 @@ static_assert(kSerialNegotiationOffset < kBasicConfigSize);
 static_assert(kDnsNameOffset + kDnsNameWidth == 51);
 static_assert(kDnsNameOffset + kDnsNameWidth <= kPortConfigSize);
 } // namespace layout
-
-// Little-endian helpers on byte spans; the offset must leave room for the value.
-namespace le {
-inline std::uint16_t loadU16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-inline std::uint32_t loadU32(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) |
-           (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-inline void storeU16(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v & 0xFF);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void storeU32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) {
-        b[at + i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
-    }
-}
-// Two's complement conversions without implementation-defined casts.
-inline std::int32_t toSigned(std::uint32_t v) {
-    return v <= 0x7FFFFFFFu ? static_cast<std::int32_t>(v) : -static_cast<std::int32_t>(~v) - 1;
-}
-inline std::uint32_t toUnsigned(std::int32_t v) {
-    return static_cast<std::uint32_t>(v);
-}
-} // namespace le
 
 // An IPv4 address stored as four bytes at `at`, first octet first.
 inline Ipv4 loadIpv4(std::span<const std::uint8_t> b, std::size_t at) {

@@ -2,6 +2,7 @@
 #include "form1.h"
 
 #include "adapter_address.h"
+#include "field_table.h"
 #include "form1_layout.h"
 
 #include <QCoreApplication>
@@ -40,8 +41,54 @@ Form1::Form1(Form1Services services, QWidget* parent)
     adapterMac = initialAdapterText();
 
     buildControls();
+    bindFieldControls();
     connectHandlers();
     Form_Load();
+}
+
+// Every control the field table names is placed on the window under that
+// name, and is of the kind its field's coding is shown in; the read and the
+// write rely on both.
+void Form1::bindFieldControls() {
+    for (const FieldSpec& field : fieldTable()) {
+        if (field.control.empty() || fieldControls_.count(field.control) != 0) {
+            continue;
+        }
+        QString name =
+            QString::fromUtf8(field.control.data(), static_cast<qsizetype>(field.control.size()));
+        name.replace(QLatin1Char('['), QLatin1Char('('))
+            .replace(QLatin1Char(']'), QLatin1Char(')'));
+        auto* control = findChild<QWidget*>(name);
+        bool fits = false;
+        switch (controlKind(field.coding)) {
+        case ControlKind::TextBox:
+        case ControlKind::AddressBox:
+            fits = qobject_cast<QLineEdit*>(control) != nullptr;
+            break;
+        case ControlKind::CheckBox:
+            fits = qobject_cast<QCheckBox*>(control) != nullptr;
+            break;
+        case ControlKind::List:
+            fits = qobject_cast<QComboBox*>(control) != nullptr;
+            break;
+        }
+        if (!fits) {
+            qFatal("Form1: no fitting control %s for the field %s", qPrintable(name),
+                   std::string(field.name).c_str());
+        }
+        fieldControls_.emplace(field.control, control);
+    }
+}
+
+QWidget* Form1::fieldControl(const FieldSpec& field) const {
+    const auto bound = fieldControls_.find(field.control);
+    return bound == fieldControls_.end() ? nullptr : bound->second;
+}
+
+template <class Control, class Signal>
+void Form1::connectRule(Control* control, Signal signal, std::function<void()> rule) {
+    connect(control, signal, this, [rule] { rule(); });
+    rules_.emplace(control, std::move(rule));
 }
 
 void Form1::placeControl(QWidget* control) {
@@ -284,12 +331,13 @@ void Form1::connectHandlers() {
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
-    connect(Combo3, &QComboBox::currentIndexChanged, this, [this](int) { Combo3_Click(); });
-    connect(Combo5, &QComboBox::currentIndexChanged, this, [this](int) { Combo5_Click(); });
-    connect(Check1[0], &QCheckBox::stateChanged, this, [this](int) { Check1_Click(0); });
-    connect(Check1[1], &QCheckBox::stateChanged, this, [this](int) { Check1_Click(1); });
-    connect(Check2, &QCheckBox::stateChanged, this, [this](int) { Check2_Click(); });
-    connect(Check7, &QCheckBox::stateChanged, this, [this](int) { Check7_Click(); });
+    // The panel rules (form1_panels.cpp), which a read may also run once more.
+    connectRule(Combo3, &QComboBox::currentIndexChanged, [this] { Combo3_Click(); });
+    connectRule(Combo5, &QComboBox::currentIndexChanged, [this] { Combo5_Click(); });
+    connectRule(Check1[0], &QCheckBox::stateChanged, [this] { Check1_Click(0); });
+    connectRule(Check1[1], &QCheckBox::stateChanged, [this] { Check1_Click(1); });
+    connectRule(Check2, &QCheckBox::stateChanged, [this] { Check2_Click(); });
+    connectRule(Check7, &QCheckBox::stateChanged, [this] { Check7_Click(); });
 }
 
 void Form1::Form_Load() {

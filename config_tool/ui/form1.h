@@ -25,7 +25,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 
 class QComboBox;
 class QGroupBox;
@@ -34,6 +37,10 @@ class QLineEdit;
 class QPushButton;
 class QTabBar;
 class QTreeWidget;
+
+namespace quillon {
+struct FieldSpec;
+}
 
 namespace quillon::ui {
 
@@ -142,14 +149,27 @@ class Form1 : public QWidget {
     // The outer height of the window in twips, title bar and borders included.
     int outerHeightTwips() const;
 
+    // The control that shows a field of the field table, or nullptr for a
+    // field the window has no control for.
+    QWidget* fieldControl(const FieldSpec& field) const;
+
   private:
     void buildControls();
+    void bindFieldControls();
     void connectHandlers();
+    template <class Control, class Signal>
+    void connectRule(Control* control, Signal signal, std::function<void()> rule);
     void placeControl(QWidget* control);
     void setOuterHeightTwips(int twips);
     void reportMissing(const BindingError& error);
 
     Form1Services services_;
+    // The field table's control names ("Text2[0]") and the controls placed
+    // under them (object name "Text2(0)"), bound once after building.
+    std::map<std::string_view, QWidget*> fieldControls_;
+    // The panel rule that each rule-bearing control runs on a change, so
+    // that a read can run it once more (FieldSpec::reapplyRule).
+    std::map<const QWidget*, std::function<void()>> rules_;
 };
 
 template <class Call> bool Form1::callOut(Call&& call) {

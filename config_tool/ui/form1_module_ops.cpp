@@ -5,14 +5,16 @@
 // that names no row, or a text that gives no six bytes, addresses no module:
 // the library is not called and the user is told what is missing.
 //
-// The read assigns every control through the control itself, so that the
-// selections and check states it sets run their panel rules at once, in the
-// order the read makes them. The write only reads controls; the core encodes
-// them into copies of the records and commits them all or none, so content
-// that cannot be encoded stops the write with nothing sent and nothing
-// half-changed.
+// Both the read and the write are one walk over the core's field table
+// (field_table.h), each row naming its field's control. The read assigns
+// every control through the control itself, so that the selections and check
+// states it sets run their panel rules at once, in the order the table gives.
+// The write only reads controls; the core encodes them into copies of the
+// records and commits them all or none, so content that cannot be encoded
+// stops the write with nothing sent and nothing half-changed.
 #include "adapter_address.h"
 #include "config_form.h"
+#include "field_table.h"
 #include "form1.h"
 #include "hardware_address.h"
 
@@ -117,6 +119,43 @@ void choose(QComboBox* list, int index) {
     }
 }
 
+// A read value into the field's control.
+void showIn(QWidget* control, const FieldSpec& field, const ControlValue& value) {
+    switch (controlKind(field.coding)) {
+    case ControlKind::TextBox:
+    case ControlKind::AddressBox:
+        fill(static_cast<QLineEdit*>(control), value.text);
+        break;
+    case ControlKind::CheckBox:
+        setCheckValue(static_cast<QCheckBox*>(control), value.state);
+        break;
+    case ControlKind::List:
+        choose(static_cast<QComboBox*>(control), value.state);
+        break;
+    }
+}
+
+// What the field's control holds, for the write.
+ControlValue held(const QWidget* control, const FieldSpec& field) {
+    ControlValue value;
+    value.hidden = control->isHidden();
+    switch (controlKind(field.coding)) {
+    case ControlKind::TextBox:
+        value.text = fromQ(static_cast<const QLineEdit*>(control)->text());
+        break;
+    case ControlKind::AddressBox:
+        value.text = ipBoxText(static_cast<const QLineEdit*>(control));
+        break;
+    case ControlKind::CheckBox:
+        value.state = checkValue(static_cast<const QCheckBox*>(control));
+        break;
+    case ControlKind::List:
+        value.state = static_cast<const QComboBox*>(control)->currentIndex();
+        break;
+    }
+    return value;
+}
+
 } // namespace
 
 void Form1::Command3_Click() {
@@ -137,60 +176,25 @@ void Form1::Command3_Click() {
     }
 
     buffers.keepRead();
-    const AnsiCodec& ansi = codec();
 
-    // Basic settings. Each state change below runs the DHCP rule inside
-    // the assignment; the rule is applied once more at the end, so the
-    // address boxes follow Check1(0) even when no state changed.
-    const BasicForm basic = showBasic(basicCfg, ansi);
-    fill(Text1, basic.deviceName);
-    setCheckValue(Check1[0], basic.dhcp);
-    fill(MBox1[0], basic.deviceIp);
-    fill(MBox1[1], basic.subnetMask);
-    fill(MBox1[2], basic.gateway);
-    setCheckValue(Check1[1], basic.serialNegotiation);
-    Check1_Click(0);
-
-    // Port 1. The mode rule runs before Check2 is set, so the random-port
-    // rule has the last word on Text2(0) when Check2 changes. Both the
-    // domain name and the address are filled, whatever the kind says.
-    const PortForm port1 = showPort(port1Cfg, ansi);
-    choose(Combo3, port1.networkMode);
-    setCheckValue(Check2, port1.randomLocalPort);
-    fill(Text2[0], port1.localPort);
-    fill(Text2[1], port1.destPort);
-    setCheckValue(Check3, port1.closeOnCableLoss);
-    fill(Text3, port1.rxPackLength);
-    fill(Text4, port1.rxPackTimeout);
-    setCheckValue(Check4, port1.clearSerialOnConnect);
-    choose(Combo4, port1.destIsDomain);
-    fill(Text2[2], port1.dnsName);
-    fill(MBox1[3], port1.destIp);
-
-    // Port 2. Its two destination pairs share one spot: the kind picks the
-    // pair, the rule is applied once more so that exactly that pair shows,
-    // and only that pair's box is filled; the other keeps its text.
-    const PortForm port2 = showPort(port2Cfg, ansi);
-    setCheckValue(Check8, port2.portEnabled);
-    choose(Combo6, port2.networkMode);
-    setCheckValue(Check7, port2.randomLocalPort);
-    fill(Text2[3], port2.localPort);
-    fill(Text2[4], port2.destPort);
-    setCheckValue(Check6, port2.closeOnCableLoss);
-    fill(Text7, port2.rxPackLength);
-    fill(Text6, port2.rxPackTimeout);
-    setCheckValue(Check5, port2.clearSerialOnConnect);
-    if (port2.destIsDomain == 1) {
-        choose(Combo5, 1);
-        Combo5_Click();
-        fill(Text2[5], port2.dnsName);
-    } else {
-        choose(Combo5, 0);
-        Combo5_Click();
-        fill(MBox1[4], port2.destIp);
+    // Every field in the table's order: the basic settings, port 1, port 2.
+    // Each selection and check state set here runs its panel rule inside the
+    // assignment when it changes, in that order. The table says after which
+    // control its rule runs once more (so that the boxes it governs follow
+    // even an unchanged value), which boxes are filled only while shown, and
+    // that the serial boxes are never filled. cfgOut holds exactly the
+    // records now.
+    for (const FieldSpec& field : fieldTable()) {
+        QWidget* const control = fieldControl(field);
+        if (control == nullptr || field.read == FieldRead::Never ||
+            (field.read == FieldRead::FillIfShown && control->isHidden())) {
+            continue;
+        }
+        showIn(control, field, showControl(field, cfgOut, codec()));
+        if (field.reapplyRule) {
+            rules_.at(control)();
+        }
     }
-    // The serial boxes are never filled by a read: they hold what the user
-    // wants both ports to use.
 }
 
 void Form1::Command4_Click() {
@@ -205,52 +209,13 @@ void Form1::Command4_Click() {
     }
 
     // Every control with a field, shown or hidden, enabled or not.
-    BasicForm basic;
-    basic.deviceName = fromQ(Text1->text());
-    basic.dhcp = checkValue(Check1[0]);
-    basic.deviceIp = ipBoxText(MBox1[0]);
-    basic.subnetMask = ipBoxText(MBox1[1]);
-    basic.gateway = ipBoxText(MBox1[2]);
-    basic.serialNegotiation = checkValue(Check1[1]);
-
-    PortForm port1;
-    port1.networkMode = Combo3->currentIndex();
-    port1.randomLocalPort = checkValue(Check2);
-    port1.localPort = fromQ(Text2[0]->text());
-    port1.destPort = fromQ(Text2[1]->text());
-    port1.closeOnCableLoss = checkValue(Check3);
-    port1.rxPackLength = fromQ(Text3->text());
-    port1.rxPackTimeout = fromQ(Text4->text());
-    port1.clearSerialOnConnect = checkValue(Check4);
-    port1.destIsDomain = Combo4->currentIndex();
-    port1.dnsName = fromQ(Text2[2]->text());
-    port1.destIp = ipBoxText(MBox1[3]);
-    port1.destIpHidden = MBox1[3]->isHidden();
-
-    PortForm port2;
-    port2.portEnabled = checkValue(Check8);
-    port2.networkMode = Combo6->currentIndex();
-    port2.randomLocalPort = checkValue(Check7);
-    port2.localPort = fromQ(Text2[3]->text());
-    port2.destPort = fromQ(Text2[4]->text());
-    port2.closeOnCableLoss = checkValue(Check6);
-    port2.rxPackLength = fromQ(Text7->text());
-    port2.rxPackTimeout = fromQ(Text6->text());
-    port2.clearSerialOnConnect = checkValue(Check5);
-    port2.destIsDomain = Combo5->currentIndex();
-    port2.dnsName = fromQ(Text2[5]->text());
-    port2.destIp = ipBoxText(MBox1[4]);
-    // Hidden while the destination is a domain name; a read of such a
-    // module leaves it unfilled, and it must not stop the write then.
-    port2.destIpHidden = MBox1[4]->isHidden();
-
-    SerialForm serial;
-    serial.baudRate = fromQ(Text5[0]->text());
-    serial.dataBits = fromQ(Text5[1]->text());
-    serial.stopBits = fromQ(Text5[2]->text());
-    serial.parity = fromQ(Text5[3]->text());
-
-    if (auto stored = storeForm(basic, port1, port2, serial, buffers, codec()); !stored) {
+    FormValues values;
+    for (const FieldSpec& field : fieldTable()) {
+        if (const QWidget* control = fieldControl(field)) {
+            values.insert_or_assign(std::string(field.control), held(control, field));
+        }
+    }
+    if (auto stored = storeForm(values, buffers, codec()); !stored) {
         messages().show(toQ(stored.error().text() + "，设置未发送！"));
         return;
     }

@@ -124,12 +124,17 @@ void block(std::span<const std::uint8_t> bytes) {
     ConfigBuffers b;
     std::copy_n(bytes.begin(), std::min(bytes.size(), b.cfgIn.bytes.size()), b.cfgIn.bytes.begin());
     b.keepRead();
-    const BasicForm basic = showBasic(b.basicCfg, codec);
-    const PortForm p1 = showPort(b.port1Cfg, codec);
-    const PortForm p2 = showPort(b.port2Cfg, codec);
+    // What the read shows; the serial boxes hold the form's initial texts.
+    FormValues shown{{"Text5[0]", {"115200"}}, {"Text5[1]", {"8"}}, {"Text5[2]", {"1"}},
+                     {"Text5[3]", {"4"}}};
+    for (const FieldSpec& field : fieldTable()) {
+        if (!field.control.empty() && field.read != FieldRead::Never) {
+            shown[std::string(field.control)] = showControl(field, b.cfgOut, codec);
+        }
+    }
     // Whatever a module sends, writing it back untouched must encode, and
     // may change only the fields whose coding rewrites them.
-    check(storeForm(basic, p1, p2, SerialForm{}, b, codec).ok());
+    check(storeForm(shown, b, codec).ok());
     for (std::size_t i = 0; i < ModuleConfig::kSize; ++i) {
         if (b.cfgOut.bytes[i] == b.cfgIn.bytes[i]) {
             continue;

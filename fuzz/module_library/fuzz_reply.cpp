@@ -3,6 +3,7 @@
 // outside the caller's buffers, and whatever decodes encodes back the same.
 #include "client.h"
 #include "orbisk/protocol.h"
+#include "quillon/le_bytes.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +26,7 @@ class InputTransport final : public Transport {
             now_ += timeout;
             return std::nullopt;
         }
-        std::size_t n = static_cast<std::size_t>(data_[pos_]) | (std::size_t{data_[pos_ + 1]} << 8);
+        std::size_t n = quillon::le::loadU16({data_, size_}, pos_);
         pos_ += 2;
         n = std::min(n, size_ - pos_);
         const std::uint8_t* d = data_ + pos_;

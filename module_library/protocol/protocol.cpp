@@ -1,11 +1,15 @@
 #include "orbisk/protocol.h"
 
+#include "quillon/le_bytes.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
 namespace orbisk::protocol {
 namespace {
+
+namespace le = quillon::le;
 
 // Byte writer into a buffer as large as the largest datagram; every message
 // fits, and a write past it (impossible for our messages) is dropped rather
@@ -18,20 +22,21 @@ class Writer {
         }
     }
     void u16(std::uint16_t v) {
-        u8(static_cast<std::uint8_t>(v & 0xFF));
-        u8(static_cast<std::uint8_t>(v >> 8));
+        std::array<std::uint8_t, 2> b;
+        le::store<std::uint16_t>(b, v);
+        bytes(b);
     }
     void u32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            u8(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
-        }
+        std::array<std::uint8_t, 4> b;
+        le::store<std::uint32_t>(b, v);
+        bytes(b);
     }
     template <std::size_t N> void bytes(const std::array<std::uint8_t, N>& a) {
         const std::size_t k = std::min(N, buf_.size() - n_);
         std::memcpy(buf_.data() + n_, a.data(), k);
         n_ += k;
     }
-    void patch(std::size_t at, std::uint8_t v) { buf_[at] = v; }
+    void patch16(std::size_t at, std::uint16_t v) { le::storeU16(buf_, at, v); }
     std::size_t size() const { return n_; }
     std::span<const std::uint8_t> written() const { return std::span(buf_).first(n_); }
 
@@ -57,7 +62,7 @@ class Reader {
         if (left() < 2) {
             return false;
         }
-        v = static_cast<std::uint16_t>(s_[pos_] | (s_[pos_ + 1] << 8));
+        v = le::loadU16(s_, pos_);
         pos_ += 2;
         return true;
     }
@@ -65,10 +70,7 @@ class Reader {
         if (left() < 4) {
             return false;
         }
-        v = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            v |= static_cast<std::uint32_t>(s_[pos_ + i]) << (8 * i);
-        }
+        v = le::loadU32(s_, pos_);
         pos_ += 4;
         return true;
     }
@@ -86,11 +88,6 @@ class Reader {
     std::size_t pos_ = 0;
 };
 
-std::uint32_t read_le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 // Writes the header with a zero payload length; `finish` fills it in and
 // appends the CRC once the payload is written behind it.
 void start_frame(Writer& w, const Header& h, Opcode op) {
@@ -105,8 +102,7 @@ void start_frame(Writer& w, const Header& h, Opcode op) {
 
 std::vector<std::uint8_t> finish_frame(Writer& w) {
     const std::size_t len = w.size() - kHeaderSize;
-    w.patch(22, static_cast<std::uint8_t>(len & 0xFF));
-    w.patch(23, static_cast<std::uint8_t>(len >> 8));
+    w.patch16(kLengthOffset, static_cast<std::uint16_t>(len));
     w.u32(crc32(w.written()));
     const auto out = w.written();
     return {out.begin(), out.end()};
@@ -170,23 +166,22 @@ Result<Frame> open_frame(std::span<const std::uint8_t> d, bool wantRequest) {
     if (!std::equal(kMagic.begin(), kMagic.end(), d.begin())) {
         return DecodeError::BadMagic;
     }
-    if (d[4] != kVersion) {
+    if (d[kVersionOffset] != kVersion) {
         return DecodeError::BadVersion;
     }
-    const std::size_t len =
-        static_cast<std::size_t>(d[22]) | (static_cast<std::size_t>(d[23]) << 8);
+    const std::size_t len = le::loadU16(d, kLengthOffset);
     if (kHeaderSize + len + kCrcSize != d.size()) {
         return DecodeError::BadLength;
     }
     const auto covered = d.first(kHeaderSize + len);
-    if (crc32(covered) != read_le32(d.data() + kHeaderSize + len)) {
+    if (crc32(covered) != le::loadU32(d, kHeaderSize + len)) {
         return DecodeError::BadCrc;
     }
-    if (!is_known_opcode(d[5])) {
+    if (!is_known_opcode(d[kOpcodeOffset])) {
         return DecodeError::UnknownOpcode;
     }
     Frame f;
-    f.opcode = static_cast<Opcode>(d[5]);
+    f.opcode = static_cast<Opcode>(d[kOpcodeOffset]);
     if (is_request(f.opcode) != wantRequest) {
         return DecodeError::WrongDirection;
     }
@@ -611,10 +606,10 @@ std::optional<RawHeader> peek_header(std::span<const std::uint8_t> d) {
         return std::nullopt;
     }
     RawHeader raw;
-    raw.opcode = d[5];
-    raw.header.txid = read_le32(d.data() + 6);
-    std::copy_n(d.begin() + 10, kMacSize, raw.header.target.begin());
-    std::copy_n(d.begin() + 16, kMacSize, raw.header.sender.begin());
+    raw.opcode = d[kOpcodeOffset];
+    raw.header.txid = le::loadU32(d, kTxidOffset);
+    std::copy_n(d.begin() + kTargetOffset, kMacSize, raw.header.target.begin());
+    std::copy_n(d.begin() + kSenderOffset, kMacSize, raw.header.sender.begin());
     return raw;
 }
 

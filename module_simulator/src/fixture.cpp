@@ -1,5 +1,8 @@
 #include "fixture.h"
 
+#include "block_layout.h"
+#include "quillon/le_bytes.h"
+
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -11,6 +14,8 @@ namespace orbisk::sim {
 namespace {
 
 using protocol::ConfigBlock;
+using namespace block;
+namespace le = quillon::le;
 
 std::string trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r");
@@ -23,17 +28,6 @@ std::string trim(const std::string& s) {
 
 [[noreturn]] void fail(std::size_t line, const std::string& what) {
     throw FixtureError("line " + std::to_string(line) + ": " + what);
-}
-
-void put16(ConfigBlock& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v & 0xFF);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void put32(ConfigBlock& b, std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) {
-        b[at + i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
-    }
 }
 
 struct Pending {
@@ -134,36 +128,36 @@ ConfigBlock default_block(const ModuleProfile& m, std::size_t index) {
     ConfigBlock b{};
     // Bytes the configuration tool only carries through: a recognisable
     // pattern, so that a test sees whether they came back unchanged.
-    for (std::size_t i = 0; i < 30; ++i) {
+    for (std::size_t i = 0; i < kBasicOffset; ++i) {
         b[i] = static_cast<std::uint8_t>((i * 7 + index * 13 + 1) & 0xFF);
     }
-    for (std::size_t i = 234; i < protocol::kConfigSize; ++i) {
+    for (std::size_t i = kPort1Offset + kPortRecordSize; i < protocol::kConfigSize; ++i) {
         b[i] = static_cast<std::uint8_t>((i * 5 + index * 3 + 2) & 0xFF);
     }
-    std::copy(m.name.begin(), m.name.end(), b.begin() + 35); // device name
-    std::copy(m.ip.begin(), m.ip.end(), b.begin() + 62);     // device address
+    std::copy(m.name.begin(), m.name.end(), b.begin() + kDeviceName);
+    std::copy(m.ip.begin(), m.ip.end(), b.begin() + kDeviceIp);
     protocol::Ipv4 gateway = m.ip;
     for (std::size_t i = 0; i < 4; ++i) {
         gateway[i] = static_cast<std::uint8_t>(m.ip[i] & m.mask[i]);
     }
     gateway[3] = static_cast<std::uint8_t>(gateway[3] | 1);
-    std::copy(gateway.begin(), gateway.end(), b.begin() + 66);
-    std::copy(m.mask.begin(), m.mask.end(), b.begin() + 70);
-    // Port records: port 2 at 104, port 1 at 169.
-    const std::size_t ports[2] = {169, 104};
+    std::copy(gateway.begin(), gateway.end(), b.begin() + kGateway);
+    std::copy(m.mask.begin(), m.mask.end(), b.begin() + kSubnetMask);
+    // Port 1 first, then port 2 (whose record comes first in the block).
+    const std::size_t ports[2] = {kPort1Offset, kPort2Offset};
     for (std::size_t p = 0; p < 2; ++p) {
         const std::size_t at = ports[p];
-        b[at + 1] = 1;                                           // enabled
-        b[at + 2] = 0;                                           // TCP server
-        put16(b, at + 4, static_cast<std::uint16_t>(4001 + p));  // local port
-        put16(b, at + 10, static_cast<std::uint16_t>(5001 + p)); // destination port
-        put32(b, at + 12, 115200);                               // baud rate
-        b[at + 16] = 8;                                          // data bits
-        b[at + 17] = 1;                                          // stop bits
-        b[at + 18] = 4;                                          // no parity
-        b[at + 19] = 1;                                          // close on cable loss
-        put32(b, at + 20, 1024);                                 // packing length
-        put32(b, at + 24, 1);                                    // packing timeout
+        b[at + kPortEnabled] = 1;
+        b[at + kNetworkMode] = 0; // TCP server
+        le::storeU16(b, at + kLocalPort, static_cast<std::uint16_t>(4001 + p));
+        le::storeU16(b, at + kDestPort, static_cast<std::uint16_t>(5001 + p));
+        le::storeU32(b, at + kBaudRate, 115200);
+        b[at + kDataBits] = 8;
+        b[at + kStopBits] = 1;
+        b[at + kParity] = 4; // none
+        b[at + kCloseOnCableLoss] = 1;
+        le::storeU32(b, at + kPackLength, 1024);
+        le::storeU32(b, at + kPackTimeout, 1);
     }
     return b;
 }

@@ -2,22 +2,19 @@
 
 #include "termios_speed.h"
 
+#include "quillon/le_bytes.h"
+
 #include <algorithm>
 
 namespace orbisk::sim {
 
 namespace {
 
-std::uint16_t get16(const protocol::ConfigBlock& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
+using namespace block;
+namespace le = quillon::le;
 
-std::int32_t get32(const protocol::ConfigBlock& b, std::size_t at) {
-    const std::uint32_t u = static_cast<std::uint32_t>(b[at]) |
-                            (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-                            (static_cast<std::uint32_t>(b[at + 2]) << 16) |
-                            (static_cast<std::uint32_t>(b[at + 3]) << 24);
-    return static_cast<std::int32_t>(u);
+std::int32_t get_i32(const protocol::ConfigBlock& b, std::size_t at) {
+    return le::toSigned(le::loadU32(b, at));
 }
 
 protocol::Ipv4 get_ip(const protocol::ConfigBlock& b, std::size_t at) {
@@ -35,33 +32,33 @@ bool plausible_host_name(const std::string& s) {
 } // namespace
 
 std::size_t port_record_offset(int port) {
-    return port == 1 ? 169 : 104;
+    return port == 1 ? kPort1Offset : kPort2Offset;
 }
 
 PortSettings parse_port(const protocol::ConfigBlock& b, int port) {
     const std::size_t at = port_record_offset(port);
     PortSettings s;
-    const std::uint8_t enabled = b[at + 1];
+    const std::uint8_t enabled = b[at + kPortEnabled];
     if (enabled == 0) {
         return s;
     }
     s.enabled = true;
-    const std::uint8_t mode = b[at + 2];
-    s.randomLocalPort = b[at + 3] == 1;
-    s.localPort = get16(b, at + 4);
-    s.destIp = get_ip(b, at + 6);
-    s.destPort = get16(b, at + 10);
-    s.baudRate = get32(b, at + 12);
-    s.dataBits = b[at + 16];
-    s.stopBits = b[at + 17];
-    s.parity = b[at + 18];
-    s.closeOnCableLoss = b[at + 19] == 1;
-    s.packLength = get32(b, at + 20);
-    s.packTimeout = get32(b, at + 24);
-    s.clearOnConnect = b[at + 29] == 1;
-    s.destIsDomain = b[at + 30] == 1;
-    const auto* name = b.data() + at + 31;
-    s.dnsName.assign(name, std::find(name, name + 20, std::uint8_t{0}));
+    const std::uint8_t mode = b[at + kNetworkMode];
+    s.randomLocalPort = b[at + kRandomLocalPort] == 1;
+    s.localPort = le::loadU16(b, at + kLocalPort);
+    s.destIp = get_ip(b, at + kDestIp);
+    s.destPort = le::loadU16(b, at + kDestPort);
+    s.baudRate = get_i32(b, at + kBaudRate);
+    s.dataBits = b[at + kDataBits];
+    s.stopBits = b[at + kStopBits];
+    s.parity = b[at + kParity];
+    s.closeOnCableLoss = b[at + kCloseOnCableLoss] == 1;
+    s.packLength = get_i32(b, at + kPackLength);
+    s.packTimeout = get_i32(b, at + kPackTimeout);
+    s.clearOnConnect = b[at + kClearOnConnect] == 1;
+    s.destIsDomain = b[at + kDestIsDomain] == 1;
+    const auto* name = b.data() + at + kDnsName;
+    s.dnsName.assign(name, std::find(name, name + kDnsNameWidth, std::uint8_t{0}));
 
     auto fail = [&](std::string why) {
         s.error = std::move(why);
@@ -113,7 +110,7 @@ std::size_t pack_limit(const PortSettings& s) {
 }
 
 ModuleAddress parse_address(const protocol::ConfigBlock& b) {
-    return {get_ip(b, 62), get_ip(b, 70), b[74] == 1};
+    return {get_ip(b, kDeviceIp), get_ip(b, kSubnetMask), b[kDhcp] == 1};
 }
 
 std::string serial_summary(const PortSettings& s) {

@@ -3,6 +3,7 @@
 // configured says why instead of being half-bridged.
 #pragma once
 
+#include "block_layout.h"
 #include "orbisk/protocol.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace orbisk::sim {
 
 enum class NetworkMode : std::uint8_t { TcpServer = 0, TcpClient = 1, UdpServer = 2, UdpClient = 3 };
 
-inline constexpr std::size_t kPortRecordSize = 65;
+using block::kPortRecordSize;
 // Byte offset of a port's record in the block; port 2's record comes first.
 std::size_t port_record_offset(int port);
 

@@ -1,6 +1,7 @@
 #include "config_form.h"
 #include "test_util.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace quillon {
@@ -45,44 +46,140 @@ ModuleConfig sampleBlock() {
     return block;
 }
 
+// The serial boxes as the form starts: "115200", "8", "1", "4".
+const char* const kSerialBoxes[][2] = {
+    {"Text5[0]", "115200"}, {"Text5[1]", "8"}, {"Text5[2]", "1"}, {"Text5[3]", "4"}};
+
+// Every control the table names, empty and unchecked, lists at their first
+// entry; the serial boxes hold the form's initial texts.
+FormValues blankForm() {
+    FormValues values;
+    for (const FieldSpec& f : fieldTable()) {
+        if (!f.control.empty()) {
+            values[std::string(f.control)] = ControlValue{};
+        }
+    }
+    for (const auto& [box, text] : kSerialBoxes) {
+        values[box].text = text;
+    }
+    return values;
+}
+
+// What every control shows after a read of `block` (the serial boxes, which
+// a read never fills, as the form starts).
+FormValues shownForm(const ModuleConfig& block, const AnsiCodec& codec) {
+    FormValues values = blankForm();
+    for (const FieldSpec& f : fieldTable()) {
+        if (!f.control.empty() && f.read != FieldRead::Never) {
+            values[std::string(f.control)] = showControl(f, block, codec);
+        }
+    }
+    return values;
+}
+
+// The control of the field with that name.
+ControlValue& field(FormValues& values, const char* name) {
+    const FieldSpec* f = findField(name);
+    EXPECT_NE(f, nullptr) << name;
+    return values.at(std::string(f->control));
+}
+
 class ConfigForm : public testing::Test {
   protected:
     std::unique_ptr<AnsiCodec> codec = makeCp936Codec();
 };
 
+// What the table tells the window beyond the layout: how a read treats each
+// control and which name a refusal gives the shared serial boxes. Every row
+// not listed is filled by a read, names its own caption, and runs no rule
+// again.
+TEST(FieldTableForTheWindow, ReadRulesAndBoxCaptionsAreTheWindowsOwn) {
+    struct Row {
+        const char* name;
+        FieldRead read;
+        const char* formCaption;
+        bool reapplyRule;
+    };
+    const Row special[] = {
+        {"dhcp", FieldRead::Fill, "DHCP", true},
+        {"port2.destIsDomain", FieldRead::Fill, "端口2 目的IP/域名", true},
+        {"port2.dnsName", FieldRead::FillIfShown, "端口2 DNS名", false},
+        {"port2.destIp", FieldRead::FillIfShown, "端口2 目的IP", false},
+        {"port1.baudRate", FieldRead::Never, "波特率", false},
+        {"port1.dataBits", FieldRead::Never, "数据位", false},
+        {"port1.stopBits", FieldRead::Never, "停止位", false},
+        {"port1.parity", FieldRead::Never, "校验位", false},
+        {"port2.baudRate", FieldRead::Never, "波特率", false},
+        {"port2.dataBits", FieldRead::Never, "数据位", false},
+        {"port2.stopBits", FieldRead::Never, "停止位", false},
+        {"port2.parity", FieldRead::Never, "校验位", false},
+    };
+    for (const FieldSpec& f : fieldTable()) {
+        SCOPED_TRACE(std::string(f.name));
+        const auto row = std::find_if(std::begin(special), std::end(special),
+                                      [&](const Row& r) { return f.name == r.name; });
+        if (row == std::end(special)) {
+            EXPECT_EQ(f.read, FieldRead::Fill);
+            EXPECT_EQ(f.formCaption(), f.caption);
+            EXPECT_FALSE(f.reapplyRule);
+        } else {
+            EXPECT_EQ(f.read, row->read);
+            EXPECT_EQ(f.formCaption(), row->formCaption);
+            EXPECT_EQ(f.reapplyRule, row->reapplyRule);
+        }
+    }
+}
+
+TEST(FieldTableForTheWindow, EachCodingIsShownInItsKindOfControl) {
+    const std::pair<FieldCoding, ControlKind> cases[] = {
+        {FieldCoding::Text, ControlKind::TextBox},
+        {FieldCoding::Address, ControlKind::AddressBox},
+        {FieldCoding::Flag, ControlKind::CheckBox},
+        {FieldCoding::SerialNegotiation, ControlKind::CheckBox},
+        {FieldCoding::CloseOnCableLoss, ControlKind::CheckBox},
+        {FieldCoding::NetworkMode, ControlKind::List},
+        {FieldCoding::DestIsDomain, ControlKind::List},
+        {FieldCoding::Port, ControlKind::TextBox},
+        {FieldCoding::PackValue, ControlKind::TextBox},
+        {FieldCoding::BaudRate, ControlKind::TextBox},
+        {FieldCoding::SerialByte, ControlKind::TextBox},
+    };
+    for (const auto& [coding, kind] : cases) {
+        EXPECT_EQ(controlKind(coding), kind) << static_cast<int>(coding);
+    }
+}
+
 TEST_F(ConfigForm, ReadShowsEveryFieldWithItsCoding) {
     ConfigBuffers b;
     b.cfgIn = sampleBlock();
     b.keepRead();
-    const BasicForm basic = showBasic(b.basicCfg, *codec);
-    EXPECT_EQ(basic.deviceName, "Mod-"
-                                "\xE4\xB8\xAD");
-    EXPECT_EQ(basic.dhcp, kChecked);
-    EXPECT_EQ(basic.serialNegotiation, kUnchecked);
-    EXPECT_EQ(basic.deviceIp, showIpv4(b.basicCfg.deviceIp()));
-    EXPECT_EQ(basic.gateway, showIpv4(b.basicCfg.gateway()));
-    EXPECT_EQ(basic.subnetMask, showIpv4(b.basicCfg.subnetMask()));
+    FormValues f = shownForm(b.cfgOut, *codec);
+    EXPECT_EQ(field(f, "deviceName").text, "Mod-"
+                                           "\xE4\xB8\xAD");
+    EXPECT_EQ(field(f, "dhcp").state, kChecked);
+    EXPECT_EQ(field(f, "serialNegotiation").state, kUnchecked);
+    EXPECT_EQ(field(f, "deviceIp").text, showIpv4(b.basicCfg.deviceIp()));
+    EXPECT_EQ(field(f, "gateway").text, showIpv4(b.basicCfg.gateway()));
+    EXPECT_EQ(field(f, "subnetMask").text, showIpv4(b.basicCfg.subnetMask()));
 
-    const PortForm p1 = showPort(b.port1Cfg, *codec);
-    EXPECT_EQ(p1.networkMode, 1);
-    EXPECT_EQ(p1.localPort, "50000");
-    EXPECT_EQ(p1.closeOnCableLoss, kUnchecked);
-    EXPECT_EQ(p1.destIsDomain, 0);
-    EXPECT_EQ(p1.dnsName, "a.cn");
-    EXPECT_EQ(p1.clearSerialOnConnect, kChecked);
-    EXPECT_EQ(p1.rxPackLength, std::to_string(b.port1Cfg.rxPackLength()));
+    EXPECT_EQ(field(f, "port1.networkMode").state, 1);
+    EXPECT_EQ(field(f, "port1.localPort").text, "50000");
+    EXPECT_EQ(field(f, "port1.closeOnCableLoss").state, kUnchecked);
+    EXPECT_EQ(field(f, "port1.destIsDomain").state, 0);
+    EXPECT_EQ(field(f, "port1.dnsName").text, "a.cn");
+    EXPECT_EQ(field(f, "port1.clearSerialOnConnect").state, kChecked);
+    EXPECT_EQ(field(f, "port1.rxPackLength").text, std::to_string(b.port1Cfg.rxPackLength()));
 
-    const PortForm p2 = showPort(b.port2Cfg, *codec);
-    EXPECT_EQ(p2.portEnabled, kChecked);
-    EXPECT_EQ(p2.networkMode, -1);
-    EXPECT_TRUE(p2.networkModeUnshowable);
-    EXPECT_EQ(p2.randomLocalPort, kGrayed);
-    EXPECT_TRUE(p2.randomLocalPortUnshowable);
-    EXPECT_FALSE(p2.clearSerialOnConnectUnshowable);
-    EXPECT_EQ(p2.clearSerialOnConnect, kGrayed);
-    EXPECT_EQ(p2.closeOnCableLoss, kChecked);
-    EXPECT_EQ(p2.destIsDomain, 1);
-    EXPECT_EQ(p2.dnsName, std::string(20, 'b'));
+    EXPECT_EQ(field(f, "port2.portEnabled").state, kChecked);
+    EXPECT_EQ(field(f, "port2.networkMode").state, -1);
+    EXPECT_TRUE(field(f, "port2.networkMode").unshowable);
+    EXPECT_EQ(field(f, "port2.randomLocalPort").state, kGrayed);
+    EXPECT_TRUE(field(f, "port2.randomLocalPort").unshowable);
+    EXPECT_FALSE(field(f, "port2.clearSerialOnConnect").unshowable);
+    EXPECT_EQ(field(f, "port2.clearSerialOnConnect").state, kGrayed);
+    EXPECT_EQ(field(f, "port2.closeOnCableLoss").state, kChecked);
+    EXPECT_EQ(field(f, "port2.destIsDomain").state, 1);
+    EXPECT_EQ(field(f, "port2.dnsName").text, std::string(20, 'b'));
 }
 
 TEST_F(ConfigForm, ReadThenWriteWithoutEditsChangesOnlyTheRewrittenFields) {
@@ -91,11 +188,8 @@ TEST_F(ConfigForm, ReadThenWriteWithoutEditsChangesOnlyTheRewrittenFields) {
     b.keepRead();
     const ModuleConfig received = b.cfgIn;
 
-    const BasicForm basic = showBasic(b.basicCfg, *codec);
-    const PortForm p1 = showPort(b.port1Cfg, *codec);
-    const PortForm p2 = showPort(b.port2Cfg, *codec);
-    const SerialForm serial; // "115200", "8", "1", "4"
-    const Status s = storeForm(basic, p1, p2, serial, b, *codec);
+    const FormValues shown = shownForm(b.cfgOut, *codec); // serial "115200", "8", "1", "4"
+    const Status s = storeForm(shown, b, *codec);
     ASSERT_TRUE(s) << s.error().text();
 
     ModuleConfig expected = received;
@@ -121,23 +215,24 @@ TEST_F(ConfigForm, EditsLandInTheirFieldsAndSerialValuesGoToBothPorts) {
     ConfigBuffers b;
     b.cfgIn = sampleBlock();
     b.keepRead();
-    BasicForm basic = showBasic(b.basicCfg, *codec);
-    PortForm p1 = showPort(b.port1Cfg, *codec);
-    PortForm p2 = showPort(b.port2Cfg, *codec);
-    basic.deviceName = "AB";
-    basic.subnetMask = "255.255.255.0";
-    basic.dhcp = kUnchecked;
-    p1.localPort = "8080";
-    p1.destIp = "010.000.000.009";
-    p1.rxPackTimeout = "-3";
-    p2.networkMode = 3;
-    p2.randomLocalPort = kChecked;
-    p2.destPort = "13.5";
-    p1.portEnabled = kChecked; // port 1 has no such control: ignored
-    SerialForm serial{"9600", "7", "2", "0"};
+    FormValues f = shownForm(b.cfgOut, *codec);
+    field(f, "deviceName").text = "AB";
+    field(f, "subnetMask").text = "255.255.255.0";
+    field(f, "dhcp").state = kUnchecked;
+    field(f, "port1.localPort").text = "8080";
+    field(f, "port1.destIp").text = "010.000.000.009";
+    field(f, "port1.rxPackTimeout").text = "-3";
+    field(f, "port2.networkMode").state = 3;
+    field(f, "port2.randomLocalPort").state = kChecked;
+    field(f, "port2.destPort").text = "13.5";
+    // Port 1 has no portEnabled control: the write leaves its byte.
     const std::uint8_t port1Enabled = b.port1Cfg.portEnabled();
+    const char* serial[] = {"9600", "7", "2", "0"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        f.at(kSerialBoxes[i][0]).text = serial[i];
+    }
 
-    ASSERT_TRUE(storeForm(basic, p1, p2, serial, b, *codec));
+    ASSERT_TRUE(storeForm(f, b, *codec));
     const ModuleConfig& out = b.cfgOut;
     EXPECT_EQ(test::toHex(std::span(out.bytes).subspan(35, 21)),
               "41 42 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
@@ -157,20 +252,18 @@ TEST_F(ConfigForm, EditsLandInTheirFieldsAndSerialValuesGoToBothPorts) {
 
 TEST_F(ConfigForm, WriteWithoutAnyReadSendsZerosWhereNoControlSupplies) {
     ConfigBuffers b;
-    BasicForm basic;
-    basic.deviceIp = "192.168.001.254";
-    basic.subnetMask = "000.000.000.000";
-    basic.gateway = "0.0.0.0";
-    PortForm p1;
-    p1.destIp = "0.0.0.0";
-    p1.networkMode = 0;
-    p1.localPort = "0";
-    p1.destPort = "0";
-    p1.rxPackLength = "0";
-    p1.rxPackTimeout = "0";
-    p1.destIsDomain = 0;
-    PortForm p2 = p1;
-    ASSERT_TRUE(storeForm(basic, p1, p2, SerialForm{}, b, *codec));
+    FormValues f = blankForm();
+    field(f, "deviceIp").text = "192.168.001.254";
+    field(f, "subnetMask").text = "000.000.000.000";
+    field(f, "gateway").text = "0.0.0.0";
+    for (const char* port : {"port1.", "port2."}) {
+        const std::string p = port;
+        field(f, (p + "destIp").c_str()).text = "0.0.0.0";
+        for (const char* number : {"localPort", "destPort", "rxPackLength", "rxPackTimeout"}) {
+            field(f, (p + number).c_str()).text = "0";
+        }
+    }
+    ASSERT_TRUE(storeForm(f, b, *codec));
 
     ModuleConfig expected;
     const auto ip = hex("C0 A8 01 FE");
@@ -189,66 +282,53 @@ TEST_F(ConfigForm, AnyFieldThatCannotBeEncodedStopsTheWholeWriteAndNamesTheField
     ConfigBuffers b;
     b.cfgIn = sampleBlock();
     b.keepRead();
-    const BasicForm basic = showBasic(b.basicCfg, *codec);
-    const PortForm p1 = showPort(b.port1Cfg, *codec);
-    PortForm p2 = showPort(b.port2Cfg, *codec);
-    p2.networkMode = 2;
+    FormValues shown = shownForm(b.cfgOut, *codec);
+    field(shown, "port2.networkMode").state = 2;
 
     struct Row {
+        const char* caption;
         const char* field;
-        std::function<void(BasicForm&, PortForm&, PortForm&, SerialForm&)> spoil;
+        std::string text; // for a text box
+        int state = 0;    // for a check box or list, when `text` is empty
     } rows[] = {
-        {"设备名", [](BasicForm& f, PortForm&, PortForm&,
-                      SerialForm&) { f.deviceName = std::string(22, 'n'); }},
-        {"设备名",
-         [](BasicForm& f, PortForm&, PortForm&, SerialForm&) { f.deviceName = "\xE0\xB8\x81"; }},
-        {"设备IP",
-         [](BasicForm& f, PortForm&, PortForm&, SerialForm&) { f.deviceIp = "192.168.1."; }},
-        {"子网掩码",
-         [](BasicForm& f, PortForm&, PortForm&, SerialForm&) { f.subnetMask = "255.255.256.0"; }},
-        {"网关", [](BasicForm& f, PortForm&, PortForm&, SerialForm&) { f.gateway = "1_.2.3.4"; }},
-        {"端口1 网络模式",
-         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.networkMode = -1; }},
-        {"端口1 本地端口",
-         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.localPort = "65536"; }},
-        {"端口1 目的端口号",
-         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.destPort = "x"; }},
-        {"端口1 RX打包长度",
-         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.rxPackLength = "2147483648"; }},
-        {"端口1 RX打包超时",
-         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.rxPackTimeout = ""; }},
-        {"端口1 目的IP/域名",
-         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.destIsDomain = -1; }},
-        {"端口1 DNS名",
-         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.dnsName = std::string(21, 'd'); }},
-        {"端口1 目的IP",
-         [](BasicForm&, PortForm& p, PortForm&, SerialForm&) { p.destIp = "1.2.3"; }},
-        {"波特率",
-         [](BasicForm&, PortForm&, PortForm&, SerialForm& s) { s.baudRate = "99999999999"; }},
-        {"数据位", [](BasicForm&, PortForm&, PortForm&, SerialForm& s) { s.dataBits = "300"; }},
-        {"停止位", [](BasicForm&, PortForm&, PortForm&, SerialForm& s) { s.stopBits = "-2"; }},
-        {"校验位", [](BasicForm&, PortForm&, PortForm&, SerialForm& s) { s.parity = "255.5"; }},
-        {"启用端口2", [](BasicForm&, PortForm&, PortForm& p, SerialForm&) { p.portEnabled = 3; }},
-        {"端口2 网络模式",
-         [](BasicForm&, PortForm&, PortForm& p, SerialForm&) { p.networkMode = 4; }},
-        {"端口2 本地端口随机",
-         [](BasicForm&, PortForm&, PortForm& p, SerialForm&) { p.randomLocalPort = 9; }},
-        {"端口2 目的IP/域名",
-         [](BasicForm&, PortForm&, PortForm& p, SerialForm&) { p.destIsDomain = 2; }},
-        {"端口2 目的IP",
-         [](BasicForm&, PortForm&, PortForm& p, SerialForm&) { p.destIp = "300.1.1.1"; }},
+        {"设备名", "deviceName", std::string(22, 'n')},
+        {"设备名", "deviceName", "\xE0\xB8\x81"},
+        {"设备IP", "deviceIp", "192.168.1."},
+        {"子网掩码", "subnetMask", "255.255.256.0"},
+        {"网关", "gateway", "1_.2.3.4"},
+        {"端口1 网络模式", "port1.networkMode", "", -1},
+        {"端口1 本地端口", "port1.localPort", "65536"},
+        {"端口1 目的端口号", "port1.destPort", "x"},
+        {"端口1 RX打包长度", "port1.rxPackLength", "2147483648"},
+        {"端口1 RX打包超时", "port1.rxPackTimeout", "<empty>"},
+        {"端口1 目的IP/域名", "port1.destIsDomain", "", -1},
+        {"端口1 DNS名", "port1.dnsName", std::string(21, 'd')},
+        {"端口1 目的IP", "port1.destIp", "1.2.3"},
+        {"波特率", "port1.baudRate", "99999999999"},
+        {"数据位", "port1.dataBits", "300"},
+        {"停止位", "port1.stopBits", "-2"},
+        {"校验位", "port1.parity", "255.5"},
+        {"启用端口2", "port2.portEnabled", "", 3},
+        {"端口2 网络模式", "port2.networkMode", "", 4},
+        {"端口2 本地端口随机", "port2.randomLocalPort", "", 9},
+        {"端口2 目的IP/域名", "port2.destIsDomain", "", 2},
+        {"端口2 目的IP", "port2.destIp", "300.1.1.1"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.field);
-        BasicForm bf = basic;
-        PortForm pf1 = p1;
-        PortForm pf2 = p2;
-        SerialForm sf;
-        row.spoil(bf, pf1, pf2, sf);
+        FormValues f = shown;
+        ControlValue& control = field(f, row.field);
+        if (row.text == "<empty>") {
+            control.text.clear();
+        } else if (row.text.empty()) {
+            control.state = row.state;
+        } else {
+            control.text = row.text;
+        }
         ConfigBuffers copy = b;
-        const Status s = storeForm(bf, pf1, pf2, sf, copy, *codec);
+        const Status s = storeForm(f, copy, *codec);
         ASSERT_FALSE(s);
-        EXPECT_EQ(s.error().field, row.field) << s.error().text();
+        EXPECT_EQ(s.error().field, row.caption) << s.error().text();
         EXPECT_FALSE(s.error().reason.empty());
         // Nothing changed: the library must not be called, and a later write
         // starts from the same buffers.
@@ -261,102 +341,106 @@ TEST_F(ConfigForm, AnyFieldThatCannotBeEncodedStopsTheWholeWriteAndNamesTheField
 
 TEST_F(ConfigForm, TheFirstFailingFieldInWriteOrderIsReported) {
     ConfigBuffers b;
-    BasicForm basic;
-    basic.deviceIp = "1.2.3.4";
-    basic.subnetMask = "255.0.0.0";
-    basic.gateway = "1.2.3";
-    PortForm p1;
-    p1.localPort = "bad";
-    const Status s = storeForm(basic, p1, PortForm{}, SerialForm{}, b, *codec);
+    FormValues f = blankForm();
+    field(f, "deviceIp").text = "1.2.3.4";
+    field(f, "subnetMask").text = "255.0.0.0";
+    field(f, "gateway").text = "1.2.3";
+    field(f, "port1.localPort").text = "bad";
+    const Status s = storeForm(f, b, *codec);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().text(), "网关：" + s.error().reason);
+}
+
+TEST_F(ConfigForm, AControlMissingFromTheValuesIsRefusedNotTakenAsEmpty) {
+    ConfigBuffers b;
+    b.cfgIn = sampleBlock();
+    b.keepRead();
+    FormValues f = shownForm(b.cfgOut, *codec);
+    f.erase("Text3");
+    ConfigBuffers copy = b;
+    const Status s = storeForm(f, copy, *codec);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().field, "端口1 RX打包长度");
+    EXPECT_EQ(s.error().reason, kReasonNoControlValue);
+    EXPECT_EQ(copy.cfgOut, b.cfgOut);
 }
 
 TEST_F(ConfigForm, UnshowableBytesSurviveUntilTheUserChoosesOtherwise) {
     ConfigBuffers b;
     b.cfgIn = sampleBlock();
     b.keepRead();
-    BasicForm basic = showBasic(b.basicCfg, *codec);
-    PortForm p1 = showPort(b.port1Cfg, *codec);
-    PortForm p2 = showPort(b.port2Cfg, *codec);
+    FormValues f = shownForm(b.cfgOut, *codec);
 
     // Two untouched writes in a row keep port 2's mode 9 and random flag 5.
-    ASSERT_TRUE(storeForm(basic, p1, p2, SerialForm{}, b, *codec));
-    ASSERT_TRUE(storeForm(basic, p1, p2, SerialForm{}, b, *codec));
+    ASSERT_TRUE(storeForm(f, b, *codec));
+    ASSERT_TRUE(storeForm(f, b, *codec));
     EXPECT_EQ(b.cfgOut.bytes[106], 9);
     EXPECT_EQ(b.cfgOut.bytes[107], 5);
 
-    p2.networkMode = 0;
-    p2.randomLocalPort = kUnchecked;
-    ASSERT_TRUE(storeForm(basic, p1, p2, SerialForm{}, b, *codec));
+    field(f, "port2.networkMode").state = 0;
+    field(f, "port2.randomLocalPort").state = kUnchecked;
+    ASSERT_TRUE(storeForm(f, b, *codec));
     EXPECT_EQ(b.cfgOut.bytes[106], 0);
     EXPECT_EQ(b.cfgOut.bytes[107], 0);
 
     // Once overwritten, "nothing chosen" is an error again.
-    p2.networkMode = -1;
-    EXPECT_FALSE(storeForm(basic, p1, p2, SerialForm{}, b, *codec));
+    field(f, "port2.networkMode").state = -1;
+    EXPECT_FALSE(storeForm(f, b, *codec));
 }
 
 TEST_F(ConfigForm, AnEmptyAddressBoxIsRefusedUnlessHiddenAndAnEmptyTextKeepsItsField) {
     ConfigBuffers b;
     b.cfgIn = sampleBlock();
     b.keepRead();
-    const BasicForm basic = showBasic(b.basicCfg, *codec);
-    const PortForm p1 = showPort(b.port1Cfg, *codec);
-    PortForm p2 = showPort(b.port2Cfg, *codec);
-    p2.networkMode = 2;
+    FormValues shown = shownForm(b.cfgOut, *codec);
+    field(shown, "port2.networkMode").state = 2;
 
     // Shown boxes without a digit: refused, naming the box.
     struct Row {
+        const char* caption;
         const char* field;
-        std::function<void(BasicForm&, PortForm&, PortForm&)> empty;
+        const char* text;
     } rows[] = {
-        {"设备IP", [](BasicForm& f, PortForm&, PortForm&) { f.deviceIp = "..."; }},
-        {"子网掩码", [](BasicForm& f, PortForm&, PortForm&) { f.subnetMask = ""; }},
-        {"网关", [](BasicForm& f, PortForm&, PortForm&) { f.gateway = "___.___.___.___"; }},
-        {"端口1 目的IP", [](BasicForm&, PortForm& p, PortForm&) { p.destIp = "..."; }},
-        {"端口2 目的IP", [](BasicForm&, PortForm&, PortForm& p) { p.destIp = ""; }},
+        {"设备IP", "deviceIp", "..."},          {"子网掩码", "subnetMask", ""},
+        {"网关", "gateway", "___.___.___.___"}, {"端口1 目的IP", "port1.destIp", "..."},
+        {"端口2 目的IP", "port2.destIp", ""},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.field);
-        BasicForm bf = basic;
-        PortForm pf1 = p1;
-        PortForm pf2 = p2;
-        row.empty(bf, pf1, pf2);
+        SCOPED_TRACE(row.caption);
+        FormValues f = shown;
+        field(f, row.field).text = row.text;
         ConfigBuffers copy = b;
-        const Status s = storeForm(bf, pf1, pf2, SerialForm{}, copy, *codec);
+        const Status s = storeForm(f, copy, *codec);
         ASSERT_FALSE(s);
-        EXPECT_EQ(s.error().text(), std::string(row.field) + "：IP地址为空");
+        EXPECT_EQ(s.error().text(), std::string(row.caption) + "：IP地址为空");
         EXPECT_EQ(copy.cfgOut, b.cfgOut);
     }
 
     // Hidden boxes without a digit leave their fields as read; a hidden box
     // that holds an address is written like any other. Empty texts leave
     // their fields.
-    PortForm pf1 = p1;
-    pf1.destIp = "010.020.030.040";
-    pf1.destIpHidden = true;
-    PortForm pf2 = p2;
-    pf2.destIp = "...";
-    pf2.destIpHidden = true;
-    pf2.dnsName = "";
-    ASSERT_TRUE(storeForm(basic, pf1, pf2, SerialForm{}, b, *codec));
+    FormValues f = shown;
+    field(f, "port1.destIp") = ControlValue{"010.020.030.040", kUnchecked, true};
+    field(f, "port2.destIp") = ControlValue{"...", kUnchecked, true};
+    field(f, "port2.dnsName").text = "";
+    ASSERT_TRUE(storeForm(f, b, *codec));
     EXPECT_EQ(b.cfgOut.port2().destIp(), b.cfgIn.port2().destIp());
     EXPECT_EQ(b.cfgOut.port2().dnsName()[19], 0x62);
     EXPECT_EQ(b.cfgOut.port1().destIp(), (Ipv4{10, 20, 30, 40}));
 }
 
-TEST_F(ConfigForm, StorePortIsAllOrNothingOnItsOwn) {
-    PortConfig record;
-    record.bytes = test::pattern<65>(40);
-    const PortConfig before = record;
-    PortForm f = showPort(record, *codec);
-    f.networkMode = 0;
-    f.destIsDomain = 0;
-    f.dnsName = "ok";
-    f.destIp = "1.2.3.x";
-    EXPECT_FALSE(storePort(PortId::Port1, f, SerialValues{}, record, *codec));
-    EXPECT_EQ(record, before);
+TEST_F(ConfigForm, APortRecordIsAllOrNothingEvenWhenItsEarlierFieldsEncode) {
+    ConfigBuffers b;
+    b.cfgIn.bytes = test::pattern<286>(40);
+    b.keepRead();
+    const PortConfig before = b.port1Cfg;
+    FormValues f = shownForm(b.cfgOut, *codec);
+    field(f, "port1.networkMode").state = 0;
+    field(f, "port1.destIsDomain").state = 0;
+    field(f, "port1.dnsName").text = "ok";
+    field(f, "port1.destIp").text = "1.2.3.x";
+    EXPECT_FALSE(storeForm(f, b, *codec));
+    EXPECT_EQ(b.port1Cfg, before);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace quillon::iphlpapi2;
-namespace r = quillon::iphlpapi2::record32;
+namespace r = quillon::record32;
 
 template <std::size_t N> std::array<char, N> text(const std::string& s) {
     std::array<char, N> a{};
@@ -95,6 +95,32 @@ std::vector<std::uint8_t> written(const std::vector<Adapter>& adapters, std::uin
     std::vector<std::uint8_t> b(chainSize(adapters), 0xCC);
     EXPECT_TRUE(writeChain(adapters, b, base));
     return b;
+}
+
+// The rule the writer here and the tool's reader share: a link is the low 32
+// bits of an address, 0 ends a chain, so an address whose low 32 bits are 0
+// ends it too.
+TEST(AdapterRecord32, AnAddressEndsTheChainExactlyWhenItsLow32BitsAreZero) {
+    struct Row {
+        std::uint64_t address;
+        std::uint32_t link;
+        bool ends;
+    } rows[] = {
+        {0, 0, true},
+        {0x1'00000000, 0, true},
+        {0xFFFF'FFFF'00000000, 0, true},
+        {1, 1, false},
+        {0xFFFFFFFF, 0xFFFFFFFF, false},
+        {0x1'00000008, 8, false}, // where the writer moves an item off the boundary
+        {0x7FF8'12345670, 0x12345670, false},
+        {0xFFFF'FFFF'FFFF'FD80, 0xFFFFFD80, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.address);
+        EXPECT_EQ(r::linkTo(row.address), row.link);
+        EXPECT_EQ(r::linkEndsChain(row.link), row.ends);
+        EXPECT_EQ(r::addressEndsChain(row.address), row.ends);
+    }
 }
 
 TEST(AdapterChain32, EveryFieldLandsAtItsOffset) {

@@ -1,5 +1,7 @@
 #include "adapter_chain32.h"
 
+#include "quillon/le_bytes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -10,19 +12,9 @@ namespace {
 
 using namespace record32;
 
-// The slack that lets one linked item move off an address whose low 32 bits
-// are 0 (see the header).
+// The slack that lets one linked item move off an address that ends the
+// chain (see the header).
 constexpr std::size_t kSlack = 8;
-
-void putU32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) {
-        b[at + i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFFu);
-    }
-}
-
-std::uint32_t low32(std::uintptr_t address) {
-    return static_cast<std::uint32_t>(address & 0xFFFFFFFFu);
-}
 
 // Copies a text field, always leaving a terminating zero inside the field.
 template <std::size_t N>
@@ -35,10 +27,10 @@ void putText(std::span<std::uint8_t> b, std::size_t at, const std::array<char, N
 
 void putEntry(std::span<std::uint8_t> b, std::size_t at, const AddressEntry& entry,
               std::uint32_t next) {
-    putU32(b, at + kEntryNext, next);
+    le::storeU32(b, at + kEntryNext, next);
     putText(b, at + kEntryIpAddress, entry.ipAddress);
     putText(b, at + kEntryIpMask, entry.ipMask);
-    putU32(b, at + kEntryContext, entry.context);
+    le::storeU32(b, at + kEntryContext, entry.context);
 }
 
 std::size_t furtherEntries(const Adapter& a) {
@@ -50,14 +42,14 @@ std::size_t furtherEntries(const Adapter& a) {
 }
 
 // Hands out the places of items one after the other, stepping over the
-// single address whose low 32 bits are 0 wherever a link would point at it.
+// single address that ends the chain wherever a link would point at it.
 class Placer {
   public:
     explicit Placer(std::uintptr_t base) : base_(base) {}
     // `linkedAt`: offsets inside the item that some link points to.
     std::size_t place(std::size_t size, std::initializer_list<std::size_t> linkedAt) {
         for (const auto offset : linkedAt) {
-            if (low32(base_ + next_ + offset) == 0) {
+            if (addressEndsChain(base_ + next_ + offset)) {
                 next_ += kSlack;
                 break;
             }
@@ -121,20 +113,20 @@ bool writeChain(std::span<const Adapter> adapters, std::span<std::uint8_t> buffe
     for (std::size_t i = 0; i < adapters.size(); ++i) {
         const Adapter& a = adapters[i];
         const std::size_t r = recordAt[i];
-        const std::uint32_t next = i + 1 < adapters.size() ? low32(base + recordAt[i + 1]) : 0;
+        const std::uint32_t next = i + 1 < adapters.size() ? linkTo(base + recordAt[i + 1]) : 0;
 
-        putU32(buffer, r + kNext, next);
-        putU32(buffer, r + kComboIndex, a.comboIndex);
+        le::storeU32(buffer, r + kNext, next);
+        le::storeU32(buffer, r + kComboIndex, a.comboIndex);
         putText(buffer, r + kAdapterName, a.adapterName);
         putText(buffer, r + kDescription, a.description);
-        putU32(buffer, r + kAddressLength, a.addressLength);
+        le::storeU32(buffer, r + kAddressLength, a.addressLength);
         std::memcpy(buffer.data() + r + kAddress, a.address.data(), kAddressWidth);
-        putU32(buffer, r + kIndex, a.index);
-        putU32(buffer, r + kType, a.type);
-        putU32(buffer, r + kDhcpEnabled, a.dhcpEnabled);
-        putU32(buffer, r + kHaveWins, a.haveWins);
-        putU32(buffer, r + kLeaseObtained, static_cast<std::uint32_t>(leaseSeconds32(a.leaseObtained)));
-        putU32(buffer, r + kLeaseExpires, static_cast<std::uint32_t>(leaseSeconds32(a.leaseExpires)));
+        le::storeU32(buffer, r + kIndex, a.index);
+        le::storeU32(buffer, r + kType, a.type);
+        le::storeU32(buffer, r + kDhcpEnabled, a.dhcpEnabled);
+        le::storeU32(buffer, r + kHaveWins, a.haveWins);
+        le::storeU32(buffer, r + kLeaseObtained, static_cast<std::uint32_t>(leaseSeconds32(a.leaseObtained)));
+        le::storeU32(buffer, r + kLeaseExpires, static_cast<std::uint32_t>(leaseSeconds32(a.leaseExpires)));
 
         // Each list: the first entry in the record, the rest placed after the
         // records, each linked from the one before. Returns where each entry
@@ -146,7 +138,7 @@ bool writeChain(std::span<const Adapter> adapters, std::span<std::uint8_t> buffe
                 at.push_back(placer.place(kEntrySize, {0}));
             }
             for (std::size_t k = 0; k < list.size(); ++k) {
-                const std::uint32_t link = k + 1 < list.size() ? low32(base + at[k + 1]) : 0;
+                const std::uint32_t link = k + 1 < list.size() ? linkTo(base + at[k + 1]) : 0;
                 putEntry(buffer, at[k], list[k], link);
             }
             return at;
@@ -160,9 +152,9 @@ bool writeChain(std::span<const Adapter> adapters, std::span<std::uint8_t> buffe
         std::uint32_t current = 0;
         if (a.currentIpAddress >= 0 &&
             static_cast<std::size_t>(a.currentIpAddress) < a.ipAddressList.size()) {
-            current = low32(base + ipAt[static_cast<std::size_t>(a.currentIpAddress)]);
+            current = linkTo(base + ipAt[static_cast<std::size_t>(a.currentIpAddress)]);
         }
-        putU32(buffer, r + kCurrentIpAddress, current);
+        le::storeU32(buffer, r + kCurrentIpAddress, current);
     }
     return placer.end() <= needed;
 }

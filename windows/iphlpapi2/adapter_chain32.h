@@ -7,14 +7,16 @@
 // chain from a plain description of the adapters; it has no Windows
 // dependency, so the layout is checked on every build.
 //
-// Links are 4 bytes: each holds the low 32 bits of the address of what it
-// points to. A reader turns a link into an offset from the start of its
-// buffer with 32-bit wrap-around arithmetic, which gives the right offset
-// however far above 4 GiB the buffer lies. A link of 0 ends a list, so no
-// linked item may start at an address whose low 32 bits are 0: the writer
-// moves such an item 8 bytes further (which can happen at most once in a
-// buffer below 4 GiB), and every chain is sized with those 8 bytes to spare.
+// The layout and the rule for links are shared with the reader, in
+// quillon/adapter_record32.h. A reader turns a link into an offset from the
+// start of its buffer with 32-bit wrap-around arithmetic, which gives the
+// right offset however far above 4 GiB the buffer lies. No linked item may
+// start at an address that ends the chain (record32::addressEndsChain): the
+// writer moves such an item 8 bytes further (which can happen at most once in
+// a buffer below 4 GiB), and every chain is sized with those 8 bytes to spare.
 #pragma once
+
+#include "quillon/adapter_record32.h"
 
 #include <array>
 #include <cstddef>
@@ -23,59 +25,6 @@
 #include <vector>
 
 namespace quillon::iphlpapi2 {
-
-namespace record32 {
-// One adapter record.
-inline constexpr std::size_t kSize = 640;
-inline constexpr std::size_t kNext = 0;              // link, 4
-inline constexpr std::size_t kComboIndex = 4;        // 4
-inline constexpr std::size_t kAdapterName = 8;       // text, 260
-inline constexpr std::size_t kAdapterNameWidth = 260;
-inline constexpr std::size_t kDescription = 268;     // text, 132
-inline constexpr std::size_t kDescriptionWidth = 132;
-inline constexpr std::size_t kAddressLength = 400;   // 4
-inline constexpr std::size_t kAddress = 404;         // 8
-inline constexpr std::size_t kAddressWidth = 8;
-inline constexpr std::size_t kIndex = 412;           // 4
-inline constexpr std::size_t kType = 416;            // 4
-inline constexpr std::size_t kDhcpEnabled = 420;     // 4
-inline constexpr std::size_t kCurrentIpAddress = 424; // link, 4
-inline constexpr std::size_t kIpAddressList = 428;   // address entry, 40
-inline constexpr std::size_t kGatewayList = 468;     // address entry, 40
-inline constexpr std::size_t kDhcpServer = 508;      // address entry, 40
-inline constexpr std::size_t kHaveWins = 548;        // 4
-inline constexpr std::size_t kPrimaryWinsServer = 552; // address entry, 40
-inline constexpr std::size_t kSecondaryWinsServer = 592; // address entry, 40
-inline constexpr std::size_t kLeaseObtained = 632;   // seconds since 1970, signed 32-bit
-inline constexpr std::size_t kLeaseExpires = 636;    // seconds since 1970, signed 32-bit
-
-// One address entry (embedded in the record, or a further entry of a list).
-inline constexpr std::size_t kEntrySize = 40;
-inline constexpr std::size_t kEntryNext = 0;         // link, 4
-inline constexpr std::size_t kEntryIpAddress = 4;    // text, 16
-inline constexpr std::size_t kEntryIpMask = 20;      // text, 16
-inline constexpr std::size_t kEntryTextWidth = 16;
-inline constexpr std::size_t kEntryContext = 36;     // 4
-
-static_assert(kComboIndex + 4 == kAdapterName);
-static_assert(kAdapterName + kAdapterNameWidth == kDescription);
-static_assert(kDescription + kDescriptionWidth == kAddressLength);
-static_assert(kAddress + kAddressWidth == kIndex);
-static_assert(kCurrentIpAddress + 4 == kIpAddressList);
-static_assert(kIpAddressList + kEntrySize == kGatewayList);
-static_assert(kGatewayList + kEntrySize == kDhcpServer);
-static_assert(kDhcpServer + kEntrySize == kHaveWins);
-static_assert(kPrimaryWinsServer + kEntrySize == kSecondaryWinsServer);
-static_assert(kSecondaryWinsServer + kEntrySize == kLeaseObtained);
-static_assert(kLeaseExpires + 4 == kSize);
-static_assert(kEntryIpAddress + kEntryTextWidth == kEntryIpMask);
-static_assert(kEntryContext + 4 == kEntrySize);
-// The fields the configuration tool reads, where it reads them.
-static_assert(kDescription == 268 && kAddressLength == 400 && kAddress == 404);
-static_assert(kIpAddressList + kEntryIpAddress == 432);
-static_assert(kGatewayList + kEntryIpAddress == 472);
-static_assert(kSize == 640);
-} // namespace record32
 
 // One address entry: texts as the system gives them (cut to 15 characters
 // plus the terminating zero when longer).

@@ -10,6 +10,10 @@
 namespace quillon::iphlpapi2 {
 namespace {
 
+// The system's record in this process's layout is the shared layout's.
+static_assert(sizeof(IP_ADAPTER_INFO) ==
+              (sizeof(void*) == 8 ? record32::kSize64 : record32::kSize));
+
 // Far more than any machine has; only guards against a looping chain.
 constexpr std::size_t kMaxAdapters = 1024;
 constexpr std::size_t kMaxListEntries = 1024;

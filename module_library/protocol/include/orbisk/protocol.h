@@ -34,6 +34,18 @@ inline constexpr std::size_t kCrcSize = 4;
 inline constexpr std::size_t kMacSize = 6;
 inline constexpr std::size_t kNameSize = 21;
 inline constexpr std::size_t kConfigSize = 286;
+// Where the header's fields lie: magic, version, opcode, transaction id
+// (u32), target and sender addresses, payload length (u16). Integers are
+// little-endian, read and written with quillon/le_bytes.h.
+inline constexpr std::size_t kVersionOffset = 4;
+inline constexpr std::size_t kOpcodeOffset = 5;
+inline constexpr std::size_t kTxidOffset = 6;
+inline constexpr std::size_t kTargetOffset = 10;
+inline constexpr std::size_t kSenderOffset = 16;
+inline constexpr std::size_t kLengthOffset = 22;
+static_assert(kVersionOffset == kMagic.size() && kTargetOffset == kTxidOffset + 4 &&
+              kSenderOffset == kTargetOffset + kMacSize && kLengthOffset == kSenderOffset + kMacSize &&
+              kLengthOffset + 2 == kHeaderSize);
 // A search request lists at most this many modules that should stay quiet:
 // the caller's table never holds more.
 inline constexpr std::size_t kMaxKnown = 100;
