@@ -44,7 +44,7 @@ using Ms = std::chrono::duration<double, std::milli>;
 using Us = std::chrono::duration<double, std::micro>;
 
 constexpr std::uint16_t kEchoPort = 47731;
-std::string g_lab = "obench";
+std::string gLab = "obench";
 const char* kAdapterText = "192.168.77.1";
 const protocol::Ipv4 kAdapterIp{192, 168, 77, 1};
 const protocol::Mac kAdapterMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
@@ -72,7 +72,7 @@ int run(const std::vector<std::string>& argv) {
 class Remote {
   public:
     explicit Remote(std::vector<std::string> args) {
-        std::vector<std::string> argv{ORBISK_LAB_SCRIPT, "modules", g_lab, "--"};
+        std::vector<std::string> argv{ORBISK_LAB_SCRIPT, "modules", gLab, "--"};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> a;
         for (auto& s : argv) {
@@ -127,7 +127,7 @@ Remote simulator(std::size_t modules, const std::string& state) {
 
 // --- the echo server on the modules side ---
 
-int echo_server(unsigned port) {
+int echoServer(unsigned port) {
     posix_udp::Options o;
     o.broadcast = true;
     o.packetInfo = true;
@@ -174,16 +174,16 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-std::array<unsigned char, 16> adapter_field() {
+std::array<unsigned char, 16> adapterField() {
     std::array<unsigned char, 16> a;
     a.fill(' ');
     std::memcpy(a.data(), kAdapterText, std::strlen(kAdapterText));
     return a;
 }
 
-short timed_search(double& seconds) {
+short timedSearch(double& seconds) {
     std::vector<unsigned char> table(ORBISK_TABLE_ENTRIES * ORBISK_ENTRY_SIZE, 0);
-    const auto a = adapter_field();
+    const auto a = adapterField();
     const auto t0 = std::chrono::steady_clock::now();
     const short n = Orbisk_SEARCH(a.data(), table.data());
     seconds = Seconds(std::chrono::steady_clock::now() - t0).count();
@@ -192,13 +192,13 @@ short timed_search(double& seconds) {
 
 // One search request, then whatever arrives in exactly one second: what a
 // search with a fixed collection window would find.
-std::size_t fixed_window_search() {
-    const auto adapter = find_adapter(kAdapterIp);
-    auto t = adapter ? open_transport(*adapter, protocol::kModulePort) : nullptr;
+std::size_t fixedWindowSearch() {
+    const auto adapter = findAdapter(kAdapterIp);
+    auto t = adapter ? openTransport(*adapter, protocol::kModulePort) : nullptr;
     if (!t) {
         return 0;
     }
-    const protocol::Header h{random_txid(), protocol::kBroadcastMac, adapter->mac};
+    const protocol::Header h{randomTxid(), protocol::kBroadcastMac, adapter->mac};
     t->broadcast(protocol::encode(h, protocol::SearchRequest{0, 30, {}}));
     std::set<protocol::Mac> found;
     std::array<std::uint8_t, protocol::kMaxDatagram> buf{};
@@ -212,7 +212,7 @@ std::size_t fixed_window_search() {
         if (!got) {
             continue;
         }
-        const auto r = protocol::decode_reply(std::span(buf).first(got->size));
+        const auto r = protocol::decodeReply(std::span(buf).first(got->size));
         if (r && r->header.txid == h.txid) {
             found.insert(r->header.sender);
         }
@@ -221,9 +221,9 @@ std::size_t fixed_window_search() {
 }
 
 // Raw UDP echo of `size` bytes on the lab path, through the same transport.
-std::vector<double> echo_round_trips(std::size_t size, int count) {
-    const auto adapter = find_adapter(kAdapterIp);
-    auto t = adapter ? open_transport(*adapter, kEchoPort) : nullptr;
+std::vector<double> echoRoundTrips(std::size_t size, int count) {
+    const auto adapter = findAdapter(kAdapterIp);
+    auto t = adapter ? openTransport(*adapter, kEchoPort) : nullptr;
     std::vector<double> out;
     if (!t) {
         return out;
@@ -248,12 +248,12 @@ std::vector<double> echo_round_trips(std::size_t size, int count) {
     return out;
 }
 
-void print_line(const char* fmt, auto... args) {
+void printLine(const char* fmt, auto... args) {
     std::printf(fmt, args...);
     std::fflush(stdout);
 }
 
-protocol::Mac module_mac(unsigned n) {
+protocol::Mac moduleMac(unsigned n) {
     return {0x02,
             0x4F,
             0x52,
@@ -263,7 +263,7 @@ protocol::Mac module_mac(unsigned n) {
 }
 
 int benchmarks(bool quick) {
-    const auto adapter = adapter_field();
+    const auto adapter = adapterField();
     // Module state on tmpfs, so that the write figure measures the library
     // and the path rather than this machine's disk; a disk run follows.
     const std::string shmState = "/dev/shm/orbisk-bench-" + std::to_string(::getpid());
@@ -275,9 +275,9 @@ int benchmarks(bool quick) {
     const int lossSearches = quick ? 20 : 100;
     const int lossReads = quick ? 200 : 1000;
 
-    print_line("== Search time (Orbisk_SEARCH) against a fixed 1-second window, same path ==\n");
-    print_line("%8s %8s %12s %12s %12s %10s %14s %8s\n", "modules", "runs", "all found", "median s",
-               "p90 s", "max s", "1-s window", "ratio");
+    printLine("== Search time (Orbisk_SEARCH) against a fixed 1-second window, same path ==\n");
+    printLine("%8s %8s %12s %12s %12s %10s %14s %8s\n", "modules", "runs", "all found", "median s",
+              "p90 s", "max s", "1-s window", "ratio");
     bool searchGoal = true;
     for (std::size_t n : {1U, 10U, 100U}) {
         Remote sim = simulator(n, shmState);
@@ -285,34 +285,34 @@ int benchmarks(bool quick) {
         int all = 0;
         for (int i = 0; i < searches; ++i) {
             double s = 0;
-            const short got = timed_search(s);
+            const short got = timedSearch(s);
             times.push_back(s);
             all += got == static_cast<short>(n) ? 1 : 0;
         }
         std::vector<std::size_t> fixed;
         for (int i = 0; i < 3; ++i) {
-            fixed.push_back(fixed_window_search());
+            fixed.push_back(fixedWindowSearch());
         }
         const double med = median(times);
-        print_line("%8zu %8d %8d/%-3d %12.3f %12.3f %10.3f %8zu found %7.2fx\n", n, searches, all,
-                   searches, med, percentile(times, 0.9),
-                   *std::max_element(times.begin(), times.end()),
-                   *std::min_element(fixed.begin(), fixed.end()), med / 1.0);
+        printLine("%8zu %8d %8d/%-3d %12.3f %12.3f %10.3f %8zu found %7.2fx\n", n, searches, all,
+                  searches, med, percentile(times, 0.9),
+                  *std::max_element(times.begin(), times.end()),
+                  *std::min_element(fixed.begin(), fixed.end()), med / 1.0);
         if (n == 100) {
             searchGoal = all == searches && med <= 0.4;
         }
     }
-    print_line("goal (100 modules: all found, median <= 0.4 s): %s\n\n",
-               searchGoal ? "met" : "NOT met");
+    printLine("goal (100 modules: all found, median <= 0.4 s): %s\n\n",
+              searchGoal ? "met" : "NOT met");
 
-    print_line("== Round trips against a raw UDP echo of the same size, same path ==\n");
-    print_line("%-26s %6s %10s %10s %12s %8s\n", "operation", "runs", "median us", "p90 us",
-               "echo median", "ratio");
+    printLine("== Round trips against a raw UDP echo of the same size, same path ==\n");
+    printLine("%-26s %6s %10s %10s %12s %8s\n", "operation", "runs", "median us", "p90 us",
+              "echo median", "ratio");
     bool rtGoal = true;
     {
         Remote sim = simulator(10, shmState);
         Remote echo({ORBISK_BENCH, "--echo-server", std::to_string(kEchoPort)});
-        const auto mac = module_mac(3);
+        const auto mac = moduleMac(3);
         const std::size_t getSize =
             protocol::kHeaderSize + protocol::kGetConfigReplyOkSize + protocol::kCrcSize;
         const std::size_t setSize =
@@ -328,7 +328,7 @@ int benchmarks(bool quick) {
                 failures += Orbisk_GETCFG(adapter.data(), mac.data(), block.data()) ? 0 : 1;
                 get.push_back(Us(std::chrono::steady_clock::now() - t0).count());
             }
-            for (double v : echo_round_trips(getSize, roundTrips / 10)) {
+            for (double v : echoRoundTrips(getSize, roundTrips / 10)) {
                 echoGet.push_back(v);
             }
             for (int i = 0; i < roundTrips / 10; ++i) {
@@ -339,24 +339,24 @@ int benchmarks(bool quick) {
                                                                                                 : 1;
                 set.push_back(Us(std::chrono::steady_clock::now() - t0).count());
             }
-            for (double v : echo_round_trips(setSize, roundTrips / 10)) {
+            for (double v : echoRoundTrips(setSize, roundTrips / 10)) {
                 echoSet.push_back(v);
             }
         }
         const double rGet = median(get) / median(echoGet);
         const double rSet = median(set) / median(echoSet);
-        print_line("%-26s %6zu %10.0f %10.0f %12.0f %7.2fx\n", "Orbisk_GETCFG (315 B back)",
-                   get.size(), median(get), percentile(get, 0.9), median(echoGet), rGet);
-        print_line("%-26s %6zu %10.0f %10.0f %12.0f %7.2fx\n", "Orbisk_SETCFG (321 B out)",
-                   set.size(), median(set), percentile(set, 0.9), median(echoSet), rSet);
-        print_line("failed calls: %d\n", failures);
+        printLine("%-26s %6zu %10.0f %10.0f %12.0f %7.2fx\n", "Orbisk_GETCFG (315 B back)",
+                  get.size(), median(get), percentile(get, 0.9), median(echoGet), rGet);
+        printLine("%-26s %6zu %10.0f %10.0f %12.0f %7.2fx\n", "Orbisk_SETCFG (321 B out)",
+                  set.size(), median(set), percentile(set, 0.9), median(echoSet), rSet);
+        printLine("failed calls: %d\n", failures);
         rtGoal = rGet <= 3.0 && rSet <= 3.0 && failures == 0;
     }
     {
         // The same write with the module's state on this machine's disk:
         // each acknowledgement waits for an fsync.
         Remote sim = simulator(10, diskState);
-        const auto mac = module_mac(3);
+        const auto mac = moduleMac(3);
         protocol::ConfigBlock block{};
         std::vector<double> set;
         for (int i = 0; i < roundTrips / 5; ++i) {
@@ -365,51 +365,51 @@ int benchmarks(bool quick) {
             Orbisk_SETCFG(adapter.data(), kAdapterMac.data(), mac.data(), block.data());
             set.push_back(Us(std::chrono::steady_clock::now() - t0).count());
         }
-        print_line("%-26s %6zu %10.0f %10.0f %12s\n", "Orbisk_SETCFG, disk state", set.size(),
-                   median(set), percentile(set, 0.9), "-");
+        printLine("%-26s %6zu %10.0f %10.0f %12s\n", "Orbisk_SETCFG, disk state", set.size(),
+                  median(set), percentile(set, 0.9), "-");
     }
-    print_line("goal (median <= 3x echo, tmpfs state): %s\n\n", rtGoal ? "met" : "NOT met");
+    printLine("goal (median <= 3x echo, tmpfs state): %s\n\n", rtGoal ? "met" : "NOT met");
 
-    print_line("== With 20%% loss on the modules side's ingress ==\n");
+    printLine("== With 20%% loss on the modules side's ingress ==\n");
     bool lossGoal = true;
     for (std::size_t modules : {100U, 50U}) {
         // 100 modules fill the table and end the search; 50 leave it to the
         // quiet period to decide when every module has answered.
         Remote sim = simulator(modules, shmState);
-        if (run({ORBISK_LAB_SCRIPT, "loss", g_lab, "20"}) != 0) {
-            print_line("cannot set the loss rule\n");
+        if (run({ORBISK_LAB_SCRIPT, "loss", gLab, "20"}) != 0) {
+            printLine("cannot set the loss rule\n");
             return 1;
         }
         int all = 0;
         std::vector<double> times;
         for (int i = 0; i < lossSearches; ++i) {
             double s = 0;
-            all += timed_search(s) == static_cast<short>(modules) ? 1 : 0;
+            all += timedSearch(s) == static_cast<short>(modules) ? 1 : 0;
             times.push_back(s);
         }
         const double searchShare = 100.0 * all / lossSearches;
-        print_line("searches finding all %zu modules: %d/%d = %.1f%% (median %.3f s, max %.3f s)\n",
-                   modules, all, lossSearches, searchShare, median(times),
-                   *std::max_element(times.begin(), times.end()));
+        printLine("searches finding all %zu modules: %d/%d = %.1f%% (median %.3f s, max %.3f s)\n",
+                  modules, all, lossSearches, searchShare, median(times),
+                  *std::max_element(times.begin(), times.end()));
         lossGoal = lossGoal && searchShare >= 99.0;
         if (modules == 100) {
             int ok = 0;
             std::vector<double> reads;
             protocol::ConfigBlock block{};
             for (int i = 0; i < lossReads; ++i) {
-                const auto mac = module_mac(static_cast<unsigned>(1 + i % 100));
+                const auto mac = moduleMac(static_cast<unsigned>(1 + i % 100));
                 const auto t0 = std::chrono::steady_clock::now();
                 ok += Orbisk_GETCFG(adapter.data(), mac.data(), block.data()) ? 1 : 0;
                 reads.push_back(Ms(std::chrono::steady_clock::now() - t0).count());
             }
             const double readShare = 100.0 * ok / lossReads;
-            print_line("reads that succeed: %d/%d = %.2f%% (median %.2f ms, p99 %.1f ms)\n", ok,
-                       lossReads, readShare, median(reads), percentile(reads, 0.99));
+            printLine("reads that succeed: %d/%d = %.2f%% (median %.2f ms, p99 %.1f ms)\n", ok,
+                      lossReads, readShare, median(reads), percentile(reads, 0.99));
             lossGoal = lossGoal && readShare >= 99.9;
         }
-        run({ORBISK_LAB_SCRIPT, "loss", g_lab, "0"});
+        run({ORBISK_LAB_SCRIPT, "loss", gLab, "0"});
     }
-    print_line("goal (searches >= 99%%, reads >= 99.9%%): %s\n", lossGoal ? "met" : "NOT met");
+    printLine("goal (searches >= 99%%, reads >= 99.9%%): %s\n", lossGoal ? "met" : "NOT met");
     std::filesystem::remove_all(shmState);
     std::filesystem::remove_all(diskState);
     return searchGoal && rtGoal && lossGoal ? 0 : 3;
@@ -422,9 +422,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--echo-server" && i + 1 < argc) {
-            return echo_server(static_cast<unsigned>(std::stoul(argv[i + 1])));
+            return echoServer(static_cast<unsigned>(std::stoul(argv[i + 1])));
         } else if (a == "--lab" && i + 1 < argc) {
-            g_lab = argv[++i];
+            gLab = argv[++i];
         } else if (a == "--quick") {
             quick = true;
         } else {
@@ -432,14 +432,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (run({ORBISK_LAB_SCRIPT, "up", g_lab}) != 0) {
+    if (run({ORBISK_LAB_SCRIPT, "up", gLab}) != 0) {
         std::fprintf(stderr, "cannot set up the lab (root needed)\n");
         return 1;
     }
     // This process works from the pc side; it returns home before the lab
     // goes, since removing the lab stops what runs inside it.
     const int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    const int pc = ::open(("/run/netns/" + g_lab + "-pc").c_str(), O_RDONLY | O_CLOEXEC);
+    const int pc = ::open(("/run/netns/" + gLab + "-pc").c_str(), O_RDONLY | O_CLOEXEC);
     if (home < 0 || pc < 0 || ::setns(pc, CLONE_NEWNET) != 0) {
         std::perror("cannot enter the lab's pc side");
         return 1;
@@ -453,6 +453,6 @@ int main(int argc, char** argv) {
     }
     ::setns(home, CLONE_NEWNET);
     ::close(home);
-    run({ORBISK_LAB_SCRIPT, "down", g_lab});
+    run({ORBISK_LAB_SCRIPT, "down", gLab});
     return rc;
 }

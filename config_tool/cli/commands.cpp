@@ -124,7 +124,7 @@ class Cli {
         }
         return *library_;
     }
-    std::vector<AdapterInfo> adapters() {
+    std::vector<AdapterRecordText> adapters() {
         auto source = env_.makeAdapters();
         return listAdapters(*source, codec_);
     }

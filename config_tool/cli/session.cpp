@@ -15,7 +15,7 @@ Error fail(std::string message) {
 }
 } // namespace
 
-std::vector<AdapterInfo> listAdapters(AdapterSource& source, const AnsiCodec& codec) {
+std::vector<AdapterRecordText> listAdapters(AdapterSource& source, const AnsiCodec& codec) {
     // Sized first; the walk reads only the buffer we own, whatever the
     // second call reports.
     std::uint32_t size = 0;
@@ -29,8 +29,8 @@ std::vector<AdapterInfo> listAdapters(AdapterSource& source, const AnsiCodec& co
                           reinterpret_cast<std::uintptr_t>(buffer.data()), codec);
 }
 
-Result<AdapterInfo> chooseAdapter(const std::vector<AdapterInfo>& adapters,
-                                  const std::optional<std::string>& wanted) {
+Result<AdapterRecordText> chooseAdapter(const std::vector<AdapterRecordText>& adapters,
+                                        const std::optional<std::string>& wanted) {
     auto choices = [&] {
         std::string text;
         for (const auto& a : adapters) {
@@ -99,7 +99,7 @@ const char* verdictText(Verdict verdict) {
     return "?";
 }
 
-Session::Session(ModuleLibrary& library, const AdapterInfo& adapter, const AnsiCodec& codec)
+Session::Session(ModuleLibrary& library, const AdapterRecordText& adapter, const AnsiCodec& codec)
     : library_(library), adapter_(adapter), codec_(codec) {
     auto bytes = adapterAddressBytes(makeAdapterIp(adapter.ipAddress), codec);
     if (bytes) {

@@ -24,13 +24,13 @@ namespace quillon::cli {
 
 // The adapters the window lists (its gateway rule), in the system's order.
 // Binding errors of the adapter library propagate as BindingError.
-std::vector<AdapterInfo> listAdapters(AdapterSource& source, const AnsiCodec& codec);
+std::vector<AdapterRecordText> listAdapters(AdapterSource& source, const AnsiCodec& codec);
 
 // The adapter to use: the one whose address, name or hardware address is
 // `wanted`; without `wanted` the only one listed. Otherwise an Error that says
 // what to do, listing the choices.
-Result<AdapterInfo> chooseAdapter(const std::vector<AdapterInfo>& adapters,
-                                  const std::optional<std::string>& wanted);
+Result<AdapterRecordText> chooseAdapter(const std::vector<AdapterRecordText>& adapters,
+                                        const std::optional<std::string>& wanted);
 
 // Makes a binding safe to call from several threads: the real binding looks
 // each routine up at its first call, which must not happen twice at once.
@@ -69,9 +69,9 @@ struct Outcome {
 
 class Session {
   public:
-    Session(ModuleLibrary& library, const AdapterInfo& adapter, const AnsiCodec& codec);
+    Session(ModuleLibrary& library, const AdapterRecordText& adapter, const AnsiCodec& codec);
 
-    const AdapterInfo& adapter() const { return adapter_; }
+    const AdapterRecordText& adapter() const { return adapter_; }
 
     // The module's block; an Error when it does not answer or refuses.
     Result<ModuleConfig> read(const HardwareAddress& module);
@@ -91,7 +91,7 @@ class Session {
 
   private:
     ModuleLibrary& library_;
-    AdapterInfo adapter_;
+    AdapterRecordText adapter_;
     const AnsiCodec& codec_;
     AdapterAddress adapterBytes_{};
     HardwareAddress adapterMac_{};

@@ -47,8 +47,8 @@ bool gatewayQualifies(std::span<const std::uint8_t, AdapterRecord::kIpTextWidth>
     return zero - gateway.begin() >= 6;
 }
 
-AdapterInfo decodeAdapterRecord(const AdapterRecord& record, const AnsiCodec& codec) {
-    AdapterInfo info;
+AdapterRecordText decodeAdapterRecord(const AdapterRecord& record, const AnsiCodec& codec) {
+    AdapterRecordText info;
     info.description = showText(record.description(), codec);
     info.ipAddress = showText(record.ipAddress(), codec);
     info.gateway = showText(record.gateway(), codec);
@@ -57,7 +57,7 @@ AdapterInfo decodeAdapterRecord(const AdapterRecord& record, const AnsiCodec& co
     return info;
 }
 
-std::string adapterItemText(const AdapterInfo& info) {
+std::string adapterItemText(const AdapterRecordText& info) {
     return info.description + "," + info.ipAddress + "," + info.hardwareAddress;
 }
 
@@ -114,11 +114,11 @@ std::vector<AdapterRecord> walkAdapterChain(std::span<const std::uint8_t> buffer
     return walkAdapterChain(buffer, reinterpret_cast<std::uintptr_t>(buffer.data()));
 }
 
-std::vector<AdapterInfo> listedAdapters(std::span<const std::uint8_t> buffer,
-                                        std::uint64_t bufferAddress, const AnsiCodec& codec) {
-    std::vector<AdapterInfo> listed;
+std::vector<AdapterRecordText> listedAdapters(std::span<const std::uint8_t> buffer,
+                                              std::uint64_t bufferAddress, const AnsiCodec& codec) {
+    std::vector<AdapterRecordText> listed;
     for (const AdapterRecord& record : walkAdapterChain(buffer, bufferAddress)) {
-        AdapterInfo info = decodeAdapterRecord(record, codec);
+        AdapterRecordText info = decodeAdapterRecord(record, codec);
         if (info.listed) {
             listed.push_back(std::move(info));
         }

@@ -68,16 +68,16 @@ class AdapterRecord {
 static_assert(sizeof(AdapterRecord) == AdapterRecord::kSize);
 
 // What a record says, as text.
-struct AdapterInfo {
+struct AdapterRecordText {
     std::string description;     // up to the first zero byte
     std::string ipAddress;       // up to the first zero byte, e.g. "192.168.1.100"
     std::string gateway;         // up to the first zero byte
     std::string hardwareAddress; // adapter form, "00-1A-2B-3C-4D-5E"
     bool listed = false;         // gatewayQualifies()
-    bool operator==(const AdapterInfo&) const = default;
+    bool operator==(const AdapterRecordText&) const = default;
 };
 
-AdapterInfo decodeAdapterRecord(const AdapterRecord& record, const AnsiCodec& codec);
+AdapterRecordText decodeAdapterRecord(const AdapterRecord& record, const AnsiCodec& codec);
 
 // Whether an adapter is listed: the gateway text's first zero byte lies at
 // position 7 or later counting from 1, i.e. at least six characters precede
@@ -86,7 +86,7 @@ AdapterInfo decodeAdapterRecord(const AdapterRecord& record, const AnsiCodec& co
 bool gatewayQualifies(std::span<const std::uint8_t, AdapterRecord::kIpTextWidth> gateway);
 
 // The list item: description "," IPv4 text "," hardware-address text.
-std::string adapterItemText(const AdapterInfo& info);
+std::string adapterItemText(const AdapterRecordText& info);
 
 // An item read back: split at every ","; the second part is the IPv4 text
 // and the third the hardware-address text. A description that holds a comma
@@ -115,8 +115,8 @@ std::vector<AdapterRecord> walkAdapterChain(std::span<const std::uint8_t> buffer
 std::vector<AdapterRecord> walkAdapterChain(std::span<const std::uint8_t> buffer);
 
 // The decoded records of the chain that the gateway rule lists, in chain order.
-std::vector<AdapterInfo> listedAdapters(std::span<const std::uint8_t> buffer,
-                                        std::uint64_t bufferAddress, const AnsiCodec& codec);
+std::vector<AdapterRecordText> listedAdapters(std::span<const std::uint8_t> buffer,
+                                              std::uint64_t bufferAddress, const AnsiCodec& codec);
 
 // --- Building records (for adapter sources and tests) ---
 

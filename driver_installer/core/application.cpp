@@ -4,8 +4,8 @@
 
 namespace brimwick {
 
-std::string ApplicationTitle(std::string_view programPath) {
-    std::string_view name = FileNameOf(programPath);
+std::string applicationTitle(std::string_view programPath) {
+    std::string_view name = fileNameOf(programPath);
     name = name.substr(0, name.find('.'));
     std::string title(name);
     for (std::size_t i = 1; i < title.size(); ++i) {

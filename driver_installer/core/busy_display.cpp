@@ -5,13 +5,13 @@
 
 namespace brimwick {
 
-void BusyDisplay::Start(double now) {
+void BusyDisplay::start(double now) {
     startTime_ = now;
     dotCount_ = 1;
 }
 
-std::optional<std::string> BusyDisplay::Tick(double now) {
-    if (WholeSecondsBetween(now, startTime_) >= kBusySeconds) {
+std::optional<std::string> BusyDisplay::tick(double now) {
+    if (wholeSecondsBetween(now, startTime_) >= kBusySeconds) {
         return std::nullopt;
     }
     std::string text(kBusyText);

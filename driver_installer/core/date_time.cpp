@@ -14,7 +14,7 @@ constexpr double kMillisecondsPerDay = 86400000.0;
 
 } // namespace
 
-double DateTimeFromCivil(int year, int month, int day, int hour, int minute, int second,
+double dateTimeFromCivil(int year, int month, int day, int hour, int minute, int second,
                          int millisecond) {
     // A day past the month's end counts on into the next month, as
     // sys_days does for such a date.
@@ -26,7 +26,7 @@ double DateTimeFromCivil(int year, int month, int day, int hour, int minute, int
     return static_cast<double>(days) + msOfDay / kMillisecondsPerDay;
 }
 
-std::int64_t WholeSecondsBetween(double later, double earlier) {
+std::int64_t wholeSecondsBetween(double later, double earlier) {
     const double ms = std::round(std::fabs(later - earlier) * kMillisecondsPerDay);
     // About 285 000 years: beyond any clock, and safely inside the int64 range.
     constexpr double kLimit = 9.0e15;

@@ -2,7 +2,7 @@
 
 namespace brimwick {
 
-std::string_view DriverFolderName(bool xp, bool x64) {
+std::string_view driverFolderName(bool xp, bool x64) {
     if (xp) {
         return x64 ? kDriverFolderNames[2] : kDriverFolderNames[0];
     }

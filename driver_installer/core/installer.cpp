@@ -10,61 +10,61 @@ namespace brimwick {
 
 Installer::Installer(InstallerView& view, Services services) : view_(view), services_(services) {}
 
-void Installer::Run() {
+void Installer::run() {
     try {
-        RunSteps();
+        runSteps();
     } catch (const std::exception& error) {
-        AbandonRun(error.what());
+        abandonRun(error.what());
     } catch (...) {
-        AbandonRun("unknown error");
+        abandonRun("unknown error");
     }
 }
 
-void Installer::RunSteps() {
-    if (PrepareDriverFolder()) {
+void Installer::runSteps() {
+    if (prepareDriverFolder()) {
         return;
     }
-    if (!services_.dialogs.Confirm(std::string(kConfirmText), std::string(kConfirmTitle))) {
+    if (!services_.dialogs.confirm(std::string(kConfirmText), std::string(kConfirmTitle))) {
         return;
     }
-    busy_.Start(services_.clock.Now());
+    busy_.start(services_.clock.now());
     view_.SetControlsEnabled(false);
     view_.SetTimerEnabled(true);
     if (view_.CurrentChoices().install) {
-        Install();
+        install();
     } else {
-        Uninstall();
+        uninstall();
     }
 }
 
-void Installer::AbandonRun(const std::string& reason) {
+void Installer::abandonRun(const std::string& reason) {
     // Launches already made stay made; the window simply becomes usable
     // again. Reporting must not throw out of an event handler either.
     try {
         view_.SetControlsEnabled(true);
         view_.SetTimerEnabled(false);
-        services_.dialogs.Message(std::string(kRunErrorPrefix) + reason);
+        services_.dialogs.message(std::string(kRunErrorPrefix) + reason);
     } catch (...) {
     }
 }
 
-bool Installer::PrepareDriverFolder() {
+bool Installer::prepareDriverFolder() {
     driverFolder_.clear();
-    const std::string programFolder = services_.folders.ProgramFolder();
+    const std::string programFolder = services_.folders.programFolder();
     // All four must be there whatever the choice: a kit with a folder
     // missing is damaged, and only the first gap is reported.
     for (const std::string_view name : kDriverFolderNames) {
-        if (!services_.folders.FolderExists(EntryPath(programFolder, name))) {
-            services_.dialogs.Message(std::string(kMissingFolderText));
+        if (!services_.folders.folderExists(entryPath(programFolder, name))) {
+            services_.dialogs.message(std::string(kMissingFolderText));
             return true;
         }
     }
     const Choices choices = view_.CurrentChoices();
-    driverFolder_ = SubFolder(programFolder, DriverFolderName(choices.xp, choices.x64));
+    driverFolder_ = subFolder(programFolder, driverFolderName(choices.xp, choices.x64));
     return false;
 }
 
-LaunchRequest Installer::Request(std::string_view file, std::string_view parameters,
+LaunchRequest Installer::request(std::string_view file, std::string_view parameters,
                                  std::string directory) {
     LaunchRequest request;
     request.owner = view_.OwnerWindow();
@@ -79,22 +79,22 @@ LaunchRequest Installer::Request(std::string_view file, std::string_view paramet
 // Launch results are deliberately not looked at: the busy period runs its
 // full length whatever the launched programs do.
 
-void Installer::Install() {
+void Installer::install() {
     // The registration tool runs in the program's folder, not the kit folder,
     // whichever system the user chose.
-    services_.launcher.Launch(
-        Request(kRegistrationTool, kInstallParameters, services_.folders.ProgramFolder()));
+    services_.launcher.launch(
+        request(kRegistrationTool, kInstallParameters, services_.folders.programFolder()));
 }
 
-void Installer::Uninstall() {
-    services_.launcher.Launch(
-        Request(kRegistrationTool, kUnregisterParameters, services_.folders.ProgramFolder()));
-    services_.sleeper.Sleep(kUninstallPauseMilliseconds);
-    services_.launcher.Launch(Request(kSetupProgram, kSetupUninstallParameters, driverFolder_));
+void Installer::uninstall() {
+    services_.launcher.launch(
+        request(kRegistrationTool, kUnregisterParameters, services_.folders.programFolder()));
+    services_.sleeper.sleep(kUninstallPauseMilliseconds);
+    services_.launcher.launch(request(kSetupProgram, kSetupUninstallParameters, driverFolder_));
 }
 
-void Installer::TimerTick() {
-    if (const auto text = busy_.Tick(services_.clock.Now())) {
+void Installer::timerTick() {
+    if (const auto text = busy_.tick(services_.clock.now())) {
         view_.SetBusyText(*text);
         return;
     }

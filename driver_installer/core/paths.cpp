@@ -2,7 +2,7 @@
 
 namespace brimwick {
 
-bool IsPathSeparator(char c) {
+bool isPathSeparator(char c) {
 #ifdef _WIN32
     return c == '\\' || c == '/';
 #else
@@ -10,7 +10,7 @@ bool IsPathSeparator(char c) {
 #endif
 }
 
-std::string EntryPath(std::string_view folder, std::string_view name) {
+std::string entryPath(std::string_view folder, std::string_view name) {
     std::string path;
     path.reserve(folder.size() + name.size());
     path.append(folder);
@@ -18,16 +18,16 @@ std::string EntryPath(std::string_view folder, std::string_view name) {
     return path;
 }
 
-std::string SubFolder(std::string_view folder, std::string_view name) {
-    std::string path = EntryPath(folder, name);
+std::string subFolder(std::string_view folder, std::string_view name) {
+    std::string path = entryPath(folder, name);
     path.push_back(kPathSeparator);
     return path;
 }
 
 namespace {
-std::size_t LastSeparator(std::string_view path) {
+std::size_t lastSeparator(std::string_view path) {
     for (std::size_t i = path.size(); i > 0; --i) {
-        if (IsPathSeparator(path[i - 1])) {
+        if (isPathSeparator(path[i - 1])) {
             return i - 1;
         }
     }
@@ -35,13 +35,13 @@ std::size_t LastSeparator(std::string_view path) {
 }
 } // namespace
 
-std::string FolderOf(std::string_view path) {
-    const std::size_t at = LastSeparator(path);
+std::string folderOf(std::string_view path) {
+    const std::size_t at = lastSeparator(path);
     return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
 }
 
-std::string_view FileNameOf(std::string_view path) {
-    const std::size_t at = LastSeparator(path);
+std::string_view fileNameOf(std::string_view path) {
+    const std::size_t at = lastSeparator(path);
     return at == std::string_view::npos ? path : path.substr(at + 1);
 }
 

@@ -4,7 +4,7 @@
 
 namespace brimwick {
 
-std::vector<std::string> SplitParameters(std::string_view parameters) {
+std::vector<std::string> splitParameters(std::string_view parameters) {
     std::vector<std::string> arguments;
     std::size_t at = 0;
     while (at < parameters.size()) {
@@ -22,8 +22,8 @@ std::vector<std::string> SplitParameters(std::string_view parameters) {
     return arguments;
 }
 
-std::string SystemFolders::ProgramFolder() {
-    return FolderOf(RunningProgramFile());
+std::string SystemFolders::programFolder() {
+    return folderOf(runningProgramFile());
 }
 
 } // namespace brimwick

@@ -25,7 +25,7 @@ namespace brimwick {
 
 namespace {
 
-bool IsExecutableFile(const std::string& path) {
+bool isExecutableFile(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
            ::access(path.c_str(), X_OK) == 0;
@@ -34,7 +34,7 @@ bool IsExecutableFile(const std::string& path) {
 // The spawned child changes its working folder before it executes the
 // program, so a relative program path would be resolved from the wrong
 // place: every candidate is made absolute from our own working folder here.
-std::string Absolute(const std::string& path) {
+std::string absolute(const std::string& path) {
     if (!path.empty() && path.front() == '/') {
         return path;
     }
@@ -43,7 +43,7 @@ std::string Absolute(const std::string& path) {
     return error ? std::string() : absolute.string();
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
+std::string join(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder.back() == '/') {
         return folder + name;
     }
@@ -53,18 +53,18 @@ std::string Join(const std::string& folder, const std::string& name) {
 // The program to start for `file`: the working folder first (where the kit
 // expects its tools, as the Windows shell does), then the folders of PATH.
 // Empty PATH entries are skipped rather than read as the current folder.
-std::string FindProgram(const std::string& file, const std::string& directory) {
+std::string findProgram(const std::string& file, const std::string& directory) {
     if (file.empty()) {
         return {};
     }
     if (file.find('/') != std::string::npos) {
         const std::string path =
-            Absolute(file.front() == '/' || directory.empty() ? file : Join(directory, file));
-        return IsExecutableFile(path) ? path : std::string();
+            absolute(file.front() == '/' || directory.empty() ? file : join(directory, file));
+        return isExecutableFile(path) ? path : std::string();
     }
     if (!directory.empty()) {
-        const std::string path = Absolute(Join(directory, file));
-        if (IsExecutableFile(path)) {
+        const std::string path = absolute(join(directory, file));
+        if (isExecutableFile(path)) {
             return path;
         }
     }
@@ -81,8 +81,8 @@ std::string FindProgram(const std::string& file, const std::string& directory) {
         }
         const std::string folder(entries.substr(at, end - at));
         if (!folder.empty()) {
-            const std::string path = Absolute(Join(folder, file));
-            if (IsExecutableFile(path)) {
+            const std::string path = absolute(join(folder, file));
+            if (isExecutableFile(path)) {
                 return path;
             }
         }
@@ -113,7 +113,7 @@ class SpawnSetup {
     // A hidden program has no console: its standard streams go nowhere. The
     // signal mask and dispositions start clean whatever the window toolkit
     // has set in this process.
-    bool Prepare(const std::string& directory) {
+    bool prepare(const std::string& directory) {
         if (!ready_) {
             return false;
         }
@@ -132,8 +132,8 @@ class SpawnSetup {
                                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
     }
 
-    const posix_spawn_file_actions_t* Actions() const { return &actions_; }
-    const posix_spawnattr_t* Attributes() const { return &attributes_; }
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
 
   private:
     bool ready_ = false;
@@ -141,7 +141,7 @@ class SpawnSetup {
     posix_spawnattr_t attributes_{};
 };
 
-void WaitFor(pid_t pid) {
+void waitFor(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
     }
@@ -155,7 +155,7 @@ struct SystemLauncher::State {
     std::mutex mutex;
     std::vector<pid_t> unreaped;
 
-    void PollUnreaped() {
+    void pollUnreaped() {
         const std::lock_guard lock(mutex);
         std::erase_if(unreaped, [](pid_t pid) {
             int status = 0;
@@ -168,9 +168,9 @@ struct SystemLauncher::State {
     // reaps exactly our own children, needs no SIGCHLD handler (which would
     // fight with any other part of the process that starts processes) and
     // keeps working after the window has stopped its busy timer.
-    void Reap(pid_t pid) {
+    void reap(pid_t pid) {
         try {
-            std::thread(WaitFor, pid).detach();
+            std::thread(waitFor, pid).detach();
         } catch (const std::system_error&) {
             const std::lock_guard lock(mutex);
             unreaped.push_back(pid);
@@ -181,23 +181,23 @@ struct SystemLauncher::State {
 SystemLauncher::SystemLauncher() : state_(std::make_unique<State>()) {}
 
 SystemLauncher::~SystemLauncher() {
-    state_->PollUnreaped();
+    state_->pollUnreaped();
 }
 
-std::int64_t SystemLauncher::LastProcessId() const {
+std::int64_t SystemLauncher::lastProcessId() const {
     return state_->lastProcessId;
 }
 
-bool SystemLauncher::Launch(const LaunchRequest& request) {
-    state_->PollUnreaped();
+bool SystemLauncher::launch(const LaunchRequest& request) {
+    state_->pollUnreaped();
 
-    const std::string program = FindProgram(request.file, request.directory);
+    const std::string program = findProgram(request.file, request.directory);
     if (program.empty()) {
         return false;
     }
 
     // argv[0] is the name the program was asked for by, as on Windows.
-    std::vector<std::string> arguments = SplitParameters(request.parameters);
+    std::vector<std::string> arguments = splitParameters(request.parameters);
     arguments.insert(arguments.begin(), request.file);
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
@@ -207,36 +207,36 @@ bool SystemLauncher::Launch(const LaunchRequest& request) {
     argv.push_back(nullptr);
 
     SpawnSetup setup;
-    if (!setup.Prepare(request.directory)) {
+    if (!setup.prepare(request.directory)) {
         return false;
     }
     pid_t pid = 0;
-    if (::posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attributes(), argv.data(),
+    if (::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(), argv.data(),
                       environ) != 0) {
         return false;
     }
     state_->lastProcessId = pid;
-    state_->Reap(pid);
+    state_->reap(pid);
     return true;
 }
 
-double SystemClock::Now() {
+double SystemClock::now() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     std::tm local{};
     ::localtime_r(&now.tv_sec, &local);
-    return DateTimeFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+    return dateTimeFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                              local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000));
 }
 
-void SystemSleeper::Sleep(unsigned milliseconds) {
+void SystemSleeper::sleep(unsigned milliseconds) {
     timespec left{static_cast<time_t>(milliseconds / 1000),
                   static_cast<long>(milliseconds % 1000) * 1000000L};
     while (::nanosleep(&left, &left) == -1 && errno == EINTR) {
     }
 }
 
-std::string RunningProgramFile() {
+std::string runningProgramFile() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error || self.empty()) {
@@ -245,7 +245,7 @@ std::string RunningProgramFile() {
     return self.string();
 }
 
-bool SystemFolders::FolderExists(const std::string& path) {
+bool SystemFolders::folderExists(const std::string& path) {
     struct stat info {};
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

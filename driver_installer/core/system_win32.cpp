@@ -39,11 +39,11 @@ SystemLauncher::SystemLauncher() : state_(std::make_unique<State>()) {}
 
 SystemLauncher::~SystemLauncher() = default;
 
-std::int64_t SystemLauncher::LastProcessId() const {
+std::int64_t SystemLauncher::lastProcessId() const {
     return 0;
 }
 
-bool SystemLauncher::Launch(const LaunchRequest& request) {
+bool SystemLauncher::launch(const LaunchRequest& request) {
     // The shell reports success with a value above 32 in place of a module
     // handle; anything else is one of its error codes.
     const HINSTANCE result = ::ShellExecuteA(
@@ -52,18 +52,18 @@ bool SystemLauncher::Launch(const LaunchRequest& request) {
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
-double SystemClock::Now() {
+double SystemClock::now() {
     SYSTEMTIME local{};
     ::GetLocalTime(&local);
-    return DateTimeFromCivil(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
+    return dateTimeFromCivil(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
                              local.wSecond, local.wMilliseconds);
 }
 
-void SystemSleeper::Sleep(unsigned milliseconds) {
+void SystemSleeper::sleep(unsigned milliseconds) {
     ::Sleep(milliseconds);
 }
 
-std::string RunningProgramFile() {
+std::string runningProgramFile() {
     // The path may be longer than MAX_PATH: grow the buffer until it fits.
     std::string path(MAX_PATH, '\0');
     for (;;) {
@@ -83,7 +83,7 @@ std::string RunningProgramFile() {
     }
 }
 
-bool SystemFolders::FolderExists(const std::string& path) {
+bool SystemFolders::folderExists(const std::string& path) {
     if (path.empty()) {
         return false;
     }

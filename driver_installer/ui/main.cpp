@@ -13,10 +13,10 @@ int main(int argc, char* argv[]) {
     brimwick::SystemClock clock;
     brimwick::SystemSleeper sleeper;
     brimwick::SystemFolders folders;
-    brimwick::QtDialogs dialogs(brimwick::RunningApplicationTitle());
+    brimwick::QtDialogs dialogs(brimwick::runningApplicationTitle());
 
     brimwick::TfrmMain frmMain(brimwick::Services{launcher, clock, sleeper, folders, dialogs});
-    dialogs.SetParent(&frmMain);
+    dialogs.setParent(&frmMain);
     frmMain.show();
     return application.exec();
 }

@@ -12,7 +12,7 @@ namespace brimwick {
 
 namespace {
 // Texts may carry a system error message, which comes in the local encoding.
-QString FromLocal(const std::string& text) {
+QString fromLocal(const std::string& text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -21,7 +21,7 @@ QString FromLocal(const std::string& text) {
 // manager to show the title beside the title-bar buttons: it shortens it
 // to "B…ck". The row of buttons is therefore at least as wide as the title
 // in bold plus room for the window icon and three title-bar buttons.
-void FitTitle(QMessageBox& box) {
+void fitTitle(QMessageBox& box) {
     QFont bold = box.font();
     bold.setBold(true);
     const int titleBar = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 120;
@@ -33,27 +33,27 @@ void FitTitle(QMessageBox& box) {
 
 QtDialogs::QtDialogs(QString title, QWidget* parent) : title_(std::move(title)), parent_(parent) {}
 
-void QtDialogs::Message(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, title_, FromLocal(text), QMessageBox::Ok, parent_);
-    FitTitle(box);
+void QtDialogs::message(const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, title_, fromLocal(text), QMessageBox::Ok, parent_);
+    fitTitle(box);
     box.exec();
 }
 
-bool QtDialogs::Confirm(const std::string& text, const std::string& title) {
-    QMessageBox box(QMessageBox::NoIcon, FromLocal(title), FromLocal(text),
+bool QtDialogs::confirm(const std::string& text, const std::string& title) {
+    QMessageBox box(QMessageBox::NoIcon, fromLocal(title), fromLocal(text),
                     QMessageBox::Ok | QMessageBox::Cancel, parent_);
-    FitTitle(box);
+    fitTitle(box);
     box.setDefaultButton(QMessageBox::Ok);
     // Escape and closing the box both count as Cancel.
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
 }
 
-QString RunningApplicationTitle() {
+QString runningApplicationTitle() {
     const QByteArray path = QCoreApplication::applicationFilePath().toLocal8Bit();
     const std::string title =
-        ApplicationTitle(std::string(path.constData(), static_cast<std::size_t>(path.size())));
-    return FromLocal(title);
+        applicationTitle(std::string(path.constData(), static_cast<std::size_t>(path.size())));
+    return fromLocal(title);
 }
 
 } // namespace brimwick

@@ -17,10 +17,10 @@ class QtDialogs final : public Dialogs {
     explicit QtDialogs(QString title, QWidget* parent = nullptr);
 
     // The window the boxes belong to (and are modal over).
-    void SetParent(QWidget* parent) { parent_ = parent; }
+    void setParent(QWidget* parent) { parent_ = parent; }
 
-    void Message(const std::string& text) override;
-    bool Confirm(const std::string& text, const std::string& title) override;
+    void message(const std::string& text) override;
+    bool confirm(const std::string& text, const std::string& title) override;
 
   private:
     QString title_;
@@ -28,6 +28,6 @@ class QtDialogs final : public Dialogs {
 };
 
 // The application's title for the running program.
-QString RunningApplicationTitle();
+QString runningApplicationTitle();
 
 } // namespace brimwick

@@ -56,7 +56,7 @@ const QString kFontFamily = QStringLiteral("MS Sans Serif");
 // usual choice elsewhere is a wide sans serif in which "Uninstall" no longer
 // fits its 66-pixel button, so narrower faces of about the same width as
 // the original are named first; Qt still picks its own if none is there.
-void PreferNarrowFallbacks() {
+void preferNarrowFallbacks() {
     static const bool once = [] {
         QFont::insertSubstitutions(kFontFamily, {QStringLiteral("Microsoft Sans Serif"),
                                                  QStringLiteral("Tahoma"),
@@ -67,31 +67,31 @@ void PreferNarrowFallbacks() {
     (void)once;
 }
 
-QFont InstallerFont(int pixels) {
-    PreferNarrowFallbacks();
+QFont installerFont(int pixels) {
+    preferNarrowFallbacks();
     QFont font(kFontFamily);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixels);
     return font;
 }
 
-template <typename Control> Control* Make(QWidget* parent, const char* name, const Place& place) {
+template <typename Control> Control* make(QWidget* parent, const char* name, const Place& place) {
     auto* control = new Control(parent);
     control->setObjectName(QLatin1String(name));
     control->setGeometry(place.left, place.top, place.width, place.height);
     return control;
 }
 
-QFrame* MakePanel(QWidget* parent, const char* name, const Place& place) {
-    auto* panel = Make<QFrame>(parent, name, place);
+QFrame* makePanel(QWidget* parent, const char* name, const Place& place) {
+    auto* panel = make<QFrame>(parent, name, place);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
     return panel;
 }
 
-QRadioButton* MakeRadio(QGroupBox* group, const char* name, const Place& place,
+QRadioButton* makeRadio(QGroupBox* group, const char* name, const Place& place,
                         const QString& caption, bool checked) {
-    auto* radio = Make<QRadioButton>(group, name, place);
+    auto* radio = make<QRadioButton>(group, name, place);
     radio->setText(caption);
     radio->setChecked(checked);
     return radio;
@@ -104,7 +104,7 @@ QRadioButton* MakeRadio(QGroupBox* group, const char* name, const Place& place,
 // among them) still draw minimise, maximise and close buttons. So the
 // window states both itself: a border and a title bar, and moving as the
 // only function.
-void AskForNoBorderIcons([[maybe_unused]] QWidget& window) {
+void askForNoBorderIcons([[maybe_unused]] QWidget& window) {
 #if defined(BRIMWICK_HAVE_XCB)
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 == nullptr || x11->connection() == nullptr) {
@@ -142,36 +142,36 @@ TfrmMain::TfrmMain(Services services, QWidget* parent)
       installer_(*this, services) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Manual Install/Uninstall dirvers"));
-    setFont(InstallerFont(kFormFontPixels));
+    setFont(installerFont(kFormFontPixels));
     setFixedSize(kForm.width, kForm.height);
 
-    Panel1 = MakePanel(this, "Panel1", kPanel1);
-    btnRun = Make<QPushButton>(Panel1, "btnRun", kBtnRun);
+    Panel1 = makePanel(this, "Panel1", kPanel1);
+    btnRun = make<QPushButton>(Panel1, "btnRun", kBtnRun);
     btnRun->setText(QStringLiteral("Run"));
-    btnClose = Make<QPushButton>(Panel1, "btnClose", kBtnClose);
+    btnClose = make<QPushButton>(Panel1, "btnClose", kBtnClose);
     btnClose->setText(QStringLiteral("Close(&X)"));
 
-    Panel2 = MakePanel(this, "Panel2", kPanel2);
-    GroupBox1 = Make<QGroupBox>(Panel2, "GroupBox1", kGroupBox1);
+    Panel2 = makePanel(this, "Panel2", kPanel2);
+    GroupBox1 = make<QGroupBox>(Panel2, "GroupBox1", kGroupBox1);
     GroupBox1->setTitle(QStringLiteral("Operation types"));
-    rbInstal = MakeRadio(GroupBox1, "rbInstal", kRbInstal, QStringLiteral("Install"), true);
+    rbInstal = makeRadio(GroupBox1, "rbInstal", kRbInstal, QStringLiteral("Install"), true);
     rbUnInstal =
-        MakeRadio(GroupBox1, "rbUnInstal", kRbUnInstal, QStringLiteral("Uninstall"), false);
+        makeRadio(GroupBox1, "rbUnInstal", kRbUnInstal, QStringLiteral("Uninstall"), false);
 
-    GroupBox2 = Make<QGroupBox>(Panel2, "GroupBox2", kGroupBox2);
+    GroupBox2 = make<QGroupBox>(Panel2, "GroupBox2", kGroupBox2);
     GroupBox2->setTitle(QStringLiteral("operating system"));
-    rbXP = MakeRadio(GroupBox2, "rbXP", kRbXP, QStringLiteral("Windows 2000 /XP/2003"), true);
+    rbXP = makeRadio(GroupBox2, "rbXP", kRbXP, QStringLiteral("Windows 2000 /XP/2003"), true);
     rbWin7 =
-        MakeRadio(GroupBox2, "rbWin7", kRbWin7, QStringLiteral("Windows2008/Vista/Win7"), false);
+        makeRadio(GroupBox2, "rbWin7", kRbWin7, QStringLiteral("Windows2008/Vista/Win7"), false);
 
-    GroupBox3 = Make<QGroupBox>(Panel2, "GroupBox3", kGroupBox3);
+    GroupBox3 = make<QGroupBox>(Panel2, "GroupBox3", kGroupBox3);
     GroupBox3->setTitle(QStringLiteral("Bits of operating system"));
-    rb32Bit = MakeRadio(GroupBox3, "rb32Bit", kRb32Bit, QStringLiteral("32-bit"), true);
-    rb64Bit = MakeRadio(GroupBox3, "rb64Bit", kRb64Bit, QStringLiteral("64-bit"), false);
+    rb32Bit = makeRadio(GroupBox3, "rb32Bit", kRb32Bit, QStringLiteral("32-bit"), true);
+    rb64Bit = makeRadio(GroupBox3, "rb64Bit", kRb64Bit, QStringLiteral("64-bit"), false);
 
-    Label1 = Make<QLabel>(Panel2, "Label1", kLabel1);
+    Label1 = make<QLabel>(Panel2, "Label1", kLabel1);
     Label1->setText(QStringLiteral("timWait"));
-    Label1->setFont(InstallerFont(kLabelFontPixels));
+    Label1->setFont(installerFont(kLabelFontPixels));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The busy text shows while its panel is disabled; it must read as
     // plainly as ever rather than in the greyed colour of disabled controls.
@@ -199,7 +199,7 @@ TfrmMain::TfrmMain(Services services, QWidget* parent)
 }
 
 void TfrmMain::btnRunClick() {
-    installer_.Run();
+    installer_.run();
 }
 
 void TfrmMain::btnCloseClick() {
@@ -207,7 +207,7 @@ void TfrmMain::btnCloseClick() {
 }
 
 void TfrmMain::timWaitTimer() {
-    installer_.TimerTick();
+    installer_.timerTick();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -227,7 +227,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
     // Before the window is first mapped, so that the window manager frames
     // it right from the start.
     if (!centred_) {
-        AskForNoBorderIcons(*this);
+        askForNoBorderIcons(*this);
     }
     if (!centred_ && screen() != nullptr) {
         centred_ = true;
@@ -237,11 +237,11 @@ void TfrmMain::showEvent(QShowEvent* event) {
     }
 }
 
-void TfrmMain::SetControlsEnabled(bool Value) {
-    btnRun->setEnabled(Value);
-    btnClose->setEnabled(Value);
-    Panel2->setEnabled(Value);
-    Label1->setVisible(!Value);
+void TfrmMain::SetControlsEnabled(bool value) {
+    btnRun->setEnabled(value);
+    btnClose->setEnabled(value);
+    Panel2->setEnabled(value);
+    Label1->setVisible(!value);
 }
 
 Choices TfrmMain::CurrentChoices() {

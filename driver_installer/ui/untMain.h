@@ -46,14 +46,14 @@ class TfrmMain : public QWidget, private InstallerView {
     QTimer* timWait;
 
     // True when a kit folder is missing (and the user has been told).
-    bool PrepareDriverFolder() { return installer_.PrepareDriverFolder(); }
+    bool PrepareDriverFolder() { return installer_.prepareDriverFolder(); }
     // Enables or disables the buttons and the choices; the busy text shows
     // exactly while they are disabled.
     void SetControlsEnabled(bool Value) override;
 
-    const std::string& DriverFolder() const { return installer_.DriverFolder(); }
-    double StartTime() const { return installer_.StartTime(); }
-    std::uint8_t DotCount() const { return installer_.DotCount(); }
+    const std::string& DriverFolder() const { return installer_.driverFolder(); }
+    double StartTime() const { return installer_.startTime(); }
+    std::uint8_t DotCount() const { return installer_.dotCount(); }
 
   public slots:
     void btnRunClick();

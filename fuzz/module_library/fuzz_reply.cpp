@@ -50,7 +50,7 @@ class InputTransport final : public Transport {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto decoded = protocol::decode_reply(std::span(data, size));
+    const auto decoded = protocol::decodeReply(std::span(data, size));
     if (decoded) {
         const auto again = protocol::encode(decoded->header, decoded->message);
         if (again.size() != size || !std::equal(again.begin(), again.end(), data)) {
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         InputTransport t(data, size);
         Client c(t, adapter, Timing{}, txid);
         protocol::ConfigBlock block{};
-        c.get_config({2, 0x4F, 0x52, 0, 0, 1}, block);
+        c.getConfig({2, 0x4F, 0x52, 0, 0, 1}, block);
     }
     return 0;
 }

@@ -15,7 +15,7 @@ namespace {
 
 sim::Simulator& simulator() {
     static std::ostringstream log;
-    static sim::Simulator s(sim::generate_modules(3, {10, 77, 0, 0}, 16), sim::Faults{}, nullptr,
+    static sim::Simulator s(sim::generateModules(3, {10, 77, 0, 0}, 16), sim::Faults{}, nullptr,
                             log);
     log.str({});
     return s;
@@ -25,7 +25,7 @@ sim::Simulator& simulator() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> in(data, size);
-    const auto decoded = protocol::decode_request(in);
+    const auto decoded = protocol::decodeRequest(in);
     if (decoded) {
         const auto again = protocol::encode(decoded->header, decoded->message);
         if (again.size() != size || !std::equal(again.begin(), again.end(), data)) {
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const sim::Peer from{{192, 168, 77, 1}, 40000, 1};
     for (const auto& out : simulator().handle(in, from)) {
         // Whatever the module sends back is a well-formed reply.
-        if (!protocol::decode_reply(out.bytes)) {
+        if (!protocol::decodeReply(out.bytes)) {
             std::abort();
         }
     }

@@ -90,7 +90,7 @@ class Reader {
 
 // Writes the header with a zero payload length; `finish` fills it in and
 // appends the CRC once the payload is written behind it.
-void start_frame(Writer& w, const Header& h, Opcode op) {
+void startFrame(Writer& w, const Header& h, Opcode op) {
     w.bytes(kMagic);
     w.u8(kVersion);
     w.u8(static_cast<std::uint8_t>(op));
@@ -100,7 +100,7 @@ void start_frame(Writer& w, const Header& h, Opcode op) {
     w.u16(0);
 }
 
-std::vector<std::uint8_t> finish_frame(Writer& w) {
+std::vector<std::uint8_t> finishFrame(Writer& w) {
     const std::size_t len = w.size() - kHeaderSize;
     w.patch16(kLengthOffset, static_cast<std::uint16_t>(len));
     w.u32(crc32(w.written()));
@@ -145,7 +145,7 @@ struct PayloadEncoder {
     void operator()(const ResetReply& m) { w.u8(m.status); }
 };
 
-bool is_request(Opcode op) {
+bool isRequest(Opcode op) {
     return (static_cast<unsigned>(op) & 0x80U) == 0;
 }
 
@@ -156,7 +156,7 @@ struct Frame {
 };
 
 // Checks everything that does not depend on the opcode's payload.
-Result<Frame> open_frame(std::span<const std::uint8_t> d, bool wantRequest) {
+DecodeResult<Frame> openFrame(std::span<const std::uint8_t> d, bool wantRequest) {
     if (d.size() < kHeaderSize + kCrcSize) {
         return DecodeError::TooShort;
     }
@@ -177,22 +177,22 @@ Result<Frame> open_frame(std::span<const std::uint8_t> d, bool wantRequest) {
     if (crc32(covered) != le::loadU32(d, kHeaderSize + len)) {
         return DecodeError::BadCrc;
     }
-    if (!is_known_opcode(d[kOpcodeOffset])) {
+    if (!isKnownOpcode(d[kOpcodeOffset])) {
         return DecodeError::UnknownOpcode;
     }
     Frame f;
     f.opcode = static_cast<Opcode>(d[kOpcodeOffset]);
-    if (is_request(f.opcode) != wantRequest) {
+    if (isRequest(f.opcode) != wantRequest) {
         return DecodeError::WrongDirection;
     }
-    f.header = peek_header(d)->header;
+    f.header = peekHeader(d)->header;
     f.payload = d.subspan(kHeaderSize, len);
     return f;
 }
 
 // The payload's size has been checked against expected_payload_size before
 // these run; the reads stay bounds-checked all the same.
-std::optional<Request> decode_request_payload(Opcode op, std::span<const std::uint8_t> p) {
+std::optional<Request> decodeRequestPayload(Opcode op, std::span<const std::uint8_t> p) {
     Reader r(p);
     switch (op) {
     case Opcode::SearchRequest: {
@@ -235,8 +235,8 @@ std::optional<Request> decode_request_payload(Opcode op, std::span<const std::ui
     }
 }
 
-std::optional<Reply> decode_reply_payload(const Header& h, Opcode op,
-                                          std::span<const std::uint8_t> p) {
+std::optional<Reply> decodeReplyPayload(const Header& h, Opcode op,
+                                        std::span<const std::uint8_t> p) {
     Reader r(p);
     switch (op) {
     case Opcode::SearchReply: {
@@ -281,12 +281,12 @@ std::optional<Reply> decode_reply_payload(const Header& h, Opcode op,
     }
 }
 
-bool payload_size_fits(Opcode op, std::span<const std::uint8_t> p) {
-    const auto want = expected_payload_size(op, p);
+bool payloadSizeFits(Opcode op, std::span<const std::uint8_t> p) {
+    const auto want = expectedPayloadSize(op, p);
     return want && *want == p.size();
 }
 
-const std::array<std::uint32_t, 256>& crc_table() {
+const std::array<std::uint32_t, 256>& crcTable() {
     static const auto table = [] {
         std::array<std::uint32_t, 256> t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
@@ -305,7 +305,7 @@ const std::array<std::uint32_t, 256>& crc_table() {
 // no sign or prefix) into `value` and returns how many digits it has: 0 when
 // there is none. A number too large for `value` still counts all its digits
 // and leaves `value` as it was, so a caller that allows few digits refuses it.
-std::size_t read_digits(std::string_view text, std::size_t at, unsigned& value, int base) {
+std::size_t readDigits(std::string_view text, std::size_t at, unsigned& value, int base) {
     const char* const first = text.data() + at;
     const auto [stop, ec] = std::from_chars(first, text.data() + text.size(), value, base);
     return ec == std::errc::invalid_argument ? 0 : static_cast<std::size_t>(stop - first);
@@ -337,7 +337,7 @@ const char* to_string(DecodeError e) {
     return "?";
 }
 
-Opcode opcode_of(const Request& m) {
+Opcode opcodeOf(const Request& m) {
     switch (m.index()) {
     case 0:
         return Opcode::SearchRequest;
@@ -350,7 +350,7 @@ Opcode opcode_of(const Request& m) {
     }
 }
 
-Opcode opcode_of(const Reply& m) {
+Opcode opcodeOf(const Reply& m) {
     switch (m.index()) {
     case 0:
         return Opcode::SearchReply;
@@ -363,11 +363,11 @@ Opcode opcode_of(const Reply& m) {
     }
 }
 
-Opcode reply_opcode_for(Opcode request) {
+Opcode replyOpcodeFor(Opcode request) {
     return static_cast<Opcode>(static_cast<std::uint8_t>(request) | 0x80U);
 }
 
-const char* opcode_name(Opcode op) {
+const char* opcodeName(Opcode op) {
     switch (op) {
     case Opcode::SearchRequest:
         return "search";
@@ -391,19 +391,19 @@ const char* opcode_name(Opcode op) {
 
 std::vector<std::uint8_t> encode(const Header& h, const Request& m) {
     PayloadEncoder e;
-    start_frame(e.w, h, opcode_of(m));
+    startFrame(e.w, h, opcodeOf(m));
     std::visit(e, m);
-    return finish_frame(e.w);
+    return finishFrame(e.w);
 }
 
 std::vector<std::uint8_t> encode(const Header& h, const Reply& m) {
     PayloadEncoder e;
-    start_frame(e.w, h, opcode_of(m));
+    startFrame(e.w, h, opcodeOf(m));
     std::visit(e, m);
-    return finish_frame(e.w);
+    return finishFrame(e.w);
 }
 
-std::optional<std::size_t> expected_payload_size(Opcode op, std::span<const std::uint8_t> payload) {
+std::optional<std::size_t> expectedPayloadSize(Opcode op, std::span<const std::uint8_t> payload) {
     switch (op) {
     case Opcode::SearchRequest: {
         if (payload.size() < kSearchRequestFixed) {
@@ -433,30 +433,30 @@ std::optional<std::size_t> expected_payload_size(Opcode op, std::span<const std:
     return std::nullopt;
 }
 
-Result<DecodedRequest> decode_request(std::span<const std::uint8_t> datagram) {
-    auto f = open_frame(datagram, true);
+DecodeResult<DecodedRequest> decodeRequest(std::span<const std::uint8_t> datagram) {
+    auto f = openFrame(datagram, true);
     if (!f) {
         return f.error();
     }
-    if (!payload_size_fits(f->opcode, f->payload)) {
+    if (!payloadSizeFits(f->opcode, f->payload)) {
         return DecodeError::BadPayload;
     }
-    auto m = decode_request_payload(f->opcode, f->payload);
+    auto m = decodeRequestPayload(f->opcode, f->payload);
     if (!m) {
         return DecodeError::BadPayload;
     }
     return DecodedRequest{f->header, std::move(*m)};
 }
 
-Result<DecodedReply> decode_reply(std::span<const std::uint8_t> datagram) {
-    auto f = open_frame(datagram, false);
+DecodeResult<DecodedReply> decodeReply(std::span<const std::uint8_t> datagram) {
+    auto f = openFrame(datagram, false);
     if (!f) {
         return f.error();
     }
-    if (!payload_size_fits(f->opcode, f->payload)) {
+    if (!payloadSizeFits(f->opcode, f->payload)) {
         return DecodeError::BadPayload;
     }
-    auto m = decode_reply_payload(f->header, f->opcode, f->payload);
+    auto m = decodeReplyPayload(f->header, f->opcode, f->payload);
     if (!m) {
         return DecodeError::BadPayload;
     }
@@ -464,7 +464,7 @@ Result<DecodedReply> decode_reply(std::span<const std::uint8_t> datagram) {
 }
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
-    const auto& t = crc_table();
+    const auto& t = crcTable();
     std::uint32_t c = 0xFFFFFFFFU;
     for (std::uint8_t b : bytes) {
         c = t[(c ^ b) & 0xFFU] ^ (c >> 8);
@@ -472,7 +472,7 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
     return c ^ 0xFFFFFFFFU;
 }
 
-std::optional<std::vector<std::uint8_t>> from_hex(std::string_view text) {
+std::optional<std::vector<std::uint8_t>> fromHex(std::string_view text) {
     std::vector<std::uint8_t> out;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -484,7 +484,7 @@ std::optional<std::vector<std::uint8_t>> from_hex(std::string_view text) {
         // Two digits together: a byte split by blanks, or a lone digit at the
         // end, is refused.
         unsigned value = 0;
-        if (read_digits(text.substr(0, std::min(text.size(), i + 2)), i, value, 16) != 2) {
+        if (readDigits(text.substr(0, std::min(text.size(), i + 2)), i, value, 16) != 2) {
             return std::nullopt;
         }
         out.push_back(static_cast<std::uint8_t>(value));
@@ -493,7 +493,7 @@ std::optional<std::vector<std::uint8_t>> from_hex(std::string_view text) {
     return out;
 }
 
-std::string to_hex(std::span<const std::uint8_t> bytes, bool spaced) {
+std::string toHex(std::span<const std::uint8_t> bytes, bool spaced) {
     static const char digits[] = "0123456789abcdef";
     std::string s;
     s.reserve(bytes.size() * 3);
@@ -507,13 +507,13 @@ std::string to_hex(std::span<const std::uint8_t> bytes, bool spaced) {
     return s;
 }
 
-std::optional<Ipv4> parse_ipv4(std::string_view text) {
+std::optional<Ipv4> parseIpv4(std::string_view text) {
     Ipv4 ip{};
     std::size_t group = 0;
     std::size_t i = 0;
     while (true) {
         unsigned value = 0;
-        const std::size_t digits = read_digits(text, i, value, 10);
+        const std::size_t digits = readDigits(text, i, value, 10);
         if (digits == 0 || digits > 3 || value > 255) {
             return std::nullopt;
         }
@@ -533,17 +533,17 @@ std::optional<Ipv4> parse_ipv4(std::string_view text) {
     return ip;
 }
 
-std::string format_ipv4(const Ipv4& ip) {
+std::string formatIpv4(const Ipv4& ip) {
     return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
            std::to_string(ip[3]);
 }
 
-std::optional<Mac> parse_mac(std::string_view text) {
+std::optional<Mac> parseMac(std::string_view text) {
     Mac mac{};
     if (text.size() == 12 && text.find_first_of("-:") == std::string_view::npos) {
         for (std::size_t i = 0; i < 6; ++i) {
             unsigned value = 0;
-            if (read_digits(text.substr(0, 2 * i + 2), 2 * i, value, 16) != 2) {
+            if (readDigits(text.substr(0, 2 * i + 2), 2 * i, value, 16) != 2) {
                 return std::nullopt;
             }
             mac[i] = static_cast<std::uint8_t>(value);
@@ -559,7 +559,7 @@ std::optional<Mac> parse_mac(std::string_view text) {
             ++i;
         }
         unsigned value = 0;
-        const std::size_t digits = read_digits(text, i, value, 16);
+        const std::size_t digits = readDigits(text, i, value, 16);
         if (digits == 0 || digits > 2) {
             return std::nullopt;
         }
@@ -572,7 +572,7 @@ std::optional<Mac> parse_mac(std::string_view text) {
     return mac;
 }
 
-std::string format_mac(const Mac& mac) {
+std::string formatMac(const Mac& mac) {
     static const char digits[] = "0123456789ABCDEF";
     std::string s;
     for (std::size_t i = 0; i < mac.size(); ++i) {
@@ -585,7 +585,7 @@ std::string format_mac(const Mac& mac) {
     return s;
 }
 
-bool is_known_opcode(std::uint8_t v) {
+bool isKnownOpcode(std::uint8_t v) {
     switch (v) {
     case 0x01:
     case 0x02:
@@ -601,7 +601,7 @@ bool is_known_opcode(std::uint8_t v) {
     }
 }
 
-std::optional<RawHeader> peek_header(std::span<const std::uint8_t> d) {
+std::optional<RawHeader> peekHeader(std::span<const std::uint8_t> d) {
     if (d.size() < kHeaderSize) {
         return std::nullopt;
     }

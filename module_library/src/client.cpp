@@ -10,9 +10,9 @@ namespace orbisk {
 
 using namespace protocol;
 
-ReplyCheck check_reply(const Header& sent, Opcode sentOpcode, const std::optional<Mac>& module,
-                       const DecodedReply& reply) {
-    if (opcode_of(reply.message) != reply_opcode_for(sentOpcode)) {
+ReplyCheck checkReply(const Header& sent, Opcode sentOpcode, const std::optional<Mac>& module,
+                      const DecodedReply& reply) {
+    if (opcodeOf(reply.message) != replyOpcodeFor(sentOpcode)) {
         return ReplyCheck::WrongOpcode;
     }
     if (reply.header.txid != sent.txid) {
@@ -56,21 +56,21 @@ namespace {
 // hold a call open.
 constexpr int kLateReads = 4096;
 
-Clock::duration left_until(Clock::time_point deadline, Clock::time_point now) {
+Clock::duration leftUntil(Clock::time_point deadline, Clock::time_point now) {
     return deadline > now ? deadline - now : Clock::duration::zero();
 }
 
 // The reply in `datagram` if it answers the request; otherwise nullopt, and
 // the trace says why it was dropped.
-std::optional<DecodedReply> answer_to(std::span<const std::uint8_t> datagram, const Header& sent,
-                                      Opcode sentOpcode, const std::optional<Mac>& module,
-                                      const Trace& trace) {
-    auto reply = decode_reply(datagram);
+std::optional<DecodedReply> answerTo(std::span<const std::uint8_t> datagram, const Header& sent,
+                                     Opcode sentOpcode, const std::optional<Mac>& module,
+                                     const Trace& trace) {
+    auto reply = decodeReply(datagram);
     if (!reply) {
         trace.dropped(datagram, to_string(reply.error()));
         return std::nullopt;
     }
-    const ReplyCheck check = check_reply(sent, sentOpcode, module, reply.value());
+    const ReplyCheck check = checkReply(sent, sentOpcode, module, reply.value());
     if (check != ReplyCheck::Match) {
         trace.dropped(datagram, to_string(check));
         return std::nullopt;
@@ -80,8 +80,8 @@ std::optional<DecodedReply> answer_to(std::span<const std::uint8_t> datagram, co
 
 // Sends one request and traces it; `detail` is only built while tracing.
 template <class Detail>
-void send_traced(Transport& transport, const Trace& trace, std::span<const std::uint8_t> datagram,
-                 Detail detail) {
+void sendTraced(Transport& transport, const Trace& trace, std::span<const std::uint8_t> datagram,
+                Detail detail) {
     const bool left = transport.broadcast(datagram);
     if (trace.on()) {
         trace.sent(datagram, detail() + (left ? "" : ": no copy left the socket"));
@@ -111,13 +111,13 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
             if (now >= wakeAt && (++late > kLateReads || now >= limit + timing_.searchInterval)) {
                 break;
             }
-            const auto got = transport_.receive(buffer, left_until(wakeAt, now));
+            const auto got = transport_.receive(buffer, leftUntil(wakeAt, now));
             if (!got) {
                 break;
             }
             const auto datagram = std::span<const std::uint8_t>(buffer).first(got->size);
             const auto reply =
-                answer_to(datagram, header, Opcode::SearchRequest, std::nullopt, trace_);
+                answerTo(datagram, header, Opcode::SearchRequest, std::nullopt, trace_);
             if (!reply) {
                 continue;
             }
@@ -156,7 +156,7 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
                 for (std::size_t i = 0; i < n; ++i) {
                     req.known.push_back(found[i].mac);
                 }
-                send_traced(transport_, trace_, encode(header, req), [&] {
+                sendTraced(transport_, trace_, encode(header, req), [&] {
                     return "round=" + std::to_string(req.attempt) +
                            " spread=" + std::to_string(req.spreadMs) +
                            "ms known=" + std::to_string(req.known.size());
@@ -188,9 +188,9 @@ Outcome Client::transact(const Mac& module, const Mac& sender,
     sends_ = 0;
     for (const auto timeout : timing_.attemptTimeouts) {
         const Request req = make(attempt);
-        const Opcode op = opcode_of(req);
-        send_traced(transport_, trace_, encode(header, req),
-                    [&] { return "attempt=" + std::to_string(attempt); });
+        const Opcode op = opcodeOf(req);
+        sendTraced(transport_, trace_, encode(header, req),
+                   [&] { return "attempt=" + std::to_string(attempt); });
         ++attempt;
         ++sends_;
         const auto deadline = transport_.now() + timeout;
@@ -200,14 +200,14 @@ Outcome Client::transact(const Mac& module, const Mac& sender,
             if (now >= deadline && ++late > kLateReads) {
                 break;
             }
-            const auto got = transport_.receive(buffer, left_until(deadline, now));
+            const auto got = transport_.receive(buffer, leftUntil(deadline, now));
             if (!got) {
                 break;
             }
             // An answer to an earlier attempt carries the same transaction id
             // and is as good as one to this attempt.
             const auto datagram = std::span<const std::uint8_t>(buffer).first(got->size);
-            const auto reply = answer_to(datagram, header, op, module, trace_);
+            const auto reply = answerTo(datagram, header, op, module, trace_);
             if (!reply) {
                 continue;
             }
@@ -231,7 +231,7 @@ Outcome Client::judge(std::uint8_t status) {
     return Outcome::Refused;
 }
 
-Outcome Client::get_config(const Mac& module, ConfigBlock& out) {
+Outcome Client::getConfig(const Mac& module, ConfigBlock& out) {
     return transact(
         module, sender_, [](std::uint8_t a) -> Request { return GetConfigRequest{a}; },
         [&](const Reply& r) {
@@ -244,7 +244,7 @@ Outcome Client::get_config(const Mac& module, ConfigBlock& out) {
         });
 }
 
-Outcome Client::set_config(const Mac& module, const Mac& adapterMac, const ConfigBlock& config) {
+Outcome Client::setConfig(const Mac& module, const Mac& adapterMac, const ConfigBlock& config) {
     return transact(
         module, adapterMac,
         [&](std::uint8_t a) -> Request {
@@ -259,7 +259,7 @@ Outcome Client::reset(const Mac& module) {
         [this](const Reply& r) { return judge(std::get<ResetReply>(r).status); });
 }
 
-std::uint32_t random_txid() {
+std::uint32_t randomTxid() {
     static std::mutex lock;
     static std::mt19937 engine{std::random_device{}()};
     std::lock_guard<std::mutex> guard(lock);

@@ -42,28 +42,28 @@ enum class ReplyCheck { Match, WrongOpcode, WrongTxid, WrongModule, WrongTarget 
 const char* to_string(ReplyCheck c);
 
 // `module` is the module asked; nullopt accepts any module (search).
-ReplyCheck check_reply(const protocol::Header& sent, protocol::Opcode sentOpcode,
-                       const std::optional<protocol::Mac>& module,
-                       const protocol::DecodedReply& reply);
+ReplyCheck checkReply(const protocol::Header& sent, protocol::Opcode sentOpcode,
+                      const std::optional<protocol::Mac>& module,
+                      const protocol::DecodedReply& reply);
 
 class Client {
   public:
     // Every datagram sent, used or dropped gets a line in `trace` (which must
     // outlive the client), and so does the end of a search.
     Client(Transport& transport, const protocol::Mac& sender, Timing timing,
-           std::function<std::uint32_t()> nextTxid, const Trace& trace = no_trace());
+           std::function<std::uint32_t()> nextTxid, const Trace& trace = noTrace());
 
     // Distinct modules in the order their first answer arrived, at most
     // `capacity` of them.
     std::vector<protocol::SearchReply> search(std::size_t capacity);
 
-    Outcome get_config(const protocol::Mac& module, protocol::ConfigBlock& out);
-    Outcome set_config(const protocol::Mac& module, const protocol::Mac& adapterMac,
-                       const protocol::ConfigBlock& config);
+    Outcome getConfig(const protocol::Mac& module, protocol::ConfigBlock& out);
+    Outcome setConfig(const protocol::Mac& module, const protocol::Mac& adapterMac,
+                      const protocol::ConfigBlock& config);
     Outcome reset(const protocol::Mac& module);
 
     // The status byte of the last refusal (Outcome::Refused).
-    std::uint8_t refusal_status() const { return refusalStatus_; }
+    std::uint8_t refusalStatus() const { return refusalStatus_; }
     // Sends of the last search or request, retries and re-sends included.
     int sends() const { return sends_; }
 
@@ -87,6 +87,6 @@ class Client {
 
 // A transaction id source seeded from the system's random source, so that
 // two processes (or two calls) do not pick the same ids.
-std::uint32_t random_txid();
+std::uint32_t randomTxid();
 
 } // namespace orbisk

@@ -23,7 +23,7 @@ static_assert(ORBISK_MAC_SIZE == kMacSize);
 static_assert(ORBISK_ENTRY_SIZE == 4 + kMacSize + kNameSize + 1);
 
 struct Session {
-    AdapterInfo adapter;
+    LocalAdapter adapter;
     std::unique_ptr<Transport> transport;
 };
 
@@ -41,7 +41,7 @@ class SessionCache {
         kept_.reset();
         return s;
     }
-    void give_back(Session s) {
+    void giveBack(Session s) {
         std::lock_guard<std::mutex> guard(lock_);
         kept_ = std::move(s);
     }
@@ -60,7 +60,7 @@ SessionCache& cache() {
 
 // The adapter address as the caller gave it, for the trace: printable ASCII
 // as it is, anything else as \xNN, trailing padding left out.
-std::string quoted_adapter(const unsigned char* adapterIp) {
+std::string quotedAdapter(const unsigned char* adapterIp) {
     std::size_t n = 16;
     while (n > 0 && (adapterIp[n - 1] == ' ' || adapterIp[n - 1] == 0)) {
         --n;
@@ -81,61 +81,61 @@ std::string quoted_adapter(const unsigned char* adapterIp) {
 
 // nullopt when the adapter address is not an IPv4 address of this computer
 // (then nothing is sent at all) or no socket can be opened; `why` says which.
-std::optional<Session> open_session(const unsigned char* adapterIp, const Trace& trace,
-                                    std::string& why) {
+std::optional<Session> openSession(const unsigned char* adapterIp, const Trace& trace,
+                                   std::string& why) {
     if (adapterIp == nullptr) {
         why = "no adapter address (null pointer)";
         return std::nullopt;
     }
-    const auto ip = parse_adapter_address(adapterIp);
+    const auto ip = parseAdapterAddress(adapterIp);
     if (!ip) {
-        why = "the adapter address " + quoted_adapter(adapterIp) + " is not an IPv4 address";
+        why = "the adapter address " + quotedAdapter(adapterIp) + " is not an IPv4 address";
         return std::nullopt;
     }
     if (auto kept = cache().take(*ip)) {
-        if (kept->transport->adapter_unchanged()) {
-            kept->transport->use_trace(trace);
+        if (kept->transport->adapterUnchanged()) {
+            kept->transport->useTrace(trace);
             kept->transport->drain();
-            trace.line("adapter %s: socket kept from the last call", format_ipv4(*ip).c_str());
+            trace.line("adapter %s: socket kept from the last call", formatIpv4(*ip).c_str());
             return kept;
         }
     }
-    auto adapter = find_adapter(*ip);
+    auto adapter = findAdapter(*ip);
     if (!adapter) {
-        why = "no adapter with the address " + format_ipv4(*ip) + " on this computer";
+        why = "no adapter with the address " + formatIpv4(*ip) + " on this computer";
         return std::nullopt;
     }
     if (trace.on()) {
-        trace.line("adapter %s mask %s mac=%s interface %u%s", format_ipv4(adapter->ip).c_str(),
-                   format_ipv4(adapter->mask).c_str(), format_mac(adapter->mac).c_str(),
+        trace.line("adapter %s mask %s mac=%s interface %u%s", formatIpv4(adapter->ip).c_str(),
+                   formatIpv4(adapter->mask).c_str(), formatMac(adapter->mac).c_str(),
                    adapter->ifindex, adapter->loopback ? " (loopback)" : "");
     }
-    auto transport = open_transport(*adapter, kModulePort, trace);
+    auto transport = openTransport(*adapter, kModulePort, trace);
     if (!transport) {
-        why = "cannot open a socket on the adapter " + format_ipv4(*ip);
+        why = "cannot open a socket on the adapter " + formatIpv4(*ip);
         return std::nullopt;
     }
-    transport->use_trace(trace);
+    transport->useTrace(trace);
     return Session{*adapter, std::move(transport)};
 }
 
 // Ends a call: the socket is kept for the next one, without this call's
 // trace.
-void close_session(std::optional<Session>& s) {
+void closeSession(std::optional<Session>& s) {
     if (s) {
-        s->transport->stop_trace();
-        cache().give_back(std::move(*s));
+        s->transport->stopTrace();
+        cache().giveBack(std::move(*s));
         s.reset();
     }
 }
 
-Mac read_mac(const unsigned char* p) {
+Mac readMac(const unsigned char* p) {
     Mac m{};
     std::memcpy(m.data(), p, m.size());
     return m;
 }
 
-void write_entry(unsigned char* entry, const SearchReply& r) {
+void writeEntry(unsigned char* entry, const SearchReply& r) {
     std::memcpy(entry, r.ip.data(), 4);
     std::memcpy(entry + 4, r.mac.data(), kMacSize);
     // The name ends at its first zero byte; whatever a module left behind it
@@ -148,20 +148,20 @@ void write_entry(unsigned char* entry, const SearchReply& r) {
 }
 
 // The last line of every call: its result and why.
-void trace_outcome(const Trace& trace, const char* routine, short result, const std::string& why) {
+void traceOutcome(const Trace& trace, const char* routine, short result, const std::string& why) {
     if (trace.on()) {
         trace.line("%s -> %d: %s", routine, result, why.c_str());
     }
 }
 
 // Why a read, write or reset failed, or what it did.
-std::string outcome_text(Outcome o, const Client& client, Clock::time_point started,
-                         const char* success) {
+std::string outcomeText(Outcome o, const Client& client, Clock::time_point started,
+                        const char* success) {
     switch (o) {
     case Outcome::Ok:
         return success;
     case Outcome::Refused:
-        return "refused by the module (status " + std::to_string(client.refusal_status()) + ")";
+        return "refused by the module (status " + std::to_string(client.refusalStatus()) + ")";
     case Outcome::NoAnswer:
         break;
     }
@@ -177,16 +177,16 @@ std::string outcome_text(Outcome o, const Client& client, Clock::time_point star
 template <class Body> short guarded(const char* routine, Body body) noexcept {
     Trace trace;
     try {
-        trace = Trace::from_environment();
+        trace = Trace::fromEnvironment();
         return body(trace);
     } catch (const std::exception& e) {
         try {
-            trace_outcome(trace, routine, 0, std::string("internal error: ") + e.what());
+            traceOutcome(trace, routine, 0, std::string("internal error: ") + e.what());
         } catch (...) {
         }
     } catch (...) {
         try {
-            trace_outcome(trace, routine, 0, "internal error (unknown exception)");
+            traceOutcome(trace, routine, 0, "internal error (unknown exception)");
         } catch (...) {
         }
     }
@@ -204,24 +204,24 @@ extern "C" {
 ORBISK_API short ORBISK_CALL Orbisk_SEARCH(const unsigned char* adapterIp, unsigned char* table) {
     return guarded("Orbisk_SEARCH", [&](const Trace& trace) -> short {
         if (table == nullptr) {
-            trace_outcome(trace, "Orbisk_SEARCH", 0, "no table (null pointer)");
+            traceOutcome(trace, "Orbisk_SEARCH", 0, "no table (null pointer)");
             return 0;
         }
         std::string why;
-        auto session = open_session(adapterIp, trace, why);
+        auto session = openSession(adapterIp, trace, why);
         if (!session) {
-            trace_outcome(trace, "Orbisk_SEARCH", 0, why);
+            traceOutcome(trace, "Orbisk_SEARCH", 0, why);
             return 0;
         }
-        Client client(*session->transport, session->adapter.mac, Timing{}, random_txid, trace);
+        Client client(*session->transport, session->adapter.mac, Timing{}, randomTxid, trace);
         const auto found = client.search(ORBISK_TABLE_ENTRIES);
-        close_session(session);
+        closeSession(session);
         const std::size_t count = std::min<std::size_t>(found.size(), ORBISK_TABLE_ENTRIES);
         for (std::size_t i = 0; i < count; ++i) {
-            write_entry(table + i * ORBISK_ENTRY_SIZE, found[i]);
+            writeEntry(table + i * ORBISK_ENTRY_SIZE, found[i]);
         }
-        trace_outcome(trace, "Orbisk_SEARCH", static_cast<short>(count),
-                      count == 0 ? "no module answered" : std::to_string(count) + " modules found");
+        traceOutcome(trace, "Orbisk_SEARCH", static_cast<short>(count),
+                     count == 0 ? "no module answered" : std::to_string(count) + " modules found");
         return static_cast<short>(count);
     });
 }
@@ -230,28 +230,28 @@ ORBISK_API short ORBISK_CALL Orbisk_GETCFG(const unsigned char* adapterIp,
                                            const unsigned char* moduleMac, unsigned char* cfg) {
     return guarded("Orbisk_GETCFG", [&](const Trace& trace) -> short {
         if (moduleMac == nullptr || cfg == nullptr) {
-            trace_outcome(trace, "Orbisk_GETCFG", 0,
-                          moduleMac == nullptr ? "no module address (null pointer)"
-                                               : "no block (null pointer)");
+            traceOutcome(trace, "Orbisk_GETCFG", 0,
+                         moduleMac == nullptr ? "no module address (null pointer)"
+                                              : "no block (null pointer)");
             return 0;
         }
         std::string why;
-        auto session = open_session(adapterIp, trace, why);
+        auto session = openSession(adapterIp, trace, why);
         if (!session) {
-            trace_outcome(trace, "Orbisk_GETCFG", 0, why);
+            traceOutcome(trace, "Orbisk_GETCFG", 0, why);
             return 0;
         }
         const auto started = Clock::now();
-        Client client(*session->transport, session->adapter.mac, Timing{}, random_txid, trace);
+        Client client(*session->transport, session->adapter.mac, Timing{}, randomTxid, trace);
         ConfigBlock block{};
-        const Outcome o = client.get_config(read_mac(moduleMac), block);
-        close_session(session);
+        const Outcome o = client.getConfig(readMac(moduleMac), block);
+        closeSession(session);
         if (o == Outcome::Ok) {
             std::memcpy(cfg, block.data(), block.size());
         }
-        trace_outcome(trace, "Orbisk_GETCFG", result(o),
-                      format_mac(read_mac(moduleMac)) + ": " +
-                          outcome_text(o, client, started, "block read"));
+        traceOutcome(trace, "Orbisk_GETCFG", result(o),
+                     formatMac(readMac(moduleMac)) + ": " +
+                         outcomeText(o, client, started, "block read"));
         return result(o);
     });
 }
@@ -262,27 +262,27 @@ ORBISK_API short ORBISK_CALL Orbisk_SETCFG(const unsigned char* adapterIp,
                                            const unsigned char* cfg) {
     return guarded("Orbisk_SETCFG", [&](const Trace& trace) -> short {
         if (adapterMac == nullptr || moduleMac == nullptr || cfg == nullptr) {
-            trace_outcome(trace, "Orbisk_SETCFG", 0,
-                          adapterMac == nullptr  ? "no adapter hardware address (null pointer)"
-                          : moduleMac == nullptr ? "no module address (null pointer)"
-                                                 : "no block (null pointer)");
+            traceOutcome(trace, "Orbisk_SETCFG", 0,
+                         adapterMac == nullptr  ? "no adapter hardware address (null pointer)"
+                         : moduleMac == nullptr ? "no module address (null pointer)"
+                                                : "no block (null pointer)");
             return 0;
         }
         std::string why;
-        auto session = open_session(adapterIp, trace, why);
+        auto session = openSession(adapterIp, trace, why);
         if (!session) {
-            trace_outcome(trace, "Orbisk_SETCFG", 0, why);
+            traceOutcome(trace, "Orbisk_SETCFG", 0, why);
             return 0;
         }
         ConfigBlock block{};
         std::memcpy(block.data(), cfg, block.size());
         const auto started = Clock::now();
-        Client client(*session->transport, session->adapter.mac, Timing{}, random_txid, trace);
-        const Outcome o = client.set_config(read_mac(moduleMac), read_mac(adapterMac), block);
-        close_session(session);
-        trace_outcome(trace, "Orbisk_SETCFG", result(o),
-                      format_mac(read_mac(moduleMac)) + ": " +
-                          outcome_text(o, client, started, "block written"));
+        Client client(*session->transport, session->adapter.mac, Timing{}, randomTxid, trace);
+        const Outcome o = client.setConfig(readMac(moduleMac), readMac(adapterMac), block);
+        closeSession(session);
+        traceOutcome(trace, "Orbisk_SETCFG", result(o),
+                     formatMac(readMac(moduleMac)) + ": " +
+                         outcomeText(o, client, started, "block written"));
         return result(o);
     });
 }
@@ -291,22 +291,22 @@ ORBISK_API short ORBISK_CALL Orbisk_RESET(const unsigned char* adapterIp,
                                           const unsigned char* moduleMac) {
     return guarded("Orbisk_RESET", [&](const Trace& trace) -> short {
         if (moduleMac == nullptr) {
-            trace_outcome(trace, "Orbisk_RESET", 0, "no module address (null pointer)");
+            traceOutcome(trace, "Orbisk_RESET", 0, "no module address (null pointer)");
             return 0;
         }
         std::string why;
-        auto session = open_session(adapterIp, trace, why);
+        auto session = openSession(adapterIp, trace, why);
         if (!session) {
-            trace_outcome(trace, "Orbisk_RESET", 0, why);
+            traceOutcome(trace, "Orbisk_RESET", 0, why);
             return 0;
         }
         const auto started = Clock::now();
-        Client client(*session->transport, session->adapter.mac, Timing{}, random_txid, trace);
-        const Outcome o = client.reset(read_mac(moduleMac));
-        close_session(session);
-        trace_outcome(trace, "Orbisk_RESET", result(o),
-                      format_mac(read_mac(moduleMac)) + ": " +
-                          outcome_text(o, client, started, "factory block restored"));
+        Client client(*session->transport, session->adapter.mac, Timing{}, randomTxid, trace);
+        const Outcome o = client.reset(readMac(moduleMac));
+        closeSession(session);
+        traceOutcome(trace, "Orbisk_RESET", result(o),
+                     formatMac(readMac(moduleMac)) + ": " +
+                         outcomeText(o, client, started, "factory block restored"));
         return result(o);
     });
 }

@@ -5,9 +5,9 @@
 namespace orbisk {
 
 bool SocketTransport::broadcast(std::span<const std::uint8_t> datagram) {
-    bool any = send_to({255, 255, 255, 255}, datagram);
+    bool any = sendTo({255, 255, 255, 255}, datagram);
     if (directed_) {
-        any = send_to(*directed_, datagram) || any;
+        any = sendTo(*directed_, datagram) || any;
     }
     return any;
 }
@@ -18,7 +18,7 @@ std::optional<Received> SocketTransport::receive(std::span<std::uint8_t> buffer,
     const auto deadline = Clock::now() + timeout;
     while (true) {
         const auto left = std::max(deadline - Clock::now(), Clock::duration::zero());
-        const Wait w = wait_readable(left);
+        const Wait w = waitReadable(left);
         if (w == Wait::Interrupted) {
             continue;
         }
@@ -31,32 +31,32 @@ std::optional<Received> SocketTransport::receive(std::span<std::uint8_t> buffer,
     }
 }
 
-void SocketTransport::trace_send_error(const protocol::Ipv4& dst,
-                                       std::span<const std::uint8_t> datagram, int error) const {
+void SocketTransport::traceSendError(const protocol::Ipv4& dst,
+                                     std::span<const std::uint8_t> datagram, int error) const {
     if (trace().on()) {
-        trace().line("send-error %s to %s: %s", describe_datagram(datagram).c_str(),
-                     protocol::format_ipv4(dst).c_str(), system_error_text(error).c_str());
+        trace().line("send-error %s to %s: %s", describeDatagram(datagram).c_str(),
+                     protocol::formatIpv4(dst).c_str(), systemErrorText(error).c_str());
     }
 }
 
-void SocketTransport::trace_oversized(std::size_t size) const {
+void SocketTransport::traceOversized(std::size_t size) const {
     trace().line("drop size=%lu: longer than any datagram of ours",
                  static_cast<unsigned long>(size));
 }
 
-void SocketTransport::trace_receive_error(int error) const {
+void SocketTransport::traceReceiveError(int error) const {
     if (trace().on()) {
-        trace().line("receive-error: %s", system_error_text(error).c_str());
+        trace().line("receive-error: %s", systemErrorText(error).c_str());
     }
 }
 
-void trace_receive_buffer(const Trace& trace, int asked, int granted, int forceError) {
+void traceReceiveBuffer(const Trace& trace, int asked, int granted, int forceError) {
     if (!trace.on()) {
         return;
     }
     const std::string force = forceError == 0
                                   ? std::string()
-                                  : ", SO_RCVBUFFORCE refused: " + system_error_text(forceError);
+                                  : ", SO_RCVBUFFORCE refused: " + systemErrorText(forceError);
     trace.line("socket: receive buffer asked %d bytes, granted %d%s", asked, granted,
                force.c_str());
 }

@@ -15,7 +15,7 @@ inline constexpr int kReceiveBuffer = 1 << 20;
 
 // Reports what a receive buffer request got; `forceError` is the errno of a
 // refused SO_RCVBUFFORCE (0 where it was accepted or not tried).
-void trace_receive_buffer(const Trace& trace, int asked, int granted, int forceError);
+void traceReceiveBuffer(const Trace& trace, int asked, int granted, int forceError);
 
 class SocketTransport : public Transport {
   public:
@@ -23,24 +23,24 @@ class SocketTransport : public Transport {
     std::optional<Received> receive(std::span<std::uint8_t> buffer, Clock::duration timeout) final;
 
   protected:
-    SocketTransport(const AdapterInfo& adapter, std::uint16_t port)
-        : port_(port), directed_(directed_broadcast(adapter)) {}
+    SocketTransport(const LocalAdapter& adapter, std::uint16_t port)
+        : port_(port), directed_(directedBroadcast(adapter)) {}
 
     enum class Wait { Ready, TimedOut, Interrupted };
     // Waits at most `left` for a datagram to arrive.
-    virtual Wait wait_readable(Clock::duration left) = 0;
+    virtual Wait waitReadable(Clock::duration left) = 0;
     // Takes one datagram into `buffer`: its size, or nullopt where it was
     // dropped (longer than the buffer, or an error that is not a reply).
     virtual std::optional<std::size_t> take(std::span<std::uint8_t> buffer) = 0;
     // Sends one copy to `dst` on the modules' port; false if it did not leave
     // (and the trace says why).
-    virtual bool send_to(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) = 0;
+    virtual bool sendTo(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) = 0;
     // Trace lines for a copy that did not leave, a datagram dropped whole for
     // its size, and a receive error.
-    void trace_send_error(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram,
-                          int error) const;
-    void trace_oversized(std::size_t size) const;
-    void trace_receive_error(int error) const;
+    void traceSendError(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram,
+                        int error) const;
+    void traceOversized(std::size_t size) const;
+    void traceReceiveError(int error) const;
 
     const std::uint16_t port_;
 

@@ -19,7 +19,7 @@ namespace {
 
 using namespace protocol;
 
-std::string environment_value(const char* name) {
+std::string environmentValue(const char* name) {
 #ifdef _WIN32
     // The process's own environment block: the C runtime's copy may have
     // been taken before the program set the variable.
@@ -33,13 +33,13 @@ std::string environment_value(const char* name) {
 }
 
 // Lines of calls running at the same time are written whole, one at a time.
-std::mutex& write_lock() {
+std::mutex& writeLock() {
     static std::mutex lock;
     return lock;
 }
 
-void write_line(std::FILE* f, std::string_view text) {
-    std::lock_guard<std::mutex> guard(write_lock());
+void writeLine(std::FILE* f, std::string_view text) {
+    std::lock_guard<std::mutex> guard(writeLock());
     std::fwrite(text.data(), 1, text.size(), f);
     std::fputc('\n', f);
     std::fflush(f);
@@ -47,7 +47,7 @@ void write_line(std::FILE* f, std::string_view text) {
 
 } // namespace
 
-const Trace& no_trace() {
+const Trace& noTrace() {
     // An object, not a pointer to a heap copy: a program that unloads the
     // library must not be left holding memory it can no longer reach.
     static const Trace off;
@@ -57,15 +57,15 @@ const Trace& no_trace() {
 Trace::Trace(Sink sink, unsigned call)
     : sink_(std::move(sink)), call_(call), start_(std::chrono::steady_clock::now()) {}
 
-Trace Trace::from_environment() {
-    const std::string where = environment_value(kTraceVariable);
+Trace Trace::fromEnvironment() {
+    const std::string where = environmentValue(kTraceVariable);
     if (where.empty()) {
         return Trace();
     }
     static std::atomic<unsigned> calls{0};
     const unsigned call = ++calls;
     if (where == "stderr") {
-        return Trace([](std::string_view text) { write_line(stderr, text); }, call);
+        return Trace([](std::string_view text) { writeLine(stderr, text); }, call);
     }
     // Appended to, so that the lines of several calls and processes add up;
     // opened for each call, so that nothing stays open between calls.
@@ -78,12 +78,12 @@ Trace Trace::from_environment() {
     if (raw == nullptr) {
         const int error = errno;
         std::string text =
-            "orbisk: cannot open the trace file " + where + ": " + system_error_text(error);
-        write_line(stderr, text);
+            "orbisk: cannot open the trace file " + where + ": " + systemErrorText(error);
+        writeLine(stderr, text);
         return Trace();
     }
     std::shared_ptr<std::FILE> file(raw, [](std::FILE* f) { std::fclose(f); });
-    return Trace([file](std::string_view text) { write_line(file.get(), text); }, call);
+    return Trace([file](std::string_view text) { writeLine(file.get(), text); }, call);
 }
 
 void Trace::line(const char* format, ...) const {
@@ -109,31 +109,31 @@ void Trace::line(const char* format, ...) const {
     sink_(text);
 }
 
-void Trace::datagram_line(const char* direction, std::span<const std::uint8_t> datagram,
-                          const char* separator, std::string_view tail) const {
+void Trace::datagramLine(const char* direction, std::span<const std::uint8_t> datagram,
+                         const char* separator, std::string_view tail) const {
     if (!on()) {
         return;
     }
-    const std::string what = describe_datagram(datagram);
+    const std::string what = describeDatagram(datagram);
     line("%s %s%s%.*s", direction, what.c_str(), tail.empty() ? "" : separator,
          static_cast<int>(tail.size()), tail.data());
 }
 
 void Trace::sent(std::span<const std::uint8_t> datagram, std::string_view detail) const {
-    datagram_line("send", datagram, " ", detail);
+    datagramLine("send", datagram, " ", detail);
 }
 
 void Trace::received(std::span<const std::uint8_t> datagram, std::string_view verdict) const {
-    datagram_line("recv", datagram, ": ", verdict);
+    datagramLine("recv", datagram, ": ", verdict);
 }
 
 void Trace::dropped(std::span<const std::uint8_t> datagram, std::string_view reason) const {
-    datagram_line("drop", datagram, ": ", reason);
+    datagramLine("drop", datagram, ": ", reason);
 }
 
-std::string describe_datagram(std::span<const std::uint8_t> d) {
+std::string describeDatagram(std::span<const std::uint8_t> d) {
     char text[128];
-    const auto raw = peek_header(d);
+    const auto raw = peekHeader(d);
     if (!raw) {
         std::snprintf(text, sizeof text, "size=%lu", static_cast<unsigned long>(d.size()));
         return text;
@@ -143,18 +143,18 @@ std::string describe_datagram(std::span<const std::uint8_t> d) {
     const bool request = (op & 0x80U) == 0;
     const Mac& module = request ? raw->header.target : raw->header.sender;
     char opcode[24];
-    if (is_known_opcode(op)) {
-        std::snprintf(opcode, sizeof opcode, "%s", opcode_name(static_cast<Opcode>(op)));
+    if (isKnownOpcode(op)) {
+        std::snprintf(opcode, sizeof opcode, "%s", opcodeName(static_cast<Opcode>(op)));
     } else {
         std::snprintf(opcode, sizeof opcode, "opcode=0x%02x", op);
     }
     std::snprintf(text, sizeof text, "%s txid=%08lx module=%s size=%lu", opcode,
-                  static_cast<unsigned long>(raw->header.txid), format_mac(module).c_str(),
+                  static_cast<unsigned long>(raw->header.txid), formatMac(module).c_str(),
                   static_cast<unsigned long>(d.size()));
     return text;
 }
 
-std::string system_error_text(int code) {
+std::string systemErrorText(int code) {
 #ifdef _WIN32
     char* text = nullptr;
     const DWORD n = FormatMessageA(

@@ -37,7 +37,7 @@ class Trace {
     Trace(Sink sink, unsigned call);
 
     // The trace of one call of an exported routine, as ORBISK_TRACE asks.
-    static Trace from_environment();
+    static Trace fromEnvironment();
 
     bool on() const { return static_cast<bool>(sink_); }
 
@@ -55,8 +55,8 @@ class Trace {
     void dropped(std::span<const std::uint8_t> datagram, std::string_view reason) const;
 
   private:
-    void datagram_line(const char* direction, std::span<const std::uint8_t> datagram,
-                       const char* separator, std::string_view tail) const;
+    void datagramLine(const char* direction, std::span<const std::uint8_t> datagram,
+                      const char* separator, std::string_view tail) const;
 
     Sink sink_;
     unsigned call_ = 0;
@@ -64,16 +64,16 @@ class Trace {
 };
 
 // A trace that is off, for whoever has none of their own.
-const Trace& no_trace();
+const Trace& noTrace();
 
 // What identifies a datagram in a trace line, read straight from its bytes
 // (it may have failed its checks): "get-config-reply txid=0badcafe
 // module=02-4F-52-00-00-01 size=315". The module is the target of a request
 // and the sender of a reply; a datagram too short for a header shows its
 // size alone.
-std::string describe_datagram(std::span<const std::uint8_t> datagram);
+std::string describeDatagram(std::span<const std::uint8_t> datagram);
 
 // Text of a system error code (errno, or a Winsock error on Windows).
-std::string system_error_text(int code);
+std::string systemErrorText(int code);
 
 } // namespace orbisk

@@ -4,7 +4,7 @@
 
 namespace orbisk {
 
-std::optional<protocol::Ipv4> parse_adapter_address(const unsigned char* text16) {
+std::optional<protocol::Ipv4> parseAdapterAddress(const unsigned char* text16) {
     if (text16 == nullptr) {
         return std::nullopt;
     }
@@ -23,10 +23,10 @@ std::optional<protocol::Ipv4> parse_adapter_address(const unsigned char* text16)
         return std::nullopt;
     }
     const std::string_view text(reinterpret_cast<const char*>(text16), end);
-    return protocol::parse_ipv4(text);
+    return protocol::parseIpv4(text);
 }
 
-std::optional<protocol::Ipv4> directed_broadcast(const AdapterInfo& a) {
+std::optional<protocol::Ipv4> directedBroadcast(const LocalAdapter& a) {
     if (a.ip[0] == 127) {
         return protocol::Ipv4{127, 255, 255, 255};
     }

@@ -39,23 +39,23 @@ class Transport {
     virtual void drain() {}
     // True while the adapter still has the address and mask this transport
     // was opened for, checked cheaply; false where that cannot be told.
-    virtual bool adapter_unchanged() const { return false; }
+    virtual bool adapterUnchanged() const { return false; }
 
     // Where the transport reports what it drops and what fails (a datagram
     // too long, a socket error). A kept socket serves several calls, each
     // with a trace of its own: set at the start of a call, reset at its end.
-    void use_trace(const Trace& trace) { trace_ = &trace; }
-    void stop_trace() { trace_ = &no_trace(); }
+    void useTrace(const Trace& trace) { trace_ = &trace; }
+    void stopTrace() { trace_ = &noTrace(); }
 
   protected:
     const Trace& trace() const { return *trace_; }
 
   private:
-    const Trace* trace_ = &no_trace();
+    const Trace* trace_ = &noTrace();
 };
 
 // What the operating system says about an IPv4 address of this computer.
-struct AdapterInfo {
+struct LocalAdapter {
     protocol::Ipv4 ip{};
     protocol::Ipv4 mask{};
     protocol::Mac mac{}; // zeros where the adapter has none (loopback)
@@ -66,20 +66,20 @@ struct AdapterInfo {
 // The 16-byte adapter address handed to every export: the IPv4 text padded
 // with blanks (a terminating zero and zero padding are tolerated too).
 // nullopt for 16 zero bytes, a null pointer, or anything not an IPv4 text.
-std::optional<protocol::Ipv4> parse_adapter_address(const unsigned char* text16);
+std::optional<protocol::Ipv4> parseAdapterAddress(const unsigned char* text16);
 
 // The adapter that owns `ip` on this computer, or nullopt if none does.
-std::optional<AdapterInfo> find_adapter(const protocol::Ipv4& ip);
+std::optional<LocalAdapter> findAdapter(const protocol::Ipv4& ip);
 
 // The directed broadcast address for an adapter: 127.255.255.255 for a
 // loopback address, otherwise ip | ~mask; nullopt where there is none
 // (host routes, or a mask that makes it the limited broadcast).
-std::optional<protocol::Ipv4> directed_broadcast(const AdapterInfo& a);
+std::optional<protocol::Ipv4> directedBroadcast(const LocalAdapter& a);
 
 // A socket for the adapter, sending to `port` on the modules' side; nullptr
 // where none can be opened (`trace` says why, and what receive buffer the
 // system granted).
-std::unique_ptr<Transport> open_transport(const AdapterInfo& adapter, std::uint16_t port,
-                                          const Trace& trace = no_trace());
+std::unique_ptr<Transport> openTransport(const LocalAdapter& adapter, std::uint16_t port,
+                                         const Trace& trace = noTrace());
 
 } // namespace orbisk

@@ -22,7 +22,7 @@
 namespace orbisk {
 namespace {
 
-protocol::Ipv4 to_ipv4(const sockaddr* sa) {
+protocol::Ipv4 toIpv4(const sockaddr* sa) {
     const auto* in = reinterpret_cast<const sockaddr_in*>(sa);
     protocol::Ipv4 ip{};
     std::memcpy(ip.data(), &in->sin_addr.s_addr, 4);
@@ -31,7 +31,7 @@ protocol::Ipv4 to_ipv4(const sockaddr* sa) {
 
 class PosixTransport final : public SocketTransport {
   public:
-    PosixTransport(int fd, const AdapterInfo& a, std::uint16_t port)
+    PosixTransport(int fd, const LocalAdapter& a, std::uint16_t port)
         : SocketTransport(a, port), fd_(fd), adapter_(a) {}
     ~PosixTransport() override { ::close(fd_); }
     PosixTransport(const PosixTransport&) = delete;
@@ -48,7 +48,7 @@ class PosixTransport final : public SocketTransport {
         }
     }
 
-    bool adapter_unchanged() const override {
+    bool adapterUnchanged() const override {
         // Three ioctls on our own socket instead of a full interface dump.
         // They see only an interface's primary address: for a secondary one
         // this answers false, and the caller looks the adapter up in full.
@@ -61,15 +61,14 @@ class PosixTransport final : public SocketTransport {
             return false;
         }
         if (::ioctl(fd_, SIOCGIFADDR, &ifr) != 0 || ifr.ifr_addr.sa_family != AF_INET ||
-            to_ipv4(&ifr.ifr_addr) != adapter_.ip) {
+            toIpv4(&ifr.ifr_addr) != adapter_.ip) {
             return false;
         }
-        return ::ioctl(fd_, SIOCGIFNETMASK, &ifr) == 0 &&
-               to_ipv4(&ifr.ifr_netmask) == adapter_.mask;
+        return ::ioctl(fd_, SIOCGIFNETMASK, &ifr) == 0 && toIpv4(&ifr.ifr_netmask) == adapter_.mask;
     }
 
   private:
-    Wait wait_readable(Clock::duration left) override {
+    Wait waitReadable(Clock::duration left) override {
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
         timespec ts{};
         ts.tv_sec = static_cast<time_t>(ns / 1000000000);
@@ -90,48 +89,48 @@ class PosixTransport final : public SocketTransport {
             // EAGAIN: another reader took it first; anything else (an ICMP
             // error for an earlier send, say) is not a reply either.
             if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                trace_receive_error(errno);
+                traceReceiveError(errno);
             }
             return std::nullopt;
         }
         if (static_cast<std::size_t>(n) > buffer.size()) {
-            trace_oversized(static_cast<std::size_t>(n));
+            traceOversized(static_cast<std::size_t>(n));
             return std::nullopt;
         }
         return static_cast<std::size_t>(n);
     }
 
-    bool send_to(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) override {
+    bool sendTo(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) override {
         if (posix_udp::send(fd_, posix_udp::address(dst, port_), datagram, adapter_.ifindex,
                             adapter_.ip)) {
             return true;
         }
-        trace_send_error(dst, datagram, errno);
+        traceSendError(dst, datagram, errno);
         return false;
     }
 
     int fd_;
-    AdapterInfo adapter_;
+    LocalAdapter adapter_;
 };
 
 } // namespace
 
-std::optional<AdapterInfo> find_adapter(const protocol::Ipv4& ip) {
+std::optional<LocalAdapter> findAdapter(const protocol::Ipv4& ip) {
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) {
         return std::nullopt;
     }
-    std::optional<AdapterInfo> found;
+    std::optional<LocalAdapter> found;
     const char* name = nullptr;
     for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
         if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET ||
-            (i->ifa_flags & IFF_UP) == 0 || to_ipv4(i->ifa_addr) != ip) {
+            (i->ifa_flags & IFF_UP) == 0 || toIpv4(i->ifa_addr) != ip) {
             continue;
         }
-        AdapterInfo a;
+        LocalAdapter a;
         a.ip = ip;
         if (i->ifa_netmask != nullptr) {
-            a.mask = to_ipv4(i->ifa_netmask);
+            a.mask = toIpv4(i->ifa_netmask);
         }
         a.loopback = (i->ifa_flags & IFF_LOOPBACK) != 0;
         a.ifindex = ::if_nametoindex(i->ifa_name);
@@ -159,22 +158,22 @@ std::optional<AdapterInfo> find_adapter(const protocol::Ipv4& ip) {
     return found;
 }
 
-std::unique_ptr<Transport> open_transport(const AdapterInfo& adapter, std::uint16_t port,
-                                          const Trace& trace) {
+std::unique_ptr<Transport> openTransport(const LocalAdapter& adapter, std::uint16_t port,
+                                         const Trace& trace) {
     posix_udp::Options o;
     o.broadcast = true;
     const int fd = posix_udp::open({0, 0, 0, 0}, 0, o);
     if (fd < 0) {
         if (trace.on()) {
-            trace.line("socket: cannot open a UDP socket: %s", system_error_text(errno).c_str());
+            trace.line("socket: cannot open a UDP socket: %s", systemErrorText(errno).c_str());
         }
         return nullptr;
     }
     // Without CAP_NET_ADMIN the kernel grants at most net.core.rmem_max
     // (208 KiB unless raised), whatever is asked; the search copes with that
     // (see Timing), and the trace shows what we got.
-    const auto grant = posix_udp::set_buffer(fd, SO_RCVBUFFORCE, SO_RCVBUF, kReceiveBuffer);
-    trace_receive_buffer(trace, kReceiveBuffer, grant.granted, grant.forceError);
+    const auto grant = posix_udp::setBuffer(fd, SO_RCVBUFFORCE, SO_RCVBUF, kReceiveBuffer);
+    traceReceiveBuffer(trace, kReceiveBuffer, grant.granted, grant.forceError);
     return std::make_unique<PosixTransport>(fd, adapter, port);
 }
 

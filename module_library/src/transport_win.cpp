@@ -40,14 +40,14 @@ protocol::Ipv4 mask_from_prefix(unsigned prefix) {
 
 class WinTransport final : public SocketTransport {
   public:
-    WinTransport(SOCKET s, const AdapterInfo& a, std::uint16_t port)
+    WinTransport(SOCKET s, const LocalAdapter& a, std::uint16_t port)
         : SocketTransport(a, port), s_(s) {}
     ~WinTransport() override { closesocket(s_); }
     WinTransport(const WinTransport&) = delete;
     WinTransport& operator=(const WinTransport&) = delete;
 
   private:
-    Wait wait_readable(Clock::duration left) override {
+    Wait waitReadable(Clock::duration left) override {
         const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
         timeval tv{};
         tv.tv_sec = static_cast<long>(us / 1000000);
@@ -67,16 +67,16 @@ class WinTransport final : public SocketTransport {
             const int error = WSAGetLastError();
             if (error == WSAEMSGSIZE) {
                 // The size is unknown here: the datagram filled the buffer.
-                trace_oversized(buffer.size() + 1);
+                traceOversized(buffer.size() + 1);
             } else if (error != WSAEWOULDBLOCK) {
-                trace_receive_error(error);
+                traceReceiveError(error);
             }
             return std::nullopt;
         }
         return static_cast<std::size_t>(n);
     }
 
-    bool send_to(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) override {
+    bool sendTo(const protocol::Ipv4& dst, std::span<const std::uint8_t> datagram) override {
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(port_);
@@ -87,7 +87,7 @@ class WinTransport final : public SocketTransport {
         if (n == static_cast<int>(datagram.size())) {
             return true;
         }
-        trace_send_error(dst, datagram, n == SOCKET_ERROR ? WSAGetLastError() : 0);
+        traceSendError(dst, datagram, n == SOCKET_ERROR ? WSAGetLastError() : 0);
         return false;
     }
 
@@ -96,7 +96,7 @@ class WinTransport final : public SocketTransport {
 
 } // namespace
 
-std::optional<AdapterInfo> find_adapter(const protocol::Ipv4& ip) {
+std::optional<LocalAdapter> findAdapter(const protocol::Ipv4& ip) {
     if (!winsock_started()) {
         return std::nullopt;
     }
@@ -127,7 +127,7 @@ std::optional<AdapterInfo> find_adapter(const protocol::Ipv4& ip) {
             if (std::memcmp(&in->sin_addr.s_addr, ip.data(), 4) != 0) {
                 continue;
             }
-            AdapterInfo info;
+            LocalAdapter info;
             info.ip = ip;
             info.mask = mask_from_prefix(u->OnLinkPrefixLength);
             info.ifindex = static_cast<unsigned>(a->IfIndex);
@@ -141,8 +141,8 @@ std::optional<AdapterInfo> find_adapter(const protocol::Ipv4& ip) {
     return std::nullopt;
 }
 
-std::unique_ptr<Transport> open_transport(const AdapterInfo& adapter, std::uint16_t port,
-                                          const Trace& trace) {
+std::unique_ptr<Transport> openTransport(const LocalAdapter& adapter, std::uint16_t port,
+                                         const Trace& trace) {
     if (!winsock_started()) {
         trace.line("socket: Winsock did not start");
         return nullptr;
@@ -151,13 +151,13 @@ std::unique_ptr<Transport> open_transport(const AdapterInfo& adapter, std::uint1
     if (s == INVALID_SOCKET) {
         if (trace.on()) {
             trace.line("socket: cannot open a UDP socket: %s",
-                       system_error_text(WSAGetLastError()).c_str());
+                       systemErrorText(WSAGetLastError()).c_str());
         }
         return nullptr;
     }
     auto fail = [&](const char* step) {
         if (trace.on()) {
-            trace.line("socket: %s failed: %s", step, system_error_text(WSAGetLastError()).c_str());
+            trace.line("socket: %s failed: %s", step, systemErrorText(WSAGetLastError()).c_str());
         }
         closesocket(s);
         return nullptr;
@@ -174,7 +174,7 @@ std::unique_ptr<Transport> open_transport(const AdapterInfo& adapter, std::uint1
     if (getsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &len) != 0) {
         granted = 0;
     }
-    trace_receive_buffer(trace, size, granted, 0);
+    traceReceiveBuffer(trace, size, granted, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     std::memcpy(&local.sin_addr.s_addr, adapter.ip.data(), 4);

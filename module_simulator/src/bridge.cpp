@@ -75,13 +75,13 @@ struct Lookup {
     }
 };
 // Lookups cancelled while the resolver still held them: freed once done.
-std::vector<std::unique_ptr<Lookup>> g_abandoned;
+std::vector<std::unique_ptr<Lookup>> gAbandoned;
 
-void reap_abandoned() {
-    std::erase_if(g_abandoned, [](auto& l) { return ::gai_error(&l->cb) != EAI_INPROGRESS; });
+void reapAbandoned() {
+    std::erase_if(gAbandoned, [](auto& l) { return ::gai_error(&l->cb) != EAI_INPROGRESS; });
 }
 
-void close_fd(int& fd) {
+void closeFd(int& fd) {
     if (fd >= 0) {
         ::close(fd);
         fd = -1;
@@ -91,10 +91,10 @@ void close_fd(int& fd) {
 std::string endpoint(const sockaddr_in& sa) {
     Ipv4 ip;
     std::memcpy(ip.data(), &sa.sin_addr.s_addr, 4);
-    return protocol::format_ipv4(ip) + ":" + std::to_string(ntohs(sa.sin_port));
+    return protocol::formatIpv4(ip) + ":" + std::to_string(ntohs(sa.sin_port));
 }
 
-sockaddr_in socket_address(const Ipv4& ip, std::uint16_t port) {
+sockaddr_in socketAddress(const Ipv4& ip, std::uint16_t port) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
@@ -102,7 +102,7 @@ sockaddr_in socket_address(const Ipv4& ip, std::uint16_t port) {
     return sa;
 }
 
-bool same_endpoint(const sockaddr_in& a, const sockaddr_in& b) {
+bool sameEndpoint(const sockaddr_in& a, const sockaddr_in& b) {
     return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
 
@@ -153,23 +153,23 @@ struct Bridges::Port {
 
     // --- serial side ---------------------------------------------------------
 
-    bool open_pty() {
+    bool openPty() {
         master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
             out() << "no pseudo-terminal: " << std::strerror(errno) << "\n";
-            close_fd(master);
+            closeFd(master);
             return false;
         }
         char name[128];
         if (::ptsname_r(master, name, sizeof name) != 0) {
-            close_fd(master);
+            closeFd(master);
             return false;
         }
         ptyName = name;
         slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (slave < 0) {
             out() << "cannot open " << ptyName << ": " << std::strerror(errno) << "\n";
-            close_fd(master);
+            closeFd(master);
             return false;
         }
         // The link appears whole or not at all: made under a temporary name,
@@ -180,14 +180,14 @@ struct Bridges::Port {
             ::rename(tmp.c_str(), link.c_str()) != 0) {
             out() << "cannot make the link " << link << ": " << std::strerror(errno) << "\n";
             ::unlink(tmp.c_str());
-            close_fd(slave);
-            close_fd(master);
+            closeFd(slave);
+            closeFd(master);
             return false;
         }
         return true;
     }
 
-    std::string set_serial() {
+    std::string setSerial() {
         termios t{};
         if (::tcgetattr(slave, &t) != 0) {
             return std::string("tcgetattr: ") + std::strerror(errno);
@@ -206,7 +206,7 @@ struct Bridges::Port {
         case 3: t.c_cflag |= PARENB | CMSPAR; break;
         default: break;
         }
-        const speed_t speed = *termios_speed(s.baudRate);
+        const speed_t speed = *termiosSpeed(s.baudRate);
         if (::cfsetispeed(&t, speed) != 0 || ::cfsetospeed(&t, speed) != 0 ||
             ::tcsetattr(slave, TCSANOW, &t) != 0) {
             return std::string("the terminal refuses the settings: ") + std::strerror(errno);
@@ -215,7 +215,7 @@ struct Bridges::Port {
     }
 
     // Serial data gathered so far, and what the terminal still holds, gone.
-    void drain_serial() {
+    void drainSerial() {
         std::uint8_t buf[4096];
         std::size_t discarded = pack.size();
         ssize_t n;
@@ -228,7 +228,7 @@ struct Bridges::Port {
         }
     }
 
-    void close_serial() {
+    void closeSerial() {
         if (!link.empty()) {
             // Only our own link: another simulator may have taken the name since.
             char target[256];
@@ -237,8 +237,8 @@ struct Bridges::Port {
                 ::unlink(link.c_str());
             }
         }
-        close_fd(slave);
-        close_fd(master);
+        closeFd(slave);
+        closeFd(master);
     }
 
     // --- packing -------------------------------------------------------------
@@ -264,7 +264,7 @@ struct Bridges::Port {
         if (!connected()) {
             return;
         }
-        const std::size_t limit = pack_limit(s);
+        const std::size_t limit = packLimit(s);
         if (tcp()) {
             // A stream keeps no pack borders: the full packs (and with `all`
             // the rest) go to the connection in one piece.
@@ -280,32 +280,32 @@ struct Bridges::Port {
         }
     }
 
-    std::optional<Clock::time_point> pack_deadline() const {
+    std::optional<Clock::time_point> packDeadline() const {
         if (pack.empty() || !connected() || s.packTimeout <= 0) {
             return std::nullopt;
         }
         return lastSerial + std::chrono::milliseconds(std::int64_t{s.packTimeout} * 10);
     }
 
-    void on_connected() {
+    void onConnected() {
         backoff = kFirstRetry;
         if (s.clearOnConnect) {
-            drain_serial();
+            drainSerial();
         }
-        const auto due = pack_deadline();
+        const auto due = packDeadline();
         flush(s.packTimeout <= 0 || (due && *due <= Clock::now()));
     }
 
     // --- network side --------------------------------------------------------
 
-    int open_socket(int type, std::uint16_t port) {
+    int openSocket(int type, std::uint16_t port) {
         const int fd = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0) {
             return -1;
         }
         const int one = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        const sockaddr_in sa = socket_address(addr, port);
+        const sockaddr_in sa = socketAddress(addr, port);
         if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
             const int e = errno;
             ::close(fd);
@@ -315,23 +315,23 @@ struct Bridges::Port {
         return fd;
     }
 
-    std::uint16_t client_port() const { return s.randomLocalPort ? 0 : s.localPort; }
+    std::uint16_t clientPort() const { return s.randomLocalPort ? 0 : s.localPort; }
 
-    void open_network() {
-        const std::string where = protocol::format_ipv4(addr) + ":";
+    void openNetwork() {
+        const std::string where = protocol::formatIpv4(addr) + ":";
         switch (s.mode) {
         case NetworkMode::TcpServer:
-            listenFd = open_socket(SOCK_STREAM, s.localPort);
+            listenFd = openSocket(SOCK_STREAM, s.localPort);
             if (listenFd < 0 || ::listen(listenFd, 4) != 0) {
                 out() << "cannot listen on " << where << s.localPort << ": "
                       << std::strerror(errno) << "\n";
-                close_fd(listenFd);
+                closeFd(listenFd);
                 return;
             }
             out() << "TCP server on " << where << s.localPort << "\n";
             return;
         case NetworkMode::UdpServer:
-            udpFd = open_socket(SOCK_DGRAM, s.localPort);
+            udpFd = openSocket(SOCK_DGRAM, s.localPort);
             if (udpFd < 0) {
                 out() << "cannot receive on " << where << s.localPort << ": "
                       << std::strerror(errno) << "\n";
@@ -340,34 +340,33 @@ struct Bridges::Port {
             out() << "UDP server on " << where << s.localPort << "\n";
             return;
         case NetworkMode::UdpClient:
-            udpFd = open_socket(SOCK_DGRAM, client_port());
+            udpFd = openSocket(SOCK_DGRAM, clientPort());
             if (udpFd < 0) {
-                out() << "cannot open UDP on " << where << client_port() << ": "
+                out() << "cannot open UDP on " << where << clientPort() << ": "
                       << std::strerror(errno) << "\n";
                 return;
             }
-            out() << "UDP client on " << where << client_port() << " to " << destination()
-                  << "\n";
-            if (!set_destination()) {
-                on_connected();
+            out() << "UDP client on " << where << clientPort() << " to " << destination() << "\n";
+            if (!setDestination()) {
+                onConnected();
             }
             return;
         case NetworkMode::TcpClient:
             out() << "TCP client to " << destination() << "\n";
-            connect_now();
+            connectNow();
             return;
         }
     }
 
     std::string destination() const {
-        return (s.destIsDomain ? s.dnsName : protocol::format_ipv4(s.destIp)) + ":" +
+        return (s.destIsDomain ? s.dnsName : protocol::formatIpv4(s.destIp)) + ":" +
                std::to_string(s.destPort);
     }
 
     // The destination from the block; true while a name lookup is pending.
-    bool set_destination() {
+    bool setDestination() {
         if (!s.destIsDomain) {
-            dest = socket_address(s.destIp, s.destPort);
+            dest = socketAddress(s.destIp, s.destPort);
             haveDest = true;
             return false;
         }
@@ -384,19 +383,19 @@ struct Bridges::Port {
         if (::getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) {
             out() << "cannot look up " << s.dnsName << "\n";
             lookup.reset();
-            retry_later();
+            retryLater();
         }
         return true;
     }
 
-    void cancel_lookup() {
+    void cancelLookup() {
         if (lookup && ::gai_cancel(&lookup->cb) == EAI_NOTCANCELED) {
-            g_abandoned.push_back(std::move(lookup));
+            gAbandoned.push_back(std::move(lookup));
         }
         lookup.reset();
     }
 
-    void check_lookup() {
+    void checkLookup() {
         if (!lookup) {
             return;
         }
@@ -415,55 +414,55 @@ struct Bridges::Port {
         }
         lookup.reset();
         if (!haveDest) {
-            retry_later();
+            retryLater();
         } else if (s.mode == NetworkMode::TcpClient) {
-            connect_now();
+            connectNow();
         } else {
-            on_connected();
+            onConnected();
         }
     }
 
-    void retry_later() {
+    void retryLater() {
         retryAt = Clock::now() + backoff;
         backoff = std::min(backoff * 2, kMaxRetry);
     }
 
-    void connect_now() {
+    void connectNow() {
         retryAt.reset();
         if (!haveDest) {
-            set_destination();
+            setDestination();
             if (!haveDest) {
                 return;
             }
         }
-        connFd = open_socket(SOCK_STREAM, client_port());
+        connFd = openSocket(SOCK_STREAM, clientPort());
         if (connFd < 0) {
-            out() << "cannot bind " << protocol::format_ipv4(addr) << ":" << client_port() << ": "
+            out() << "cannot bind " << protocol::formatIpv4(addr) << ":" << clientPort() << ": "
                   << std::strerror(errno) << "\n";
-            retry_later();
+            retryLater();
             return;
         }
         if (::connect(connFd, reinterpret_cast<const sockaddr*>(&dest), sizeof dest) == 0) {
-            connection_open();
+            connectionOpen();
         } else if (errno == EINPROGRESS) {
             connecting = true;
         } else {
-            connect_failed(errno);
+            connectFailed(errno);
         }
     }
 
-    void connect_failed(int error) {
+    void connectFailed(int error) {
         out() << "connection to " << endpoint(dest) << " failed: " << std::strerror(error)
               << "; next try in " << backoff.count() << " ms\n";
-        close_fd(connFd);
+        closeFd(connFd);
         connecting = false;
         if (s.destIsDomain) {
             haveDest = false; // look the name up again
         }
-        retry_later();
+        retryLater();
     }
 
-    void connection_open() {
+    void connectionOpen() {
         connecting = false;
         const int one = 1;
         ::setsockopt(connFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -471,27 +470,27 @@ struct Bridges::Port {
         socklen_t len = sizeof sa;
         ::getpeername(connFd, reinterpret_cast<sockaddr*>(&sa), &len);
         out() << "connected with " << endpoint(sa) << "\n";
-        on_connected();
+        onConnected();
     }
 
-    void close_connection(const char* why) {
+    void closeConnection(const char* why) {
         if (connFd < 0) {
             return;
         }
         out() << "connection closed (" << why << ")\n";
-        close_fd(connFd);
+        closeFd(connFd);
         connecting = false;
         toNet.clear();
         if (s.mode == NetworkMode::TcpClient) {
-            retry_later();
+            retryLater();
         }
     }
 
-    void close_network() {
-        cancel_lookup();
-        close_fd(listenFd);
-        close_fd(connFd);
-        close_fd(udpFd);
+    void closeNetwork() {
+        cancelLookup();
+        closeFd(listenFd);
+        closeFd(connFd);
+        closeFd(udpFd);
         connecting = false;
         havePeer = false;
         haveDest = false;
@@ -501,7 +500,7 @@ struct Bridges::Port {
         toSerial.clear();
     }
 
-    void cable_pull() {
+    void cablePull() {
         const bool open = connFd >= 0 || havePeer;
         if (!open) {
             return;
@@ -523,23 +522,23 @@ struct Bridges::Port {
         // connecting again from the same local port.
         const linger abort{1, 0};
         ::setsockopt(connFd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        close_connection("cable pulled");
+        closeConnection("cable pulled");
     }
 
     // --- events --------------------------------------------------------------
 
-    std::size_t serial_room() const {
+    std::size_t serialRoom() const {
         const std::size_t held = pack.size() + toNet.size();
         return held >= kQueueCap ? 0 : kQueueCap - held;
     }
 
-    void read_serial() {
+    void readSerial() {
         // A terminal hands out at most a few KiB a read: take what is there
         // (a few reads at most) so that it leaves in larger pieces.
         static std::uint8_t buf[kQueueCap];
         bool got = false;
         for (int i = 0; i < 8; ++i) {
-            const std::size_t room = serial_room();
+            const std::size_t room = serialRoom();
             const ssize_t n = room == 0 ? 0 : ::read(master, buf, room);
             if (n <= 0) {
                 break;
@@ -553,18 +552,18 @@ struct Bridges::Port {
         lastSerial = Clock::now();
         flush(s.packTimeout <= 0);
         if (connFd >= 0 && !connecting && !toNet.empty()) {
-            write_connection(); // at once: most of the time the socket takes it
+            writeConnection(); // at once: most of the time the socket takes it
         }
     }
 
-    void write_serial() {
+    void writeSerial() {
         const ssize_t n = ::write(master, toSerial.data(), toSerial.size());
         if (n > 0) {
             toSerial.consume(static_cast<std::size_t>(n));
         }
     }
 
-    void accept_client() {
+    void acceptClient() {
         sockaddr_in sa{};
         socklen_t len = sizeof sa;
         const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&sa), &len,
@@ -574,13 +573,13 @@ struct Bridges::Port {
         }
         if (connFd >= 0) {
             // One client at a time, as on the module: the newcomer wins.
-            close_connection(("replaced by " + endpoint(sa)).c_str());
+            closeConnection(("replaced by " + endpoint(sa)).c_str());
         }
         connFd = fd;
-        connection_open();
+        connectionOpen();
     }
 
-    void read_connection() {
+    void readConnection() {
         static std::uint8_t buf[kQueueCap];
         const std::size_t room = kQueueCap - toSerial.size();
         if (room == 0) {
@@ -589,23 +588,23 @@ struct Bridges::Port {
         const ssize_t n = ::recv(connFd, buf, room, MSG_DONTWAIT);
         if (n > 0) {
             toSerial.append(buf, static_cast<std::size_t>(n));
-            write_serial(); // at once: most of the time the terminal takes it
+            writeSerial(); // at once: most of the time the terminal takes it
         } else if (n == 0) {
-            close_connection("closed by the peer");
+            closeConnection("closed by the peer");
         } else if (errno != EAGAIN && errno != EINTR) {
-            close_connection(std::strerror(errno));
+            closeConnection(std::strerror(errno));
         }
     }
 
-    void write_connection() {
+    void writeConnection() {
         if (connecting) {
             int error = 0;
             socklen_t len = sizeof error;
             ::getsockopt(connFd, SOL_SOCKET, SO_ERROR, &error, &len);
             if (error != 0) {
-                connect_failed(error);
+                connectFailed(error);
             } else {
-                connection_open();
+                connectionOpen();
             }
             return;
         }
@@ -613,11 +612,11 @@ struct Bridges::Port {
         if (n > 0) {
             toNet.consume(static_cast<std::size_t>(n));
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            close_connection(std::strerror(errno));
+            closeConnection(std::strerror(errno));
         }
     }
 
-    void read_datagrams() {
+    void readDatagrams() {
         static std::uint8_t buf[65536];
         for (int i = 0; i < 64; ++i) {
             sockaddr_in from{};
@@ -628,20 +627,20 @@ struct Bridges::Port {
                 return;
             }
             if (s.mode == NetworkMode::UdpClient) {
-                if (!haveDest || !same_endpoint(from, dest)) {
+                if (!haveDest || !sameEndpoint(from, dest)) {
                     if (dropped++ % 1000 == 0) {
                         out() << "datagram from " << endpoint(from) << " dropped: not "
                               << destination() << "\n";
                     }
                     continue;
                 }
-            } else if (!havePeer || !same_endpoint(from, peer)) {
+            } else if (!havePeer || !sameEndpoint(from, peer)) {
                 const bool first = !havePeer;
                 peer = from;
                 havePeer = true;
                 out() << "serial data now goes to " << endpoint(from) << "\n";
                 if (first) {
-                    on_connected();
+                    onConnected();
                 }
             }
             if (toSerial.size() + static_cast<std::size_t>(n) > kQueueCap) {
@@ -681,28 +680,28 @@ Bridges::~Bridges() {
     for (auto& m : modules_) {
         for (auto& p : m->ports) {
             if (p) {
-                p->close_network();
-                p->close_serial();
+                p->closeNetwork();
+                p->closeSerial();
             }
         }
         if (m->addr) {
-            release_address(*m->addr);
+            releaseAddress(*m->addr);
         }
     }
 }
 
-std::string Bridges::link_path(const protocol::Mac& mac, int port) const {
-    return options_.serialDir + "/" + protocol::format_mac(mac) + ".port" + std::to_string(port);
+std::string Bridges::linkPath(const protocol::Mac& mac, int port) const {
+    return options_.serialDir + "/" + protocol::formatMac(mac) + ".port" + std::to_string(port);
 }
 
-bool Bridges::hold_address(const Ipv4& ip, const std::string& who) {
+bool Bridges::holdAddress(const Ipv4& ip, const std::string& who) {
     Held& h = addresses_[ip];
-    if (h.users++ > 0 || ifindex_ == 0 || is_local_address(ip)) {
+    if (h.users++ > 0 || ifindex_ == 0 || isLocalAddress(ip)) {
         return true;
     }
-    const std::string error = add_host_address(ifindex_, ip);
+    const std::string error = addHostAddress(ifindex_, ip);
     if (!error.empty()) {
-        log_ << who << ": cannot add the address " << protocol::format_ipv4(ip) << " to "
+        log_ << who << ": cannot add the address " << protocol::formatIpv4(ip) << " to "
              << options_.interface << ": " << error << "\n";
         return false;
     }
@@ -710,20 +709,20 @@ bool Bridges::hold_address(const Ipv4& ip, const std::string& who) {
     return true;
 }
 
-void Bridges::release_address(const Ipv4& ip) {
+void Bridges::releaseAddress(const Ipv4& ip) {
     auto it = addresses_.find(ip);
     if (it == addresses_.end() || --it->second.users > 0) {
         return;
     }
     if (it->second.added) {
-        (void)remove_host_address(ifindex_, ip);
+        (void)removeHostAddress(ifindex_, ip);
     }
     addresses_.erase(it);
 }
 
-std::optional<Ipv4> Bridges::module_address(Module& m, const protocol::ConfigBlock& block) {
-    const std::string who = protocol::format_mac(m.mac);
-    const ModuleAddress a = parse_address(block);
+std::optional<Ipv4> Bridges::moduleAddress(Module& m, const protocol::ConfigBlock& block) {
+    const std::string who = protocol::formatMac(m.mac);
+    const ModuleAddress a = parseAddress(block);
     Ipv4 ip = a.ip;
     if (a.dhcp && !options_.dhcpPool.empty()) {
         if (!m.poolIndex) {
@@ -734,8 +733,8 @@ std::optional<Ipv4> Bridges::module_address(Module& m, const protocol::ConfigBlo
             }
             *free = true;
             m.poolIndex = static_cast<std::size_t>(free - poolUsed_.begin());
-            log_ << who << ": DHCP gave it " << protocol::format_ipv4(options_.dhcpPool[*m.poolIndex])
-                 << "\n";
+            log_ << who << ": DHCP gave it "
+                 << protocol::formatIpv4(options_.dhcpPool[*m.poolIndex]) << "\n";
         }
         ip = options_.dhcpPool[*m.poolIndex];
     } else if (m.poolIndex) {
@@ -743,17 +742,17 @@ std::optional<Ipv4> Bridges::module_address(Module& m, const protocol::ConfigBlo
         m.poolIndex.reset();
     }
     if (ip[0] == 0 || ip[0] >= 224 || ip[0] == 127) {
-        log_ << who << ": no bridges on the address " << protocol::format_ipv4(ip) << "\n";
+        log_ << who << ": no bridges on the address " << protocol::formatIpv4(ip) << "\n";
         if (m.addr) {
-            release_address(*m.addr);
+            releaseAddress(*m.addr);
             m.addr.reset();
         }
         return std::nullopt;
     }
     if (m.addr != ip) {
-        hold_address(ip, who);
+        holdAddress(ip, who);
         if (m.addr) {
-            release_address(*m.addr);
+            releaseAddress(*m.addr);
         }
         m.addr = ip;
     }
@@ -773,17 +772,17 @@ void Bridges::apply(std::size_t index, const protocol::Mac& mac, const protocol:
     }
     Module& m = *modules_[index];
     m.mac = mac;
-    const auto addr = module_address(m, block);
+    const auto addr = moduleAddress(m, block);
     for (int port = 1; port <= 2; ++port) {
         auto& slot = m.ports[static_cast<std::size_t>(port - 1)];
         std::array<std::uint8_t, kPortRecordSize> record;
-        std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(port_record_offset(port)),
+        std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(portRecordOffset(port)),
                     kPortRecordSize, record.begin());
         if (slot && addr && slot->record == record && slot->addr == *addr) {
             continue; // unchanged: its connections stay
         }
-        const std::string label = protocol::format_mac(mac) + " port " + std::to_string(port);
-        const PortSettings s = parse_port(block, port);
+        const std::string label = protocol::formatMac(mac) + " port " + std::to_string(port);
+        const PortSettings s = parsePort(block, port);
         std::string why;
         if (!s.enabled) {
             why = "port off";
@@ -794,21 +793,21 @@ void Bridges::apply(std::size_t index, const protocol::Mac& mac, const protocol:
         }
         if (!why.empty()) {
             if (slot) {
-                slot->close_network();
-                slot->close_serial();
+                slot->closeNetwork();
+                slot->closeSerial();
                 slot.reset();
             }
             log_ << label << ": " << why << "\n";
             continue;
         }
         if (slot) {
-            slot->close_network();
+            slot->closeNetwork();
         } else {
             slot = std::make_unique<Port>();
             slot->log = &log_;
             slot->label = label;
-            slot->link = link_path(mac, port);
-            if (!slot->open_pty()) {
+            slot->link = linkPath(mac, port);
+            if (!slot->openPty()) {
                 slot.reset();
                 continue;
             }
@@ -816,19 +815,19 @@ void Bridges::apply(std::size_t index, const protocol::Mac& mac, const protocol:
         slot->record = record;
         slot->s = s;
         slot->addr = *addr;
-        if (const std::string e = slot->set_serial(); !e.empty()) {
+        if (const std::string e = slot->setSerial(); !e.empty()) {
             log_ << label << ": not bridged: " << e << "\n";
-            slot->close_serial();
+            slot->closeSerial();
             slot.reset();
             continue;
         }
         log_ << label << ": serial " << slot->link << " -> " << slot->ptyName << " at "
-             << serial_summary(s) << "\n";
-        slot->open_network();
+             << serialSummary(s) << "\n";
+        slot->openNetwork();
     }
 }
 
-template <class F> void Bridges::each_port(F&& f) const {
+template <class F> void Bridges::eachPort(F&& f) const {
     for (const auto& m : modules_) {
         for (const auto& p : m->ports) {
             if (p) {
@@ -838,11 +837,11 @@ template <class F> void Bridges::each_port(F&& f) const {
     }
 }
 
-void Bridges::cable_pull() {
-    each_port([](Port& p) { p.cable_pull(); });
+void Bridges::cablePull() {
+    eachPort([](Port& p) { p.cablePull(); });
 }
 
-void Bridges::add_poll(std::vector<pollfd>& fds) {
+void Bridges::addPoll(std::vector<pollfd>& fds) {
     watches_.clear();
     auto watch = [&](Port* p, int fd, int role, short events) {
         if (fd >= 0 && events != 0) {
@@ -857,7 +856,7 @@ void Bridges::add_poll(std::vector<pollfd>& fds) {
                 continue;
             }
             short serial = 0;
-            if (p->serial_room() > 0) {
+            if (p->serialRoom() > 0) {
                 serial |= POLLIN;
             }
             if (!p->toSerial.empty()) {
@@ -892,15 +891,15 @@ void Bridges::handle(const std::vector<pollfd>& fds, std::size_t first) {
                 break;
             }
             if ((ev & POLLOUT) != 0) {
-                p.write_serial();
+                p.writeSerial();
             }
             if ((ev & POLLIN) != 0) {
-                p.read_serial();
+                p.readSerial();
             }
             break;
         case kListen:
             if (w.fd == p.listenFd) {
-                p.accept_client();
+                p.acceptClient();
             }
             break;
         case kConn:
@@ -908,15 +907,15 @@ void Bridges::handle(const std::vector<pollfd>& fds, std::size_t first) {
                 break;
             }
             if ((ev & (POLLOUT | POLLERR | POLLHUP)) != 0 && (p.connecting || !p.toNet.empty())) {
-                p.write_connection();
+                p.writeConnection();
             }
             if (w.fd == p.connFd && !p.connecting && (ev & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                p.read_connection();
+                p.readConnection();
             }
             break;
         case kUdp:
             if (w.fd == p.udpFd) {
-                p.read_datagrams();
+                p.readDatagrams();
             }
             break;
         default:
@@ -926,40 +925,40 @@ void Bridges::handle(const std::vector<pollfd>& fds, std::size_t first) {
     watches_.clear();
 }
 
-std::optional<Bridges::Clock::time_point> Bridges::next_deadline() const {
+std::optional<Bridges::Clock::time_point> Bridges::nextDeadline() const {
     std::optional<Clock::time_point> next;
     auto consider = [&](std::optional<Clock::time_point> t) {
         if (t && (!next || *t < *next)) {
             next = t;
         }
     };
-    each_port([&](const Port& p) {
-        consider(p.pack_deadline());
+    eachPort([&](const Port& p) {
+        consider(p.packDeadline());
         consider(p.retryAt);
         if (p.lookup) {
             consider(Clock::now() + kResolvePoll);
         }
     });
-    if (!g_abandoned.empty()) {
+    if (!gAbandoned.empty()) {
         consider(Clock::now() + kResolvePoll);
     }
     return next;
 }
 
-void Bridges::on_time() {
-    reap_abandoned();
+void Bridges::onTime() {
+    reapAbandoned();
     const auto now = Clock::now();
-    each_port([&](Port& p) {
-        p.check_lookup();
-        if (const auto due = p.pack_deadline(); due && *due <= now) {
+    eachPort([&](Port& p) {
+        p.checkLookup();
+        if (const auto due = p.packDeadline(); due && *due <= now) {
             p.flush(true);
         }
         if (p.retryAt && *p.retryAt <= now) {
             p.retryAt.reset();
             if (p.s.mode == NetworkMode::TcpClient) {
-                p.connect_now();
+                p.connectNow();
             } else {
-                p.set_destination();
+                p.setDestination();
             }
         }
     });

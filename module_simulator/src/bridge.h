@@ -52,27 +52,27 @@ class Bridges {
 
     // The cable of every module pulled and plugged back in: ports that close
     // on cable loss drop their connections.
-    void cable_pull();
+    void cablePull();
 
     // Appends the descriptors to watch; handle() gets the same entries back
     // (from `first` on) after poll.
-    void add_poll(std::vector<pollfd>& fds);
+    void addPoll(std::vector<pollfd>& fds);
     void handle(const std::vector<pollfd>& fds, std::size_t first);
-    std::optional<Clock::time_point> next_deadline() const;
-    void on_time();
+    std::optional<Clock::time_point> nextDeadline() const;
+    void onTime();
 
     // Where port `port` (1 or 2) of a module has its link.
-    std::string link_path(const protocol::Mac& mac, int port) const;
+    std::string linkPath(const protocol::Mac& mac, int port) const;
 
     struct Port;
     struct Module;
 
   private:
-    std::optional<protocol::Ipv4> module_address(Module& m, const protocol::ConfigBlock& block);
-    bool hold_address(const protocol::Ipv4& ip, const std::string& who);
-    void release_address(const protocol::Ipv4& ip);
+    std::optional<protocol::Ipv4> moduleAddress(Module& m, const protocol::ConfigBlock& block);
+    bool holdAddress(const protocol::Ipv4& ip, const std::string& who);
+    void releaseAddress(const protocol::Ipv4& ip);
     // Calls f(Port&) for every bridged port.
-    template <class F> void each_port(F&& f) const;
+    template <class F> void eachPort(F&& f) const;
 
     BridgeOptions options_;
     std::ostream& log_;

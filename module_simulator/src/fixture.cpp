@@ -50,7 +50,7 @@ void finish(Pending& p, std::vector<ModuleProfile>& out) {
     }
     for (const auto& m : out) {
         if (m.mac == p.profile.mac) {
-            fail(p.line, "hardware address " + protocol::format_mac(m.mac) + " used twice");
+            fail(p.line, "hardware address " + protocol::formatMac(m.mac) + " used twice");
         }
     }
     if (p.hasBlock) {
@@ -59,12 +59,12 @@ void finish(Pending& p, std::vector<ModuleProfile>& out) {
         }
         std::copy(p.block.begin(), p.block.end(), p.profile.factory.begin());
     } else {
-        p.profile.factory = default_block(p.profile, out.size());
+        p.profile.factory = defaultBlock(p.profile, out.size());
     }
     out.push_back(p.profile);
 }
 
-void set_name(Pending& p, std::size_t line, const std::vector<std::uint8_t>& bytes) {
+void setName(Pending& p, std::size_t line, const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() > protocol::kNameSize) {
         fail(line, "name has " + std::to_string(bytes.size()) + " bytes, at most 21 fit");
     }
@@ -75,14 +75,14 @@ void set_name(Pending& p, std::size_t line, const std::vector<std::uint8_t>& byt
 
 } // namespace
 
-protocol::Ipv4 prefix_mask(unsigned prefix) {
+protocol::Ipv4 prefixMask(unsigned prefix) {
     const std::uint32_t bits =
         prefix == 0 ? 0U : (prefix >= 32 ? 0xFFFFFFFFU : ~((1U << (32U - prefix)) - 1U));
     return {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
             static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
 }
 
-std::optional<long long> parse_integer(std::string_view text) {
+std::optional<long long> parseInteger(std::string_view text) {
     std::size_t i = text.find_first_not_of(" \t\n\v\f\r");
     if (i == std::string_view::npos) {
         return std::nullopt;
@@ -104,7 +104,7 @@ std::optional<long long> parse_integer(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::vector<std::uint8_t> utf8_to_cp936(const std::string& text) {
+std::vector<std::uint8_t> utf8ToCp936(const std::string& text) {
     iconv_t cd = ::iconv_open("CP936", "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         throw FixtureError("this system cannot convert to code page 936");
@@ -124,7 +124,7 @@ std::vector<std::uint8_t> utf8_to_cp936(const std::string& text) {
     return {reinterpret_cast<std::uint8_t*>(out.data()), reinterpret_cast<std::uint8_t*>(outp)};
 }
 
-ConfigBlock default_block(const ModuleProfile& m, std::size_t index) {
+ConfigBlock defaultBlock(const ModuleProfile& m, std::size_t index) {
     ConfigBlock b{};
     // Bytes the configuration tool only carries through: a recognisable
     // pattern, so that a test sees whether they came back unchanged.
@@ -162,7 +162,7 @@ ConfigBlock default_block(const ModuleProfile& m, std::size_t index) {
     return b;
 }
 
-std::vector<ModuleProfile> parse_fixture(const std::string& text) {
+std::vector<ModuleProfile> parseFixture(const std::string& text) {
     std::vector<ModuleProfile> out;
     std::istringstream in(text);
     std::string raw;
@@ -194,14 +194,14 @@ std::vector<ModuleProfile> parse_fixture(const std::string& text) {
         const std::string key = trim(line.substr(0, eq));
         const std::string value = trim(line.substr(eq + 1));
         if (key == "mac") {
-            const auto mac = protocol::parse_mac(value);
+            const auto mac = protocol::parseMac(value);
             if (!mac) {
                 fail(lineNo, "bad hardware address \"" + value + "\"");
             }
             p.profile.mac = *mac;
             p.hasMac = true;
         } else if (key == "ip" || key == "mask") {
-            const auto ip = protocol::parse_ipv4(value);
+            const auto ip = protocol::parseIpv4(value);
             if (!ip) {
                 fail(lineNo, "bad IPv4 address \"" + value + "\"");
             }
@@ -209,24 +209,24 @@ std::vector<ModuleProfile> parse_fixture(const std::string& text) {
             (key == "ip" ? p.hasIp : p.hasMask) = true;
         } else if (key == "name") {
             try {
-                set_name(p, lineNo, utf8_to_cp936(value));
+                setName(p, lineNo, utf8ToCp936(value));
             } catch (const FixtureError& e) {
                 fail(lineNo, e.what());
             }
         } else if (key == "name-hex") {
-            const auto bytes = protocol::from_hex(value);
+            const auto bytes = protocol::fromHex(value);
             if (!bytes) {
                 fail(lineNo, "name-hex is not hexadecimal");
             }
-            set_name(p, lineNo, *bytes);
+            setName(p, lineNo, *bytes);
         } else if (key == "version") {
-            const auto v = parse_integer(value);
+            const auto v = parseInteger(value);
             if (!v || *v < 0 || *v > 255) {
                 fail(lineNo, "version must be a number from 0 to 255");
             }
             p.profile.version = static_cast<std::uint8_t>(*v);
         } else if (key == "block") {
-            const auto bytes = protocol::from_hex(value);
+            const auto bytes = protocol::fromHex(value);
             if (!bytes) {
                 fail(lineNo, "block is not hexadecimal");
             }
@@ -245,7 +245,7 @@ std::vector<ModuleProfile> parse_fixture(const std::string& text) {
     return out;
 }
 
-std::vector<ModuleProfile> load_fixture(const std::string& path) {
+std::vector<ModuleProfile> loadFixture(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f) {
         throw FixtureError("cannot open " + path);
@@ -253,14 +253,14 @@ std::vector<ModuleProfile> load_fixture(const std::string& path) {
     std::ostringstream s;
     s << f.rdbuf();
     try {
-        return parse_fixture(s.str());
+        return parseFixture(s.str());
     } catch (const FixtureError& e) {
         throw FixtureError(path + ": " + e.what());
     }
 }
 
-std::vector<ModuleProfile> generate_modules(std::size_t count, const protocol::Ipv4& base,
-                                         unsigned prefix) {
+std::vector<ModuleProfile> generateModules(std::size_t count, const protocol::Ipv4& base,
+                                           unsigned prefix) {
     if (prefix > 30) {
         throw FixtureError("generated modules need a network of at least /30");
     }
@@ -268,7 +268,7 @@ std::vector<ModuleProfile> generate_modules(std::size_t count, const protocol::I
     if (count > 0xFFFF || count + 11 > size) {
         throw FixtureError(std::to_string(count) + " modules do not fit the network");
     }
-    const auto mask = prefix_mask(prefix);
+    const auto mask = prefixMask(prefix);
     std::uint32_t net = 0;
     for (std::size_t i = 0; i < 4; ++i) {
         net = (net << 8) | static_cast<std::uint32_t>(base[i] & mask[i]);
@@ -296,7 +296,7 @@ std::vector<ModuleProfile> generate_modules(std::size_t count, const protocol::I
             std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
         std::copy(padded.begin(), padded.end(), m.name.begin() + 4);
         m.version = static_cast<std::uint8_t>(1 + i % 9);
-        m.factory = default_block(m, i);
+        m.factory = defaultBlock(m, i);
         out.push_back(m);
     }
     return out;

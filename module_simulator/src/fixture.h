@@ -28,28 +28,28 @@ class FixtureError : public std::runtime_error {
 
 // Parses the text of a fixture file (format in module_simulator/README.md).
 // Throws FixtureError naming the line of the first fault.
-std::vector<ModuleProfile> parse_fixture(const std::string& text);
-std::vector<ModuleProfile> load_fixture(const std::string& path);
+std::vector<ModuleProfile> parseFixture(const std::string& text);
+std::vector<ModuleProfile> loadFixture(const std::string& path);
 
 // `count` modules with addresses counted up from `base` + 10 inside the
 // network base/prefix; throws FixtureError if they do not fit.
-std::vector<ModuleProfile> generate_modules(std::size_t count, const protocol::Ipv4& base,
-                                         unsigned prefix);
+std::vector<ModuleProfile> generateModules(std::size_t count, const protocol::Ipv4& base,
+                                           unsigned prefix);
 
 // UTF-8 text to code page 936 bytes; throws FixtureError if the text has a
 // character the code page lacks, or is not UTF-8.
-std::vector<std::uint8_t> utf8_to_cp936(const std::string& text);
+std::vector<std::uint8_t> utf8ToCp936(const std::string& text);
 
 // A plausible factory block for a module: its name, address and mask in
 // their places, both serial ports at 115200 8N1.
-protocol::ConfigBlock default_block(const ModuleProfile& m, std::size_t index);
+protocol::ConfigBlock defaultBlock(const ModuleProfile& m, std::size_t index);
 
-protocol::Ipv4 prefix_mask(unsigned prefix);
+protocol::Ipv4 prefixMask(unsigned prefix);
 
 // A whole text read as strtol reads a decimal integer: white space before
 // it, an optional "+" or "-", at least one digit, nothing after. Nothing for
 // any other text or for a value beyond long long. Used for the fixture's
 // numbers and the command line's.
-std::optional<long long> parse_integer(std::string_view text);
+std::optional<long long> parseInteger(std::string_view text);
 
 } // namespace orbisk::sim

@@ -12,7 +12,7 @@ namespace orbisk::sim {
 
 namespace {
 
-std::string change_address(int type, unsigned ifindex, const protocol::Ipv4& ip) {
+std::string changeAddress(int type, unsigned ifindex, const protocol::Ipv4& ip) {
     const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (fd < 0) {
         return std::string("netlink: ") + std::strerror(errno);
@@ -66,7 +66,7 @@ std::string change_address(int type, unsigned ifindex, const protocol::Ipv4& ip)
 
 } // namespace
 
-bool is_local_address(const protocol::Ipv4& ip) {
+bool isLocalAddress(const protocol::Ipv4& ip) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return false;
@@ -79,12 +79,12 @@ bool is_local_address(const protocol::Ipv4& ip) {
     return ok;
 }
 
-std::string add_host_address(unsigned ifindex, const protocol::Ipv4& ip) {
-    return change_address(RTM_NEWADDR, ifindex, ip);
+std::string addHostAddress(unsigned ifindex, const protocol::Ipv4& ip) {
+    return changeAddress(RTM_NEWADDR, ifindex, ip);
 }
 
-std::string remove_host_address(unsigned ifindex, const protocol::Ipv4& ip) {
-    return change_address(RTM_DELADDR, ifindex, ip);
+std::string removeHostAddress(unsigned ifindex, const protocol::Ipv4& ip) {
+    return changeAddress(RTM_DELADDR, ifindex, ip);
 }
 
 } // namespace orbisk::sim

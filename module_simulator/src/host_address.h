@@ -10,10 +10,10 @@
 namespace orbisk::sim {
 
 // True if `ip` is already an address of this host (a socket can bind it).
-bool is_local_address(const protocol::Ipv4& ip);
+bool isLocalAddress(const protocol::Ipv4& ip);
 
 // Adds ip/32 to the interface; an empty string on success, else the reason.
-std::string add_host_address(unsigned ifindex, const protocol::Ipv4& ip);
-std::string remove_host_address(unsigned ifindex, const protocol::Ipv4& ip);
+std::string addHostAddress(unsigned ifindex, const protocol::Ipv4& ip);
+std::string removeHostAddress(unsigned ifindex, const protocol::Ipv4& ip);
 
 } // namespace orbisk::sim

@@ -32,13 +32,13 @@ using namespace orbisk;
 using namespace orbisk::sim;
 using Clock = std::chrono::steady_clock;
 
-volatile std::sig_atomic_t g_stop = 0;
-volatile std::sig_atomic_t g_cablePull = 0;
-void on_signal(int) {
-    g_stop = 1;
+volatile std::sig_atomic_t gStop = 0;
+volatile std::sig_atomic_t gCablePull = 0;
+void onSignal(int) {
+    gStop = 1;
 }
-void on_cable_pull(int) {
-    g_cablePull = 1;
+void onCablePull(int) {
+    gCablePull = 1;
 }
 
 const char* kUsage = R"(usage: orbisk_simulator [options]
@@ -77,17 +77,17 @@ Other:
   --help
 )";
 
-[[noreturn]] void usage_error(const std::string& what) {
+[[noreturn]] void usageError(const std::string& what) {
     std::cerr << "orbisk_simulator: " << what << "\n" << kUsage;
     std::exit(2);
 }
 
 // A leading "-" is refused; after white space, "-0" still reads as 0, as it
 // always has.
-unsigned parse_uint(const std::string& opt, const char* v, unsigned max) {
-    const auto n = *v == '-' ? std::nullopt : parse_integer(v);
+unsigned parseUint(const std::string& opt, const char* v, unsigned max) {
+    const auto n = *v == '-' ? std::nullopt : parseInteger(v);
     if (!n || *n < 0 || *n > max) {
-        usage_error(opt + " wants a number from 0 to " + std::to_string(max));
+        usageError(opt + " wants a number from 0 to " + std::to_string(max));
     }
     return static_cast<unsigned>(*n);
 }
@@ -107,20 +107,20 @@ struct Options {
 };
 
 // FIRST-LAST[/PREFIX], at most 256 addresses.
-void parse_pool(const std::string& v, BridgeOptions& b) {
+void parsePool(const std::string& v, BridgeOptions& b) {
     const auto dash = v.find('-');
     const auto slash = v.find('/');
-    const auto first = protocol::parse_ipv4(v.substr(0, dash));
-    const auto last = dash == std::string::npos
-                          ? std::nullopt
-                          : protocol::parse_ipv4(v.substr(dash + 1, slash == std::string::npos
-                                                                         ? std::string::npos
-                                                                         : slash - dash - 1));
+    const auto first = protocol::parseIpv4(v.substr(0, dash));
+    const auto last =
+        dash == std::string::npos
+            ? std::nullopt
+            : protocol::parseIpv4(v.substr(
+                  dash + 1, slash == std::string::npos ? std::string::npos : slash - dash - 1));
     if (!first || !last) {
-        usage_error("--dhcp-pool wants FIRST-LAST[/PREFIX]");
+        usageError("--dhcp-pool wants FIRST-LAST[/PREFIX]");
     }
     if (slash != std::string::npos) {
-        b.dhcpMask = prefix_mask(parse_uint("--dhcp-pool", v.c_str() + slash + 1, 32));
+        b.dhcpMask = prefixMask(parseUint("--dhcp-pool", v.c_str() + slash + 1, 32));
     }
     auto number = [](const protocol::Ipv4& ip) {
         return (std::uint32_t{ip[0]} << 24) | (std::uint32_t{ip[1]} << 16) |
@@ -128,7 +128,7 @@ void parse_pool(const std::string& v, BridgeOptions& b) {
     };
     const std::uint32_t from = number(*first), to = number(*last);
     if (to < from || to - from >= 256) {
-        usage_error("--dhcp-pool: FIRST to LAST must hold 1 to 256 addresses");
+        usageError("--dhcp-pool: FIRST to LAST must hold 1 to 256 addresses");
     }
     for (std::uint32_t n = from; n <= to; ++n) {
         b.dhcpPool.push_back({static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
@@ -136,13 +136,13 @@ void parse_pool(const std::string& v, BridgeOptions& b) {
     }
 }
 
-Options parse_args(int argc, char** argv) {
+Options parseArgs(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> const char* {
             if (i + 1 >= argc) {
-                usage_error(a + " needs a value");
+                usageError(a + " needs a value");
             }
             return argv[++i];
         };
@@ -152,39 +152,39 @@ Options parse_args(int argc, char** argv) {
         } else if (a == "--fixture") {
             o.fixture = value();
         } else if (a == "--count") {
-            o.count = parse_uint(a, value(), 65000);
+            o.count = parseUint(a, value(), 65000);
             o.countGiven = true;
         } else if (a == "--subnet") {
             const std::string v = value();
             const auto slash = v.find('/');
-            const auto ip = protocol::parse_ipv4(v.substr(0, slash));
+            const auto ip = protocol::parseIpv4(v.substr(0, slash));
             if (!ip || slash == std::string::npos) {
-                usage_error("--subnet wants ADDR/PREFIX");
+                usageError("--subnet wants ADDR/PREFIX");
             }
             o.subnet = *ip;
-            o.prefix = parse_uint(a, v.c_str() + slash + 1, 30);
+            o.prefix = parseUint(a, v.c_str() + slash + 1, 30);
         } else if (a == "--bind") {
-            const auto ip = protocol::parse_ipv4(value());
+            const auto ip = protocol::parseIpv4(value());
             if (!ip) {
-                usage_error("--bind wants an IPv4 address");
+                usageError("--bind wants an IPv4 address");
             }
             o.bind = *ip;
         } else if (a == "--port") {
-            o.port = parse_uint(a, value(), 65535);
+            o.port = parseUint(a, value(), 65535);
         } else if (a == "--state") {
             o.state = value();
         } else if (a == "--loss") {
-            o.faults.lossPct = parse_uint(a, value(), 100);
+            o.faults.lossPct = parseUint(a, value(), 100);
         } else if (a == "--reply-loss") {
-            o.faults.replyLossPct = parse_uint(a, value(), 100);
+            o.faults.replyLossPct = parseUint(a, value(), 100);
         } else if (a == "--drop-first-replies") {
-            o.faults.dropFirstReplies = parse_uint(a, value(), 1000000);
+            o.faults.dropFirstReplies = parseUint(a, value(), 1000000);
         } else if (a == "--delay") {
-            o.faults.delayMs = parse_uint(a, value(), 600000);
+            o.faults.delayMs = parseUint(a, value(), 600000);
         } else if (a == "--duplicate") {
             o.faults.duplicate = true;
         } else if (a == "--corrupt") {
-            o.faults.corruptPct = parse_uint(a, value(), 100);
+            o.faults.corruptPct = parseUint(a, value(), 100);
         } else if (a == "--stray") {
             o.faults.stray = true;
         } else if (a == "--refuse") {
@@ -203,7 +203,7 @@ Options parse_args(int argc, char** argv) {
                 } else if (op == "reset") {
                     o.faults.refuseReset = true;
                 } else {
-                    usage_error("--refuse: unknown operation \"" + op + "\"");
+                    usageError("--refuse: unknown operation \"" + op + "\"");
                 }
                 if (comma == std::string::npos) {
                     break;
@@ -211,36 +211,36 @@ Options parse_args(int argc, char** argv) {
                 pos = comma + 1;
             }
         } else if (a == "--seed") {
-            o.faults.seed = parse_uint(a, value(), 0xFFFFFFFFU);
+            o.faults.seed = parseUint(a, value(), 0xFFFFFFFFU);
         } else if (a == "--serial-dir") {
             o.bridges.serialDir = value();
         } else if (a == "--interface") {
             o.bridges.interface = value();
         } else if (a == "--dhcp-pool") {
-            parse_pool(value(), o.bridges);
+            parsePool(value(), o.bridges);
         } else if (a == "--quiet") {
             o.quiet = true;
         } else {
-            usage_error("unknown switch " + a);
+            usageError("unknown switch " + a);
         }
     }
     if (!o.fixture.empty() && o.countGiven) {
-        usage_error("--fixture and --count exclude each other");
+        usageError("--fixture and --count exclude each other");
     }
     if (o.bridges.serialDir.empty() &&
         (!o.bridges.interface.empty() || !o.bridges.dhcpPool.empty())) {
-        usage_error("--interface and --dhcp-pool need --serial-dir");
+        usageError("--interface and --dhcp-pool need --serial-dir");
     }
     return o;
 }
 
-int dump_state(int argc, char** argv) {
+int dumpState(int argc, char** argv) {
     if (argc != 4) {
-        usage_error("--dump-state wants DIR and MAC");
+        usageError("--dump-state wants DIR and MAC");
     }
-    const auto mac = protocol::parse_mac(argv[3]);
+    const auto mac = protocol::parseMac(argv[3]);
     if (!mac) {
-        usage_error(std::string("bad hardware address ") + argv[3]);
+        usageError(std::string("bad hardware address ") + argv[3]);
     }
     struct stat st {};
     if (::stat(argv[2], &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -251,11 +251,11 @@ int dump_state(int argc, char** argv) {
         const Store store(argv[2]);
         const auto block = store.load(*mac);
         if (!block) {
-            std::cerr << "orbisk_simulator: no block stored for " << protocol::format_mac(*mac)
+            std::cerr << "orbisk_simulator: no block stored for " << protocol::formatMac(*mac)
                       << " in " << argv[2] << "\n";
             return 1;
         }
-        std::cout << protocol::to_hex(*block) << "\n";
+        std::cout << protocol::toHex(*block) << "\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "orbisk_simulator: " << e.what() << "\n";
@@ -263,13 +263,13 @@ int dump_state(int argc, char** argv) {
     }
 }
 
-in_addr_t to_in(const protocol::Ipv4& ip) {
+in_addr_t toIn(const protocol::Ipv4& ip) {
     in_addr_t a;
     std::memcpy(&a, ip.data(), 4);
     return a;
 }
 
-int open_socket(const protocol::Ipv4& addr, unsigned port, bool receiveOnly) {
+int openSocket(const protocol::Ipv4& addr, unsigned port, bool receiveOnly) {
     constexpr int kBuffer = 1 << 20;
     posix_udp::Options o;
     o.reuseAddress = true;
@@ -284,7 +284,7 @@ int open_socket(const protocol::Ipv4& addr, unsigned port, bool receiveOnly) {
 
 // A socket bound to one unicast address hears no broadcast, so a simulator
 // told to listen on one address also listens on the broadcasts that reach it.
-std::vector<protocol::Ipv4> broadcasts_for(const protocol::Ipv4& addr) {
+std::vector<protocol::Ipv4> broadcastsFor(const protocol::Ipv4& addr) {
     std::vector<protocol::Ipv4> out{{255, 255, 255, 255}};
     if (addr[0] == 127) {
         out.push_back({127, 255, 255, 255});
@@ -299,7 +299,7 @@ std::vector<protocol::Ipv4> broadcasts_for(const protocol::Ipv4& addr) {
             }
             const auto* in = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
             const auto* nm = reinterpret_cast<const sockaddr_in*>(i->ifa_netmask);
-            if (in->sin_addr.s_addr != to_in(addr)) {
+            if (in->sin_addr.s_addr != toIn(addr)) {
                 continue;
             }
             const in_addr_t b = in->sin_addr.s_addr | ~nm->sin_addr.s_addr;
@@ -314,13 +314,13 @@ std::vector<protocol::Ipv4> broadcasts_for(const protocol::Ipv4& addr) {
     return out;
 }
 
-void send_out(int fd, const Outgoing& o) {
+void sendOut(int fd, const Outgoing& o) {
     // Answers leave through the interface the request came in on, like a
     // module's single port: this is also what lets a limited broadcast out
     // where there is no default route.
     const protocol::Ipv4 to = o.broadcast ? protocol::Ipv4{255, 255, 255, 255} : o.to.ip;
     if (!posix_udp::send(fd, posix_udp::address(to, o.to.port), o.bytes, o.to.ifindex)) {
-        std::cerr << "orbisk_simulator: reply to " << protocol::format_ipv4(to) << ":" << o.to.port
+        std::cerr << "orbisk_simulator: reply to " << protocol::formatIpv4(to) << ":" << o.to.port
                   << " not sent: " << std::strerror(errno) << "\n";
     }
 }
@@ -372,15 +372,15 @@ class StampedLog : public std::streambuf {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--dump-state") {
-        return dump_state(argc, argv);
+        return dumpState(argc, argv);
     }
-    const Options opt = parse_args(argc, argv);
+    const Options opt = parseArgs(argc, argv);
 
     std::vector<ModuleProfile> modules;
     std::unique_ptr<Store> store;
     try {
-        modules = opt.fixture.empty() ? generate_modules(opt.count, opt.subnet, opt.prefix)
-                                      : load_fixture(opt.fixture);
+        modules = opt.fixture.empty() ? generateModules(opt.count, opt.subnet, opt.prefix)
+                                      : loadFixture(opt.fixture);
         if (!opt.state.empty()) {
             store = std::make_unique<Store>(opt.state);
         }
@@ -418,25 +418,25 @@ int main(int argc, char** argv) {
     }
     // Brings the bridges in line with the blocks, as a module does when it
     // restarts after a write or a reset.
-    auto sync_bridges = [&] {
+    auto syncBridges = [&] {
         if (!bridges) {
             return;
         }
-        for (std::size_t i = 0; i < sim->module_count(); ++i) {
+        for (std::size_t i = 0; i < sim->moduleCount(); ++i) {
             bridges->apply(i, sim->profile(i).mac, sim->block(i));
             const auto lease = bridges->lease(i);
-            sim->set_leased_address(i, lease ? std::optional<Simulator::Address>(
-                                                   Simulator::Address{lease->ip, lease->mask})
-                                             : std::nullopt);
+            sim->setLeasedAddress(i, lease ? std::optional<Simulator::Address>(
+                                                 Simulator::Address{lease->ip, lease->mask})
+                                           : std::nullopt);
         }
         log.flush();
     };
-    sync_bridges();
+    syncBridges();
     unsigned appliedSeen = sim->counters().applied;
 
-    const int mainFd = open_socket(opt.bind, opt.port, false);
+    const int mainFd = openSocket(opt.bind, opt.port, false);
     if (mainFd < 0) {
-        std::cerr << "orbisk_simulator: cannot listen on " << protocol::format_ipv4(opt.bind) << ":"
+        std::cerr << "orbisk_simulator: cannot listen on " << protocol::formatIpv4(opt.bind) << ":"
                   << opt.port << ": " << std::strerror(errno) << "\n";
         return 1;
     }
@@ -446,8 +446,8 @@ int main(int argc, char** argv) {
     const unsigned port = ntohs(bound.sin_port);
     std::vector<int> fds{mainFd};
     if (opt.bind != protocol::Ipv4{0, 0, 0, 0}) {
-        for (const auto& b : broadcasts_for(opt.bind)) {
-            const int fd = open_socket(b, port, true);
+        for (const auto& b : broadcastsFor(opt.bind)) {
+            const int fd = openSocket(b, port, true);
             if (fd >= 0) {
                 fds.push_back(fd);
             }
@@ -457,12 +457,12 @@ int main(int argc, char** argv) {
     // SIGTERM and SIGINT are blocked except inside ppoll, so a signal can
     // never slip in between the check of g_stop and the wait.
     struct sigaction sa {};
-    sa.sa_handler = on_signal;
+    sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
     struct sigaction cable {};
-    cable.sa_handler = on_cable_pull;
+    cable.sa_handler = onCablePull;
     sigemptyset(&cable.sa_mask);
     ::sigaction(SIGUSR1, &cable, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
@@ -476,8 +476,8 @@ int main(int argc, char** argv) {
     sigdelset(&waitMask, SIGINT);
     sigdelset(&waitMask, SIGUSR1);
 
-    std::printf("READY %s:%u modules=%zu\n", protocol::format_ipv4(opt.bind).c_str(), port,
-                sim->module_count());
+    std::printf("READY %s:%u modules=%zu\n", protocol::formatIpv4(opt.bind).c_str(), port,
+                sim->moduleCount());
     std::fflush(stdout);
 
     std::multimap<Clock::time_point, Outgoing> pending;
@@ -485,32 +485,32 @@ int main(int argc, char** argv) {
     for (int fd : fds) {
         pfds.push_back(pollfd{fd, POLLIN, 0});
     }
-    auto send_due = [&] {
+    auto sendDue = [&] {
         const auto now = Clock::now();
         while (!pending.empty() && pending.begin()->first <= now) {
-            send_out(mainFd, pending.begin()->second);
+            sendOut(mainFd, pending.begin()->second);
             pending.erase(pending.begin());
         }
     };
     const std::size_t udpCount = pfds.size();
-    while (g_stop == 0) {
-        if (g_cablePull != 0) {
-            g_cablePull = 0;
+    while (gStop == 0) {
+        if (gCablePull != 0) {
+            gCablePull = 0;
             log << "cable pulled and plugged back in\n";
             if (bridges) {
-                bridges->cable_pull();
+                bridges->cablePull();
             }
             log.flush();
         }
-        send_due();
+        sendDue();
         std::optional<Clock::time_point> due;
         if (!pending.empty()) {
             due = pending.begin()->first;
         }
         pfds.resize(udpCount);
         if (bridges) {
-            bridges->add_poll(pfds);
-            const auto next = bridges->next_deadline();
+            bridges->addPoll(pfds);
+            const auto next = bridges->nextDeadline();
             if (next && (!due || *next < *due)) {
                 due = next;
             }
@@ -535,7 +535,7 @@ int main(int argc, char** argv) {
         }
         if (bridges) {
             bridges->handle(pfds, udpCount);
-            bridges->on_time();
+            bridges->onTime();
         }
         for (std::size_t i = 0; i < udpCount; ++i) {
             const pollfd& p = pfds[i];
@@ -550,18 +550,18 @@ int main(int argc, char** argv) {
                 // that its bridges are open once the write is acknowledged.
                 if (sim->counters().applied != appliedSeen) {
                     appliedSeen = sim->counters().applied;
-                    sync_bridges();
+                    syncBridges();
                 }
                 for (auto& o : replies) {
                     if (o.delay.count() == 0) {
-                        send_out(mainFd, o);
+                        sendOut(mainFd, o);
                     } else {
                         pending.emplace(at + o.delay, std::move(o));
                     }
                 }
                 // Answers that fell due while requests were being handled go
                 // out now, not after the whole queue of requests.
-                send_due();
+                sendDue();
             }
         }
         log.flush();

@@ -13,16 +13,16 @@ namespace {
 using namespace block;
 namespace le = quillon::le;
 
-std::int32_t get_i32(const protocol::ConfigBlock& b, std::size_t at) {
+std::int32_t getI32(const protocol::ConfigBlock& b, std::size_t at) {
     return le::toSigned(le::loadU32(b, at));
 }
 
-protocol::Ipv4 get_ip(const protocol::ConfigBlock& b, std::size_t at) {
+protocol::Ipv4 getIp(const protocol::ConfigBlock& b, std::size_t at) {
     return {b[at], b[at + 1], b[at + 2], b[at + 3]};
 }
 
 // A host name as a resolver takes it: letters, digits, '-', '.', '_'.
-bool plausible_host_name(const std::string& s) {
+bool plausibleHostName(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '-' || c == '.' || c == '_';
@@ -31,12 +31,12 @@ bool plausible_host_name(const std::string& s) {
 
 } // namespace
 
-std::size_t port_record_offset(int port) {
+std::size_t portRecordOffset(int port) {
     return port == 1 ? kPort1Offset : kPort2Offset;
 }
 
-PortSettings parse_port(const protocol::ConfigBlock& b, int port) {
-    const std::size_t at = port_record_offset(port);
+PortSettings parsePort(const protocol::ConfigBlock& b, int port) {
+    const std::size_t at = portRecordOffset(port);
     PortSettings s;
     const std::uint8_t enabled = b[at + kPortEnabled];
     if (enabled == 0) {
@@ -46,15 +46,15 @@ PortSettings parse_port(const protocol::ConfigBlock& b, int port) {
     const std::uint8_t mode = b[at + kNetworkMode];
     s.randomLocalPort = b[at + kRandomLocalPort] == 1;
     s.localPort = le::loadU16(b, at + kLocalPort);
-    s.destIp = get_ip(b, at + kDestIp);
+    s.destIp = getIp(b, at + kDestIp);
     s.destPort = le::loadU16(b, at + kDestPort);
-    s.baudRate = get_i32(b, at + kBaudRate);
+    s.baudRate = getI32(b, at + kBaudRate);
     s.dataBits = b[at + kDataBits];
     s.stopBits = b[at + kStopBits];
     s.parity = b[at + kParity];
     s.closeOnCableLoss = b[at + kCloseOnCableLoss] == 1;
-    s.packLength = get_i32(b, at + kPackLength);
-    s.packTimeout = get_i32(b, at + kPackTimeout);
+    s.packLength = getI32(b, at + kPackLength);
+    s.packTimeout = getI32(b, at + kPackTimeout);
     s.clearOnConnect = b[at + kClearOnConnect] == 1;
     s.destIsDomain = b[at + kDestIsDomain] == 1;
     const auto* name = b.data() + at + kDnsName;
@@ -71,7 +71,7 @@ PortSettings parse_port(const protocol::ConfigBlock& b, int port) {
         return fail("network mode " + std::to_string(mode) + " is none of 0 to 3");
     }
     s.mode = static_cast<NetworkMode>(mode);
-    if (!termios_speed(s.baudRate)) {
+    if (!termiosSpeed(s.baudRate)) {
         return fail("baud rate " + std::to_string(s.baudRate) + " is not one a terminal takes");
     }
     if (s.dataBits < 5 || s.dataBits > 8) {
@@ -91,29 +91,29 @@ PortSettings parse_port(const protocol::ConfigBlock& b, int port) {
         if (s.destPort == 0) {
             return fail("destination port 0");
         }
-        if (s.destIsDomain && !plausible_host_name(s.dnsName)) {
+        if (s.destIsDomain && !plausibleHostName(s.dnsName)) {
             return fail("destination name \"" + s.dnsName + "\" is not a host name");
         }
         if (!s.destIsDomain && (s.destIp == protocol::Ipv4{0, 0, 0, 0} ||
                                 s.destIp == protocol::Ipv4{255, 255, 255, 255})) {
-            return fail("destination address " + protocol::format_ipv4(s.destIp));
+            return fail("destination address " + protocol::formatIpv4(s.destIp));
         }
     }
     return s;
 }
 
-std::size_t pack_limit(const PortSettings& s) {
+std::size_t packLimit(const PortSettings& s) {
     if (s.packLength <= 0) {
         return kMaxPack;
     }
     return std::min<std::size_t>(static_cast<std::size_t>(s.packLength), kMaxPack);
 }
 
-ModuleAddress parse_address(const protocol::ConfigBlock& b) {
-    return {get_ip(b, kDeviceIp), get_ip(b, kSubnetMask), b[kDhcp] == 1};
+ModuleAddress parseAddress(const protocol::ConfigBlock& b) {
+    return {getIp(b, kDeviceIp), getIp(b, kSubnetMask), b[kDhcp] == 1};
 }
 
-std::string serial_summary(const PortSettings& s) {
+std::string serialSummary(const PortSettings& s) {
     static const char kParity[] = {'O', 'E', 'M', 'S', 'N'};
     return std::to_string(s.baudRate) + " " + std::to_string(s.dataBits) +
            (s.parity <= 4 ? kParity[s.parity] : '?') + std::to_string(s.stopBits);

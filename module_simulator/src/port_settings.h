@@ -15,7 +15,7 @@ enum class NetworkMode : std::uint8_t { TcpServer = 0, TcpClient = 1, UdpServer 
 
 using block::kPortRecordSize;
 // Byte offset of a port's record in the block; port 2's record comes first.
-std::size_t port_record_offset(int port);
+std::size_t portRecordOffset(int port);
 
 struct PortSettings {
     bool enabled = false;
@@ -38,21 +38,21 @@ struct PortSettings {
     std::string error;
 };
 
-PortSettings parse_port(const protocol::ConfigBlock& block, int port);
+PortSettings parsePort(const protocol::ConfigBlock& block, int port);
 
 // The largest pack: what one UDP datagram can carry.
 inline constexpr std::size_t kMaxPack = 65507;
 // Bytes of serial data that go out together at most (see README: Packing).
-std::size_t pack_limit(const PortSettings& s);
+std::size_t packLimit(const PortSettings& s);
 
 struct ModuleAddress {
     protocol::Ipv4 ip{};
     protocol::Ipv4 mask{};
     bool dhcp = false;
 };
-ModuleAddress parse_address(const protocol::ConfigBlock& block);
+ModuleAddress parseAddress(const protocol::ConfigBlock& block);
 
 // "115200 8N1"-style summary of the serial settings.
-std::string serial_summary(const PortSettings& s);
+std::string serialSummary(const PortSettings& s);
 
 } // namespace orbisk::sim

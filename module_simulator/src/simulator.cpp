@@ -12,17 +12,17 @@ namespace {
 constexpr std::size_t kRemembered = 32; // transactions a module remembers
 constexpr unsigned kMaxSpreadMs = 1000; // whatever a request asks for
 
-std::string peer_text(const Peer& p) {
-    return format_ipv4(p.ip) + ":" + std::to_string(p.port);
+std::string peerText(const Peer& p) {
+    return formatIpv4(p.ip) + ":" + std::to_string(p.port);
 }
 
-std::string txid_text(std::uint32_t t) {
+std::string txidText(std::uint32_t t) {
     char b[16];
     std::snprintf(b, sizeof b, "%08x", t);
     return b;
 }
 
-template <class List> auto find_answered(List& d, const Peer& from, std::uint32_t txid) {
+template <class List> auto findAnswered(List& d, const Peer& from, std::uint32_t txid) {
     return std::find_if(d.begin(), d.end(), [&](const auto& a) {
         return a.txid == txid && a.peer.ip == from.ip && a.peer.port == from.port;
     });
@@ -30,7 +30,7 @@ template <class List> auto find_answered(List& d, const Peer& from, std::uint32_
 
 } // namespace
 
-bool same_subnet(const Ipv4& a, const Ipv4& b, const Ipv4& mask) {
+bool sameSubnet(const Ipv4& a, const Ipv4& b, const Ipv4& mask) {
     for (std::size_t i = 0; i < 4; ++i) {
         if ((a[i] & mask[i]) != (b[i] & mask[i])) {
             return false;
@@ -57,7 +57,7 @@ Simulator::Simulator(std::vector<ModuleProfile> modules, Faults faults, const St
     }
 }
 
-const ConfigBlock* Simulator::current_block(const Mac& mac) const {
+const ConfigBlock* Simulator::currentBlock(const Mac& mac) const {
     for (const auto& m : modules_) {
         if (m.profile.mac == mac) {
             return &m.current;
@@ -66,7 +66,7 @@ const ConfigBlock* Simulator::current_block(const Mac& mac) const {
     return nullptr;
 }
 
-void Simulator::set_leased_address(std::size_t index, std::optional<Address> address) {
+void Simulator::setLeasedAddress(std::size_t index, std::optional<Address> address) {
     modules_[index].leased = address;
 }
 
@@ -89,25 +89,25 @@ bool Simulator::roll(unsigned pct) {
 std::vector<Outgoing> Simulator::handle(std::span<const std::uint8_t> datagram, const Peer& from) {
     std::vector<Outgoing> out;
     ++counters_.requests;
-    const auto req = decode_request(datagram);
+    const auto req = decodeRequest(datagram);
     if (!req) {
         ++counters_.ignored;
         if (logging_) {
-            log_ << "ignored datagram of " << datagram.size() << " bytes from " << peer_text(from)
+            log_ << "ignored datagram of " << datagram.size() << " bytes from " << peerText(from)
                  << ": " << to_string(req.error()) << "\n";
         }
         return out;
     }
     if (std::holds_alternative<SearchRequest>(req->message)) {
-        handle_search(req.value(), from, out);
+        handleSearch(req.value(), from, out);
     } else {
-        handle_single(req.value(), from, out);
+        handleSingle(req.value(), from, out);
     }
     return out;
 }
 
-void Simulator::handle_search(const DecodedRequest& req, const Peer& from,
-                              std::vector<Outgoing>& out) {
+void Simulator::handleSearch(const DecodedRequest& req, const Peer& from,
+                             std::vector<Outgoing>& out) {
     const auto& s = std::get<SearchRequest>(req.message);
     out.reserve(modules_.size());
     unsigned answering = 0, lost = 0, repeated = 0, quiet = 0;
@@ -153,8 +153,8 @@ void Simulator::handle_search(const DecodedRequest& req, const Peer& from,
     if (!logging_) {
         return;
     }
-    log_ << "search txid=" << txid_text(req.header.txid) << " round=" << unsigned(s.attempt)
-         << " known=" << s.known.size() << " from " << peer_text(from) << ": " << answering
+    log_ << "search txid=" << txidText(req.header.txid) << " round=" << unsigned(s.attempt)
+         << " known=" << s.known.size() << " from " << peerText(from) << ": " << answering
          << " answering";
     if (faults_.refuseSearch) {
         log_ << " (searches refused)";
@@ -165,9 +165,9 @@ void Simulator::handle_search(const DecodedRequest& req, const Peer& from,
     log_ << "\n";
 }
 
-void Simulator::handle_single(const DecodedRequest& req, const Peer& from,
-                              std::vector<Outgoing>& out) {
-    const Opcode op = opcode_of(req.message);
+void Simulator::handleSingle(const DecodedRequest& req, const Peer& from,
+                             std::vector<Outgoing>& out) {
+    const Opcode op = opcodeOf(req.message);
     const std::uint8_t attempt = std::visit(
         [](const auto& m) -> std::uint8_t {
             if constexpr (requires { m.attempt; }) {
@@ -178,9 +178,9 @@ void Simulator::handle_single(const DecodedRequest& req, const Peer& from,
         },
         req.message);
     if (logging_) {
-        log_ << opcode_name(op) << " " << format_mac(req.header.target)
-             << " txid=" << txid_text(req.header.txid) << " attempt=" << unsigned(attempt)
-             << " from " << peer_text(from) << ": ";
+        log_ << opcodeName(op) << " " << formatMac(req.header.target)
+             << " txid=" << txidText(req.header.txid) << " attempt=" << unsigned(attempt)
+             << " from " << peerText(from) << ": ";
     }
     Module* m = find(req.header.target);
     if (m == nullptr) {
@@ -192,7 +192,7 @@ void Simulator::handle_single(const DecodedRequest& req, const Peer& from,
         log_ << "lost\n";
         return;
     }
-    auto seen = find_answered(m->transactions, from, req.header.txid);
+    auto seen = findAnswered(m->transactions, from, req.header.txid);
     if (seen != m->transactions.end()) {
         if (seen->attempts.test(attempt)) {
             log_ << "second copy, ignored\n";
@@ -206,7 +206,7 @@ void Simulator::handle_single(const DecodedRequest& req, const Peer& from,
         emit(*m, req.header, seen->reply, from, std::chrono::milliseconds(faults_.delayMs), out);
         return;
     }
-    const Reply reply = carry_out(*m, req.message);
+    const Reply reply = carryOut(*m, req.message);
     Answered a{from, req.header.txid, {}, reply};
     a.attempts.set(attempt);
     if (m->transactions.size() >= kRemembered) {
@@ -216,7 +216,7 @@ void Simulator::handle_single(const DecodedRequest& req, const Peer& from,
     emit(*m, req.header, reply, from, std::chrono::milliseconds(faults_.delayMs), out);
 }
 
-Reply Simulator::carry_out(Module& m, const Request& req) {
+Reply Simulator::carryOut(Module& m, const Request& req) {
     if (std::holds_alternative<GetConfigRequest>(req)) {
         if (faults_.refuseGet) {
             log_ << "refused\n";
@@ -239,7 +239,7 @@ Reply Simulator::carry_out(Module& m, const Request& req) {
         m.current = set->config;
         ++counters_.applied;
         if (logging_) {
-            log_ << "applied (adapter " << format_mac(set->adapterMac) << ")\n";
+            log_ << "applied (adapter " << formatMac(set->adapterMac) << ")\n";
         }
         return SetConfigReply{kStatusOk};
     }
@@ -261,7 +261,7 @@ void Simulator::emit(const Module& m, const Header& reqHeader, const Reply& repl
                      std::chrono::milliseconds delay, std::vector<Outgoing>& out) {
     // A module answers by broadcast when the requester is outside its subnet:
     // a unicast to another subnet would find no route.
-    const bool broadcast = !same_subnet(to.ip, m.ip(), m.mask());
+    const bool broadcast = !sameSubnet(to.ip, m.ip(), m.mask());
     const Header header{reqHeader.txid, reqHeader.sender, m.profile.mac};
     auto push = [&](std::vector<std::uint8_t> bytes) {
         out.push_back(Outgoing{std::move(bytes), to, broadcast, delay});

@@ -62,8 +62,8 @@ class Simulator {
 
     std::vector<Outgoing> handle(std::span<const std::uint8_t> datagram, const Peer& from);
 
-    std::size_t module_count() const { return modules_.size(); }
-    const protocol::ConfigBlock* current_block(const protocol::Mac& mac) const;
+    std::size_t moduleCount() const { return modules_.size(); }
+    const protocol::ConfigBlock* currentBlock(const protocol::Mac& mac) const;
     const Counters& counters() const { return counters_; }
     const ModuleProfile& profile(std::size_t index) const { return modules_[index].profile; }
     const protocol::ConfigBlock& block(std::size_t index) const { return modules_[index].current; }
@@ -74,7 +74,7 @@ class Simulator {
         protocol::Ipv4 ip{};
         protocol::Ipv4 mask{};
     };
-    void set_leased_address(std::size_t index, std::optional<Address> address);
+    void setLeasedAddress(std::size_t index, std::optional<Address> address);
 
   private:
     // A search transaction a module has seen, and which of its rounds.
@@ -102,11 +102,11 @@ class Simulator {
         const protocol::Ipv4& mask() const { return leased ? leased->mask : profile.mask; }
     };
 
-    void handle_search(const protocol::DecodedRequest& req, const Peer& from,
-                       std::vector<Outgoing>& out);
-    void handle_single(const protocol::DecodedRequest& req, const Peer& from,
-                       std::vector<Outgoing>& out);
-    protocol::Reply carry_out(Module& m, const protocol::Request& req);
+    void handleSearch(const protocol::DecodedRequest& req, const Peer& from,
+                      std::vector<Outgoing>& out);
+    void handleSingle(const protocol::DecodedRequest& req, const Peer& from,
+                      std::vector<Outgoing>& out);
+    protocol::Reply carryOut(Module& m, const protocol::Request& req);
     void emit(const Module& m, const protocol::Header& reqHeader, const protocol::Reply& reply,
               const Peer& to, std::chrono::milliseconds delay, std::vector<Outgoing>& out);
     bool roll(unsigned pct);
@@ -122,6 +122,6 @@ class Simulator {
     Counters counters_;
 };
 
-bool same_subnet(const protocol::Ipv4& a, const protocol::Ipv4& b, const protocol::Ipv4& mask);
+bool sameSubnet(const protocol::Ipv4& a, const protocol::Ipv4& b, const protocol::Ipv4& mask);
 
 } // namespace orbisk::sim

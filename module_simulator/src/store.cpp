@@ -25,16 +25,16 @@ Store::~Store() {
     ::close(dirFd_);
 }
 
-std::string Store::file_name(const protocol::Mac& mac) {
-    return protocol::format_mac(mac) + ".hex";
+std::string Store::fileName(const protocol::Mac& mac) {
+    return protocol::formatMac(mac) + ".hex";
 }
 
-std::string Store::path_for(const protocol::Mac& mac) const {
-    return dir_ + "/" + file_name(mac);
+std::string Store::pathFor(const protocol::Mac& mac) const {
+    return dir_ + "/" + fileName(mac);
 }
 
 std::optional<protocol::ConfigBlock> Store::load(const protocol::Mac& mac) const {
-    const std::string path = path_for(mac);
+    const std::string path = pathFor(mac);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
@@ -56,7 +56,7 @@ std::optional<protocol::ConfigBlock> Store::load(const protocol::Mac& mac) const
         text.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    const auto bytes = text.size() > 4096 ? std::nullopt : protocol::from_hex(text);
+    const auto bytes = text.size() > 4096 ? std::nullopt : protocol::fromHex(text);
     if (!bytes || bytes->size() != protocol::kConfigSize) {
         throw StoreError(path + " does not hold one 286-byte block in hexadecimal");
     }
@@ -67,7 +67,7 @@ std::optional<protocol::ConfigBlock> Store::load(const protocol::Mac& mac) const
 
 namespace {
 
-bool write_all(int fd, const std::string& data) {
+bool writeAll(int fd, const std::string& data) {
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -85,14 +85,14 @@ bool write_all(int fd, const std::string& data) {
 } // namespace
 
 bool Store::save(const protocol::Mac& mac, const protocol::ConfigBlock& block) const {
-    const std::string final = file_name(mac);
+    const std::string final = fileName(mac);
     const std::string temp = "." + final + ".tmp";
-    const std::string text = protocol::to_hex(block) + "\n";
+    const std::string text = protocol::toHex(block) + "\n";
     const int fd = ::openat(dirFd_, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         return false;
     }
-    const bool written = write_all(fd, text) && ::fsync(fd) == 0;
+    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::renameat(dirFd_, temp.c_str(), dirFd_, final.c_str()) != 0) {
         ::unlinkat(dirFd_, temp.c_str(), 0);

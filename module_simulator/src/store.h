@@ -31,8 +31,8 @@ class Store {
     // True once the block is on disk under its final name.
     bool save(const protocol::Mac& mac, const protocol::ConfigBlock& block) const;
 
-    std::string path_for(const protocol::Mac& mac) const;
-    static std::string file_name(const protocol::Mac& mac);
+    std::string pathFor(const protocol::Mac& mac) const;
+    static std::string fileName(const protocol::Mac& mac);
     const std::string& dir() const { return dir_; }
 
   private:

@@ -8,7 +8,7 @@
 
 namespace orbisk::sim {
 
-inline std::optional<speed_t> termios_speed(std::int32_t baud) {
+inline std::optional<speed_t> termiosSpeed(std::int32_t baud) {
     struct Pair {
         std::int32_t rate;
         speed_t code;

@@ -25,11 +25,11 @@ extern char** environ;
 
 namespace {
 
-using orbisk::test::run_program;
+using orbisk::test::runProgram;
 using orbisk::test::SimulatorProcess;
 using orbisk::test::TempDir;
 
-std::string g_lab;
+std::string gLab;
 
 struct Ran {
     int status = -1;
@@ -78,13 +78,13 @@ Ran cli(const std::vector<std::string>& args) {
 }
 
 std::vector<std::string> onModulesSide() {
-    return {ORBISK_LAB_SCRIPT, "modules", g_lab, "--"};
+    return {ORBISK_LAB_SCRIPT, "modules", gLab, "--"};
 }
 
 // What the simulator stores for `mac`, 572 hexadecimal digits.
 std::string stored(const std::string& state, const std::string& mac) {
     std::string out;
-    run_program({ORBISK_SIMULATOR, "--dump-state", state, mac}, &out);
+    runProgram({ORBISK_SIMULATOR, "--dump-state", state, mac}, &out);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
         out.pop_back();
     }
@@ -134,7 +134,7 @@ std::string generated(int n) {
 
 class CliLab : public ::testing::Test {
   protected:
-    void TearDown() override { run_program({ORBISK_LAB_SCRIPT, "loss", g_lab, "0"}); }
+    void TearDown() override { runProgram({ORBISK_LAB_SCRIPT, "loss", gLab, "0"}); }
 };
 
 // Blocks the window would rewrite: flags above 2, modes above 3, a
@@ -269,7 +269,7 @@ TEST_F(CliLab, BackupAndRestoreRoundTrip) {
 TEST_F(CliLab, AHundredModulesThroughTwentyPercentLoss) {
     TempDir dir;
     SimulatorProcess sim({"--count", "100", "--state", dir.path() + "/state"}, onModulesSide());
-    ASSERT_EQ(run_program({ORBISK_LAB_SCRIPT, "loss", g_lab, "20"}), 0);
+    ASSERT_EQ(runProgram({ORBISK_LAB_SCRIPT, "loss", gLab, "20"}), 0);
     const std::string plan = dir.path() + "/plan.csv";
     {
         std::ofstream f(plan);
@@ -294,13 +294,13 @@ TEST_F(CliLab, AHundredModulesThroughTwentyPercentLoss) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (orbisk::test::only_listing_tests(argc, argv)) {
+    if (orbisk::test::onlyListingTests(argc, argv)) {
         ::testing::InitGoogleTest(&argc, argv);
         return RUN_ALL_TESTS();
     }
     // A lab of this process's own; this process then lives on its pc side.
     using namespace orbisk::test;
-    g_lab = "qcl" + std::to_string(::getpid());
+    gLab = "qcl" + std::to_string(::getpid());
     ::testing::InitGoogleTest(&argc, argv);
-    return run_in_own_lab(g_lab, [] { return RUN_ALL_TESTS(); });
+    return runInOwnLab(gLab, [] { return RUN_ALL_TESTS(); });
 }

@@ -68,7 +68,7 @@ TEST_F(AdapterRecords, EncoderRefusesTextsThatDoNotFit) {
 
 TEST_F(AdapterRecords, DecodeReadsTheTextsAndTheHardwareAddress) {
     const AdapterRecord r = record(test::kZhongWen + " Ethernet", "192.168.1.100", "192.168.1.1");
-    const AdapterInfo info = decodeAdapterRecord(r, *codec);
+    const AdapterRecordText info = decodeAdapterRecord(r, *codec);
     EXPECT_EQ(info.description, test::kZhongWen + " Ethernet");
     EXPECT_EQ(info.ipAddress, "192.168.1.100");
     EXPECT_EQ(info.gateway, "192.168.1.1");
@@ -81,7 +81,7 @@ TEST_F(AdapterRecords, DecodeOfFieldsWithoutZeroBytesStaysInsideThem) {
     AdapterRecord r;
     std::fill(r.bytes.begin(), r.bytes.end(), std::uint8_t{0x41});
     // AddressLength 0x41414141: treated as the field's 8 bytes.
-    const AdapterInfo info = decodeAdapterRecord(r, *codec);
+    const AdapterRecordText info = decodeAdapterRecord(r, *codec);
     EXPECT_EQ(info.description, std::string(132, 'A'));
     EXPECT_EQ(info.ipAddress, std::string(16, 'A'));
     EXPECT_EQ(info.gateway, std::string(16, 'A'));

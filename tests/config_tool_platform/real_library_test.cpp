@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     if (::testing::GTEST_FLAG(list_tests)) {
         return RUN_ALL_TESTS(); // listing sends nothing and needs no namespace
     }
-    if (!orbisk::test::enter_private_network()) {
+    if (!orbisk::test::enterPrivateNetwork()) {
         return 1; // the reason is on stderr
     }
     return RUN_ALL_TESTS();

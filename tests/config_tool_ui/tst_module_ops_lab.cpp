@@ -40,7 +40,7 @@ using namespace quillon::test;
 
 namespace {
 
-std::string g_lab; // this process's lab
+std::string gLab; // this process's lab
 
 // --- Processes ---
 
@@ -90,8 +90,7 @@ int run(const std::vector<std::string>& argv, std::string* output = nullptr) {
 class Simulator {
   public:
     explicit Simulator(const std::vector<std::string>& args, const QString& logPath) {
-        std::vector<std::string> argv{QUILLON_LAB_SCRIPT, "modules", g_lab, "--",
-                                      QUILLON_SIMULATOR};
+        std::vector<std::string> argv{QUILLON_LAB_SCRIPT, "modules", gLab, "--", QUILLON_SIMULATOR};
         argv.insert(argv.end(), args.begin(), args.end());
         int pipeFds[2] = {-1, -1};
         if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -440,14 +439,14 @@ int main(int argc, char** argv) {
         return 77;
     }
     // A lab of this process's own; this process then lives on its pc side.
-    g_lab = "qop" + std::to_string(::getpid());
+    gLab = "qop" + std::to_string(::getpid());
     const int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (run({QUILLON_LAB_SCRIPT, "up", g_lab}) != 0) {
-        std::fprintf(stderr, "cannot set up the lab %s\n", g_lab.c_str());
+    if (run({QUILLON_LAB_SCRIPT, "up", gLab}) != 0) {
+        std::fprintf(stderr, "cannot set up the lab %s\n", gLab.c_str());
         return 1;
     }
     int rc = 1;
-    const std::string pcSide = "/run/netns/" + g_lab + "-pc";
+    const std::string pcSide = "/run/netns/" + gLab + "-pc";
     const int pc = ::open(pcSide.c_str(), O_RDONLY | O_CLOEXEC);
     if (pc >= 0 && ::setns(pc, CLONE_NEWNET) == 0) {
         QApplication app(argc, argv);
@@ -464,7 +463,7 @@ int main(int argc, char** argv) {
         ::setns(home, CLONE_NEWNET);
         ::close(home);
     }
-    run({QUILLON_LAB_SCRIPT, "down", g_lab});
+    run({QUILLON_LAB_SCRIPT, "down", gLab});
     return rc;
 }
 

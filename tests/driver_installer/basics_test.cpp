@@ -32,19 +32,19 @@ TEST(DateTime, CountsDaysFrom30December1899WithTheTimeAsFraction) {
     for (const CivilCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.year << "-" << c.month << "-" << c.day);
         EXPECT_NEAR(
-            DateTimeFromCivil(c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond),
+            dateTimeFromCivil(c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond),
             c.expected, 1e-9);
     }
     // Milliseconds count: the busy display measures from them.
     const double oneMs =
-        DateTimeFromCivil(2024, 3, 5, 0, 0, 0, 1) - DateTimeFromCivil(2024, 3, 5, 0, 0, 0, 0);
+        dateTimeFromCivil(2024, 3, 5, 0, 0, 0, 1) - dateTimeFromCivil(2024, 3, 5, 0, 0, 0, 0);
     EXPECT_NEAR(oneMs * 86400000.0, 1.0, 0.01);
 }
 
 TEST(DateTime, WholeSecondsAreAnAbsoluteTruncatedDifference) {
-    const double t = DateTimeFromCivil(2024, 3, 5, 13, 59, 50, 0);
+    const double t = dateTimeFromCivil(2024, 3, 5, 13, 59, 50, 0);
     const auto at = [](int h, int m, int s, int ms) {
-        return DateTimeFromCivil(2024, 3, 5, h, m, s, ms);
+        return dateTimeFromCivil(2024, 3, 5, h, m, s, ms);
     };
     struct Row {
         double later;
@@ -65,8 +65,8 @@ TEST(DateTime, WholeSecondsAreAnAbsoluteTruncatedDifference) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.seconds);
-        EXPECT_EQ(WholeSecondsBetween(row.later, t), row.seconds);
-        EXPECT_EQ(WholeSecondsBetween(t, row.later), row.seconds);
+        EXPECT_EQ(wholeSecondsBetween(row.later, t), row.seconds);
+        EXPECT_EQ(wholeSecondsBetween(t, row.later), row.seconds);
     }
 }
 
@@ -74,44 +74,44 @@ TEST(DateTime, SecondsAreExactForEveryMillisecondAround26) {
     // Every start within one day, checked at 25.999 s and 26.000 s later.
     for (int ms = 0; ms < 86400000; ms += 997) {
         const int h = ms / 3600000, m = ms / 60000 % 60, s = ms / 1000 % 60, f = ms % 1000;
-        const double start = DateTimeFromCivil(2031, 7, 14, h, m, s, f);
+        const double start = dateTimeFromCivil(2031, 7, 14, h, m, s, f);
         const int endMs = ms + 26000;
         const auto then = [&](int offset) {
             const int e = endMs + offset;
-            return DateTimeFromCivil(2031, 7, 14 + e / 86400000, e / 3600000 % 24, e / 60000 % 60,
+            return dateTimeFromCivil(2031, 7, 14 + e / 86400000, e / 3600000 % 24, e / 60000 % 60,
                                      e / 1000 % 60, e % 1000);
         };
-        ASSERT_EQ(WholeSecondsBetween(then(0), start), 26) << ms;
-        ASSERT_EQ(WholeSecondsBetween(then(-1), start), 25) << ms;
+        ASSERT_EQ(wholeSecondsBetween(then(0), start), 26) << ms;
+        ASSERT_EQ(wholeSecondsBetween(then(-1), start), 25) << ms;
     }
 }
 
 TEST(DateTime, ImpossibleDifferencesReadAsLongAgo) {
-    const double t = DateTimeFromCivil(2024, 3, 5, 0, 0, 0, 0);
+    const double t = dateTimeFromCivil(2024, 3, 5, 0, 0, 0, 0);
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    EXPECT_EQ(WholeSecondsBetween(1e300, t), kMax);
-    EXPECT_EQ(WholeSecondsBetween(-1e300, t), kMax);
-    EXPECT_EQ(WholeSecondsBetween(std::numeric_limits<double>::infinity(), t), kMax);
-    EXPECT_EQ(WholeSecondsBetween(std::numeric_limits<double>::quiet_NaN(), t), kMax);
+    EXPECT_EQ(wholeSecondsBetween(1e300, t), kMax);
+    EXPECT_EQ(wholeSecondsBetween(-1e300, t), kMax);
+    EXPECT_EQ(wholeSecondsBetween(std::numeric_limits<double>::infinity(), t), kMax);
+    EXPECT_EQ(wholeSecondsBetween(std::numeric_limits<double>::quiet_NaN(), t), kMax);
 }
 
 TEST(Paths, SeparatorIsTheWindowsOneOnlyOnWindows) {
 #ifdef _WIN32
-    EXPECT_EQ(SubFolder("C:\\Kit\\", "NT6x64"), "C:\\Kit\\NT6x64\\");
-    EXPECT_EQ(EntryPath("C:\\Kit\\", "NT5"), "C:\\Kit\\NT5");
-    EXPECT_EQ(FolderOf("C:\\Kit\\Brimwick.exe"), "C:\\Kit\\");
-    EXPECT_EQ(FolderOf("C:/Kit/Brimwick.exe"), "C:/Kit/");
-    EXPECT_EQ(FileNameOf("C:\\Kit\\sub/Brimwick.exe"), "Brimwick.exe");
+    EXPECT_EQ(subFolder("C:\\Kit\\", "NT6x64"), "C:\\Kit\\NT6x64\\");
+    EXPECT_EQ(entryPath("C:\\Kit\\", "NT5"), "C:\\Kit\\NT5");
+    EXPECT_EQ(folderOf("C:\\Kit\\Brimwick.exe"), "C:\\Kit\\");
+    EXPECT_EQ(folderOf("C:/Kit/Brimwick.exe"), "C:/Kit/");
+    EXPECT_EQ(fileNameOf("C:\\Kit\\sub/Brimwick.exe"), "Brimwick.exe");
 #else
-    EXPECT_EQ(SubFolder("/opt/kit/", "NT6x64"), "/opt/kit/NT6x64/");
-    EXPECT_EQ(EntryPath("/opt/kit/", "NT5"), "/opt/kit/NT5");
-    EXPECT_EQ(FolderOf("/opt/kit/Brimwick"), "/opt/kit/");
+    EXPECT_EQ(subFolder("/opt/kit/", "NT6x64"), "/opt/kit/NT6x64/");
+    EXPECT_EQ(entryPath("/opt/kit/", "NT5"), "/opt/kit/NT5");
+    EXPECT_EQ(folderOf("/opt/kit/Brimwick"), "/opt/kit/");
     // A backslash is an ordinary character in a POSIX name.
-    EXPECT_EQ(FolderOf("/opt/a\\b/Brimwick"), "/opt/a\\b/");
-    EXPECT_EQ(FileNameOf("/opt/kit/x\\Brimwick"), "x\\Brimwick");
+    EXPECT_EQ(folderOf("/opt/a\\b/Brimwick"), "/opt/a\\b/");
+    EXPECT_EQ(fileNameOf("/opt/kit/x\\Brimwick"), "x\\Brimwick");
 #endif
-    EXPECT_EQ(FolderOf("Brimwick"), "");
-    EXPECT_EQ(FileNameOf("Brimwick"), "Brimwick");
+    EXPECT_EQ(folderOf("Brimwick"), "");
+    EXPECT_EQ(fileNameOf("Brimwick"), "Brimwick");
 }
 
 TEST(ApplicationTitle, NameUpToTheFirstFullStopCapitalisedOnce) {
@@ -134,7 +134,7 @@ TEST(ApplicationTitle, NameUpToTheFirstFullStopCapitalisedOnce) {
         {"Ins-TALL\xc3\x89.exe", "Ins-tall\xc3\x89"}, // non-ASCII bytes untouched
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(ApplicationTitle(row.path), row.title) << row.path;
+        EXPECT_EQ(applicationTitle(row.path), row.title) << row.path;
     }
 }
 
@@ -154,7 +154,7 @@ TEST(SplitParameters, BlanksSeparateArgumentsAndNothingElseDoes) {
         {"$(reboot);x", {"$(reboot);x"}},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(SplitParameters(row.parameters), row.arguments) << row.parameters;
+        EXPECT_EQ(splitParameters(row.parameters), row.arguments) << row.parameters;
     }
 }
 

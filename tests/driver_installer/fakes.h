@@ -25,15 +25,15 @@ inline const std::string kProgramFolder = "/opt/drivers/brimwick kit/";
 
 using EventLog = std::vector<std::string>;
 
-inline std::string Describe(const LaunchRequest& r) {
+inline std::string describe(const LaunchRequest& r) {
     return "launch " + r.verb + " " + r.file + " [" + r.parameters + "] in " + r.directory;
 }
 
 class FakeLauncher : public Launcher {
   public:
     explicit FakeLauncher(EventLog& log) : log_(log) {}
-    bool Launch(const LaunchRequest& request) override {
-        log_.push_back(Describe(request));
+    bool launch(const LaunchRequest& request) override {
+        log_.push_back(describe(request));
         launches.push_back(request);
         if (onLaunch) {
             onLaunch(request);
@@ -48,17 +48,17 @@ class FakeLauncher : public Launcher {
     EventLog& log_;
 };
 
-class FakeClock : public Clock {
+class FakeClock : public DateTimeClock {
   public:
-    double Now() override { return now; }
-    void AdvanceMilliseconds(double ms) { now += ms / 86400000.0; }
-    double now = DateTimeFromCivil(2024, 3, 5, 13, 59, 50, 0);
+    double now() override { return current; }
+    void advanceMilliseconds(double ms) { current += ms / 86400000.0; }
+    double current = dateTimeFromCivil(2024, 3, 5, 13, 59, 50, 0);
 };
 
 class FakeSleeper : public Sleeper {
   public:
     explicit FakeSleeper(EventLog& log) : log_(log) {}
-    void Sleep(unsigned milliseconds) override {
+    void sleep(unsigned milliseconds) override {
         log_.push_back("sleep " + std::to_string(milliseconds));
     }
 
@@ -70,20 +70,20 @@ class FakeFolders : public Folders {
   public:
     FakeFolders() {
         for (const char* name : {"NT5", "NT6", "NT5x64", "NT6x64"}) {
-            existing.insert(EntryPath(kProgramFolder, name));
+            existing.insert(entryPath(kProgramFolder, name));
         }
     }
-    std::string ProgramFolder() override {
+    std::string programFolder() override {
         if (programFolderError) {
             throw std::runtime_error(programFolderError);
         }
         return kProgramFolder;
     }
-    bool FolderExists(const std::string& path) override {
+    bool folderExists(const std::string& path) override {
         checked.push_back(path);
         return existing.count(path) != 0;
     }
-    void Remove(const std::string& name) { existing.erase(EntryPath(kProgramFolder, name)); }
+    void remove(const std::string& name) { existing.erase(entryPath(kProgramFolder, name)); }
 
     std::set<std::string> existing;
     std::vector<std::string> checked;
@@ -93,8 +93,8 @@ class FakeFolders : public Folders {
 class FakeDialogs : public Dialogs {
   public:
     explicit FakeDialogs(EventLog& log) : log_(log) {}
-    void Message(const std::string& text) override { log_.push_back("message " + text); }
-    bool Confirm(const std::string& text, const std::string& title) override {
+    void message(const std::string& text) override { log_.push_back("message " + text); }
+    bool confirm(const std::string& text, const std::string& title) override {
         log_.push_back("confirm " + title + ": " + text);
         return answerOk;
     }

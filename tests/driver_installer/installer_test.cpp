@@ -21,12 +21,12 @@ class InstallerTest : public ::testing::Test {
     FakeView view;
     Installer installer{view, platform.services()};
 
-    bool Busy() const { return view.timerEnabled && !view.controlsEnabled; }
-    bool Idle() const { return !view.timerEnabled && view.controlsEnabled; }
+    bool busy() const { return view.timerEnabled && !view.controlsEnabled; }
+    bool idle() const { return !view.timerEnabled && view.controlsEnabled; }
 };
 
 // Every combination of the three choices.
-std::vector<Choices> AllChoices() {
+std::vector<Choices> allChoices() {
     std::vector<Choices> all;
     for (const bool install : {true, false}) {
         for (const bool xp : {true, false}) {
@@ -38,7 +38,7 @@ std::vector<Choices> AllChoices() {
     return all;
 }
 
-std::string Launch(const std::string& file, const std::string& parameters,
+std::string launch(const std::string& file, const std::string& parameters,
                    const std::string& directory) {
     return "launch open " + file + " [" + parameters + "] in " + directory;
 }
@@ -54,22 +54,22 @@ class MissingFolderTest : public InstallerTest,
                           public ::testing::WithParamInterface<MissingCase> {};
 
 TEST_P(MissingFolderTest, OneMessageNoQuestionNothingLaunchedForEveryChoice) {
-    for (const Choices& choices : AllChoices()) {
+    for (const Choices& choices : allChoices()) {
         SCOPED_TRACE(::testing::Message() << "install=" << choices.install << " xp=" << choices.xp
                                           << " x64=" << choices.x64);
         fakes::FakePlatform fresh;
         FakeView freshView;
         freshView.choices = choices;
         for (const std::string& name : GetParam().missing) {
-            fresh.folders.Remove(name);
+            fresh.folders.remove(name);
         }
         Installer subject(freshView, fresh.services());
-        subject.Run();
+        subject.run();
 
         EXPECT_EQ(fresh.log, (fakes::EventLog{"message System file lose!"}));
         EXPECT_TRUE(freshView.enabledCalls.empty());
         EXPECT_FALSE(freshView.timerEnabled);
-        EXPECT_EQ(subject.DriverFolder(), "");
+        EXPECT_EQ(subject.driverFolder(), "");
         ASSERT_EQ(fresh.folders.checked.size(), GetParam().foldersChecked);
     }
 }
@@ -89,18 +89,18 @@ INSTANTIATE_TEST_SUITE_P(Folders, MissingFolderTest,
                          });
 
 TEST_F(InstallerTest, FoldersAreCheckedInOrderBesideTheProgram) {
-    EXPECT_FALSE(installer.PrepareDriverFolder());
+    EXPECT_FALSE(installer.prepareDriverFolder());
     EXPECT_EQ(platform.folders.checked,
               (std::vector<std::string>{kProgramFolder + "NT5", kProgramFolder + "NT6",
                                         kProgramFolder + "NT5x64", kProgramFolder + "NT6x64"}));
 }
 
 TEST_F(InstallerTest, FailedCheckEmptiesThePreviousChoice) {
-    ASSERT_FALSE(installer.PrepareDriverFolder());
-    ASSERT_FALSE(installer.DriverFolder().empty());
-    platform.folders.Remove("NT6");
-    EXPECT_TRUE(installer.PrepareDriverFolder());
-    EXPECT_EQ(installer.DriverFolder(), "");
+    ASSERT_FALSE(installer.prepareDriverFolder());
+    ASSERT_FALSE(installer.driverFolder().empty());
+    platform.folders.remove("NT6");
+    EXPECT_TRUE(installer.prepareDriverFolder());
+    EXPECT_EQ(installer.driverFolder(), "");
 }
 
 struct FolderCase {
@@ -113,8 +113,8 @@ class FolderChoiceTest : public InstallerTest, public ::testing::WithParamInterf
 
 TEST_P(FolderChoiceTest, ChoiceNamesTheKitFolder) {
     view.choices = Choices{true, GetParam().xp, GetParam().x64};
-    EXPECT_FALSE(installer.PrepareDriverFolder());
-    EXPECT_EQ(installer.DriverFolder(),
+    EXPECT_FALSE(installer.prepareDriverFolder());
+    EXPECT_EQ(installer.driverFolder(),
               kProgramFolder + GetParam().folder + std::string(1, kPathSeparator));
     EXPECT_TRUE(platform.log.empty());
 }
@@ -135,11 +135,11 @@ TEST_F(InstallerTest, InstallLaunchesOneCommandInTheProgramFolderWhateverTheSyst
             FakeView freshView;
             freshView.choices = Choices{true, xp, x64};
             Installer subject(freshView, fresh.services());
-            subject.Run();
+            subject.run();
 
             EXPECT_EQ(fresh.log, (fakes::EventLog{
                                      "confirm Confirm: Are you sure to continue?",
-                                     Launch("regsvr32.exe", "vsport.dll /s /i", kProgramFolder)}));
+                                     launch("regsvr32.exe", "vsport.dll /s /i", kProgramFolder)}));
             ASSERT_EQ(fresh.launcher.launches.size(), 1u);
             const LaunchRequest& request = fresh.launcher.launches[0];
             EXPECT_EQ(request.owner, kOwner);
@@ -159,13 +159,13 @@ TEST_F(InstallerTest, UninstallUnregistersPausesThenRunsTheKitSetup) {
         FakeView freshView;
         freshView.choices = Choices{false, row.xp, row.x64};
         Installer subject(freshView, fresh.services());
-        subject.Run();
+        subject.run();
 
         const std::string kitFolder = kProgramFolder + row.folder + std::string(1, kPathSeparator);
         EXPECT_EQ(fresh.log,
                   (fakes::EventLog{"confirm Confirm: Are you sure to continue?",
-                                   Launch("regsvr32.exe", "vsport.dll /u /s", kProgramFolder),
-                                   "sleep 30", Launch("vsbsetup.exe", "/u", kitFolder)}));
+                                   launch("regsvr32.exe", "vsport.dll /u /s", kProgramFolder),
+                                   "sleep 30", launch("vsbsetup.exe", "/u", kitFolder)}));
         for (const LaunchRequest& request : fresh.launcher.launches) {
             EXPECT_EQ(request.owner, kOwner);
             EXPECT_EQ(request.show, ShowMode::Hide);
@@ -178,12 +178,12 @@ TEST_F(InstallerTest, BusyStateIsSetBeforeAnythingIsLaunched) {
     // that the user cannot start a second run meanwhile.
     view.choices.install = false;
     std::vector<bool> busyAtLaunch;
-    platform.launcher.onLaunch = [&](const LaunchRequest&) { busyAtLaunch.push_back(Busy()); };
-    const double confirmedAt = platform.clock.now;
-    installer.Run();
+    platform.launcher.onLaunch = [&](const LaunchRequest&) { busyAtLaunch.push_back(busy()); };
+    const double confirmedAt = platform.clock.current;
+    installer.run();
     EXPECT_EQ(busyAtLaunch, (std::vector<bool>{true, true}));
-    EXPECT_EQ(installer.StartTime(), confirmedAt);
-    EXPECT_EQ(installer.DotCount(), 1);
+    EXPECT_EQ(installer.startTime(), confirmedAt);
+    EXPECT_EQ(installer.dotCount(), 1);
 }
 
 TEST_F(InstallerTest, CancelDoesNothingForEitherOperation) {
@@ -193,7 +193,7 @@ TEST_F(InstallerTest, CancelDoesNothingForEitherOperation) {
         FakeView freshView;
         freshView.choices.install = install;
         Installer subject(freshView, fresh.services());
-        subject.Run();
+        subject.run();
         EXPECT_EQ(fresh.log, (fakes::EventLog{"confirm Confirm: Are you sure to continue?"}));
         EXPECT_TRUE(freshView.enabledCalls.empty());
         EXPECT_FALSE(freshView.timerEnabled);
@@ -207,8 +207,8 @@ TEST_F(InstallerTest, ErrorWhileLaunchingGivesTheWindowBackAndReportsIt) {
     platform.launcher.onLaunch = [](const LaunchRequest&) {
         throw std::runtime_error("Access is denied");
     };
-    installer.Run();
-    EXPECT_TRUE(Idle());
+    installer.run();
+    EXPECT_TRUE(idle());
     EXPECT_EQ(platform.log.back(), "message Run error: Access is denied");
     EXPECT_EQ(view.enabledCalls, (std::vector<bool>{false, true}));
 }
@@ -220,37 +220,37 @@ TEST_F(InstallerTest, ErrorAtTheSecondUninstallLaunchKeepsTheFirst) {
             throw std::runtime_error("no setup");
         }
     };
-    installer.Run();
+    installer.run();
     ASSERT_EQ(platform.log.size(), 5u);
-    EXPECT_EQ(platform.log[1], Launch("regsvr32.exe", "vsport.dll /u /s", kProgramFolder));
+    EXPECT_EQ(platform.log[1], launch("regsvr32.exe", "vsport.dll /u /s", kProgramFolder));
     EXPECT_EQ(platform.log[2], "sleep 30");
     EXPECT_EQ(platform.log[4], "message Run error: no setup");
-    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(idle());
 }
 
 TEST_F(InstallerTest, ErrorDuringTheFolderCheckIsReportedWithoutAQuestion) {
     platform.folders.programFolderError = "cannot find the program's own file";
-    installer.Run();
+    installer.run();
     EXPECT_EQ(platform.log,
               (fakes::EventLog{"message Run error: cannot find the program's own file"}));
-    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(idle());
 }
 
 TEST_F(InstallerTest, ErrorOfUnknownKindIsStillReported) {
     platform.launcher.onLaunch = [](const LaunchRequest&) { throw 42; };
-    installer.Run();
+    installer.run();
     EXPECT_EQ(platform.log.back(), "message Run error: unknown error");
-    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(idle());
 }
 
 // --- the busy display ------------------------------------------------------
 
 TEST_F(InstallerTest, DotsCountOneToFiveAndRoundAgain) {
-    installer.Run();
+    installer.run();
     std::vector<std::string> texts;
     for (int tick = 0; tick < 12; ++tick) {
-        platform.clock.AdvanceMilliseconds(150);
-        installer.TimerTick();
+        platform.clock.advanceMilliseconds(150);
+        installer.timerTick();
         texts.push_back(view.busyText);
     }
     const std::string base = "In processing, please wait";
@@ -258,20 +258,20 @@ TEST_F(InstallerTest, DotsCountOneToFiveAndRoundAgain) {
               (std::vector<std::string>{base + ".", base + "..", base + "...", base + "....",
                                         base + ".....", base + ".", base + "..", base + "...",
                                         base + "....", base + ".....", base + ".", base + ".."}));
-    EXPECT_TRUE(Busy());
+    EXPECT_TRUE(busy());
 }
 
 TEST_F(InstallerTest, BusyPeriodEndsAtTheFirstTickWith26WholeSeconds) {
-    installer.Run();
+    installer.run();
     int ticks = 0;
     while (view.timerEnabled && ticks < 1000) {
-        platform.clock.AdvanceMilliseconds(150);
-        installer.TimerTick();
+        platform.clock.advanceMilliseconds(150);
+        installer.timerTick();
         ++ticks;
     }
     // Tick 173 comes 25.95 s after the confirmation, tick 174 at 26.1 s.
     EXPECT_EQ(ticks, 174);
-    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(idle());
     EXPECT_EQ(view.busyText, "In processing, please wait...");
     EXPECT_EQ(view.enabledCalls, (std::vector<bool>{false, true}));
 }
@@ -284,10 +284,10 @@ struct ElapsedCase {
 class BusyBoundaryTest : public InstallerTest, public ::testing::WithParamInterface<ElapsedCase> {};
 
 TEST_P(BusyBoundaryTest, EndsOnceTheDifferenceReaches26SecondsEitherWay) {
-    installer.Run();
-    const double start = platform.clock.now;
-    platform.clock.now = start + GetParam().offsetMs / 86400000.0;
-    installer.TimerTick();
+    installer.run();
+    const double start = platform.clock.current;
+    platform.clock.current = start + GetParam().offsetMs / 86400000.0;
+    installer.timerTick();
     EXPECT_EQ(view.timerEnabled, GetParam().stillBusy);
     EXPECT_EQ(view.controlsEnabled, !GetParam().stillBusy);
 }
@@ -306,41 +306,41 @@ INSTANTIATE_TEST_SUITE_P(Elapsed, BusyBoundaryTest,
                          });
 
 TEST_F(InstallerTest, ClockSetBackEndsAsSoonAsTheDifferenceReaches26) {
-    installer.Run();
+    installer.run();
     for (int tick = 0; tick < 66; ++tick) { // about ten seconds of ticks
-        platform.clock.AdvanceMilliseconds(150);
-        installer.TimerTick();
+        platform.clock.advanceMilliseconds(150);
+        installer.timerTick();
     }
-    ASSERT_TRUE(Busy());
+    ASSERT_TRUE(busy());
     // Set back by 35.898 s, to 25.998 s before the confirmation, not yet 26.
-    platform.clock.AdvanceMilliseconds(-35898);
-    installer.TimerTick();
-    ASSERT_TRUE(Busy());
+    platform.clock.advanceMilliseconds(-35898);
+    installer.timerTick();
+    ASSERT_TRUE(busy());
     // The clock is set back once more, by a few milliseconds past the mark;
     // waiting for the forward difference would hold the window another 52 s.
-    platform.clock.AdvanceMilliseconds(-2);
-    installer.TimerTick();
-    EXPECT_TRUE(Idle());
+    platform.clock.advanceMilliseconds(-2);
+    installer.timerTick();
+    EXPECT_TRUE(idle());
 }
 
 TEST_F(InstallerTest, NextRunStartsAgainWithOneDotAndAFreshStartTime) {
-    installer.Run();
+    installer.run();
     for (int tick = 0; tick < 3; ++tick) {
-        installer.TimerTick();
+        installer.timerTick();
     }
-    ASSERT_EQ(installer.DotCount(), 4);
-    platform.clock.AdvanceMilliseconds(30000);
-    installer.TimerTick();
-    ASSERT_TRUE(Idle());
+    ASSERT_EQ(installer.dotCount(), 4);
+    platform.clock.advanceMilliseconds(30000);
+    installer.timerTick();
+    ASSERT_TRUE(idle());
     const std::string lastText = view.busyText;
 
-    platform.clock.AdvanceMilliseconds(60000);
-    const double secondStart = platform.clock.now;
-    installer.Run();
-    EXPECT_EQ(installer.StartTime(), secondStart);
-    EXPECT_EQ(installer.DotCount(), 1);
+    platform.clock.advanceMilliseconds(60000);
+    const double secondStart = platform.clock.current;
+    installer.run();
+    EXPECT_EQ(installer.startTime(), secondStart);
+    EXPECT_EQ(installer.dotCount(), 1);
     EXPECT_EQ(view.busyText, lastText); // until the first tick
-    installer.TimerTick();
+    installer.timerTick();
     EXPECT_EQ(view.busyText, "In processing, please wait.");
 }
 

@@ -38,19 +38,19 @@ TEST(SystemFolders, TellsFoldersFromFilesAndMissingPaths) {
     fs::remove_all(root);
     fs::create_directories(root / "NT5 x");
     std::ofstream(root / "file.txt") << "x";
-    EXPECT_TRUE(folders.FolderExists((root / "NT5 x").string()));
-    EXPECT_FALSE(folders.FolderExists((root / "file.txt").string()));
-    EXPECT_FALSE(folders.FolderExists((root / "missing").string()));
-    EXPECT_FALSE(folders.FolderExists(""));
+    EXPECT_TRUE(folders.folderExists((root / "NT5 x").string()));
+    EXPECT_FALSE(folders.folderExists((root / "file.txt").string()));
+    EXPECT_FALSE(folders.folderExists((root / "missing").string()));
+    EXPECT_FALSE(folders.folderExists(""));
     fs::remove_all(root);
 }
 
 TEST(SystemFolders, ProgramFolderHoldsThisProgramAndEndsInASeparator) {
     SystemFolders folders;
-    const std::string folder = folders.ProgramFolder();
+    const std::string folder = folders.programFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), kPathSeparator);
-    EXPECT_TRUE(folders.FolderExists(folder));
+    EXPECT_TRUE(folders.folderExists(folder));
 #ifdef _WIN32
     EXPECT_TRUE(fs::exists(folder + "brimwick_core_test.exe"));
 #else
@@ -67,16 +67,16 @@ TEST(SystemClock, ReadsTheLocalDateTime) {
 #else
     localtime_r(&now, &local);
 #endif
-    const double expected = DateTimeFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+    const double expected = dateTimeFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                               local.tm_hour, local.tm_min, local.tm_sec, 0);
     // A generous bound: only a wrong epoch, zone or unit can miss it.
-    EXPECT_LE(WholeSecondsBetween(clock.Now(), expected), 60);
+    EXPECT_LE(wholeSecondsBetween(clock.now(), expected), 60);
 }
 
 TEST(SystemSleeper, PausesAtLeastTheTimeAskedFor) {
     SystemSleeper sleeper;
     const auto before = std::chrono::steady_clock::now();
-    sleeper.Sleep(30);
+    sleeper.sleep(30);
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(29));
 }
 
@@ -111,7 +111,7 @@ class RealLaunchTest : public ::testing::Test {
     // A shell script under `name` in `folder` that records its working
     // folder, arguments, standard streams and process id into the record
     // `record`, written whole by a rename so that it never appears half done.
-    void MakeStandIn(const std::string& folder, const std::string& name, const std::string& record,
+    void makeStandIn(const std::string& folder, const std::string& name, const std::string& record,
                      const std::string& tag, bool executable = true) {
         const std::string out = root_ + "/records/" + record;
         const std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
@@ -133,7 +133,7 @@ class RealLaunchTest : public ::testing::Test {
     }
 
     // The lines of a record, waiting for it with a generous bound.
-    std::string WaitForRecord(const std::string& record) {
+    std::string waitForRecord(const std::string& record) {
         const std::string path = root_ + "/records/" + record;
         for (int i = 0; i < 1000 && !fs::exists(path); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -144,12 +144,12 @@ class RealLaunchTest : public ::testing::Test {
         return text.str();
     }
 
-    static std::string Without(std::string folder) {
+    static std::string without(std::string folder) {
         folder.pop_back();
         return folder;
     }
 
-    LaunchRequest Request(const std::string& file, const std::string& parameters,
+    LaunchRequest request(const std::string& file, const std::string& parameters,
                           const std::string& directory) {
         LaunchRequest request;
         request.verb = "open";
@@ -168,15 +168,15 @@ class RealLaunchTest : public ::testing::Test {
 class KitFolders : public Folders {
   public:
     explicit KitFolders(std::string folder) : folder_(std::move(folder)) {}
-    std::string ProgramFolder() override { return folder_; }
-    bool FolderExists(const std::string& path) override { return real_.FolderExists(path); }
+    std::string programFolder() override { return folder_; }
+    bool folderExists(const std::string& path) override { return real_.folderExists(path); }
 
   private:
     std::string folder_;
     SystemFolders real_;
 };
 
-std::string Expected(const std::string& tag, const std::string& cwd,
+std::string expected(const std::string& tag, const std::string& cwd,
                      const std::vector<std::string>& arguments) {
     std::string text = "tag=" + tag + "\n";
     text += "cwd=" + cwd + "\nargc=" + std::to_string(arguments.size()) + "\n";
@@ -187,7 +187,7 @@ std::string Expected(const std::string& tag, const std::string& cwd,
 }
 
 // Drops the pid line, which differs every run.
-std::string WithoutPid(const std::string& record) {
+std::string withoutPid(const std::string& record) {
     std::istringstream in(record);
     std::string line;
     std::string out;
@@ -200,7 +200,7 @@ std::string WithoutPid(const std::string& record) {
 }
 
 TEST_F(RealLaunchTest, InstallRunsTheRegistrationToolFromPathInTheProgramFolder) {
-    MakeStandIn(root_ + "/bin", "regsvr32.exe", "regsvr32", "path");
+    makeStandIn(root_ + "/bin", "regsvr32.exe", "regsvr32", "path");
     fakes::EventLog log;
     SystemLauncher launcher;
     fakes::FakeClock clock;
@@ -210,16 +210,16 @@ TEST_F(RealLaunchTest, InstallRunsTheRegistrationToolFromPathInTheProgramFolder)
     fakes::FakeView view;
     Installer installer(view, Services{launcher, clock, sleeper, folders, dialogs});
 
-    installer.Run();
+    installer.run();
 
-    EXPECT_EQ(WithoutPid(WaitForRecord("regsvr32")),
-              Expected("path", Without(programFolder_), {"vsport.dll", "/s", "/i"}));
+    EXPECT_EQ(withoutPid(waitForRecord("regsvr32")),
+              expected("path", without(programFolder_), {"vsport.dll", "/s", "/i"}));
     EXPECT_TRUE(view.timerEnabled);
 }
 
 TEST_F(RealLaunchTest, UninstallRunsBothProgramsInTheirOwnFolders) {
-    MakeStandIn(programFolder_, "regsvr32.exe", "regsvr32", "program folder");
-    MakeStandIn(programFolder_ + "NT6x64", "vsbsetup.exe", "vsbsetup", "kit");
+    makeStandIn(programFolder_, "regsvr32.exe", "regsvr32", "program folder");
+    makeStandIn(programFolder_ + "NT6x64", "vsbsetup.exe", "vsbsetup", "kit");
     fakes::EventLog log;
     SystemLauncher launcher;
     fakes::FakeClock clock;
@@ -230,59 +230,59 @@ TEST_F(RealLaunchTest, UninstallRunsBothProgramsInTheirOwnFolders) {
     view.choices = Choices{false, false, true};
     Installer installer(view, Services{launcher, clock, sleeper, folders, dialogs});
 
-    installer.Run();
+    installer.run();
 
-    EXPECT_EQ(WithoutPid(WaitForRecord("regsvr32")),
-              Expected("program folder", Without(programFolder_), {"vsport.dll", "/u", "/s"}));
-    EXPECT_EQ(WithoutPid(WaitForRecord("vsbsetup")),
-              Expected("kit", programFolder_ + "NT6x64", {"/u"}));
+    EXPECT_EQ(withoutPid(waitForRecord("regsvr32")),
+              expected("program folder", without(programFolder_), {"vsport.dll", "/u", "/s"}));
+    EXPECT_EQ(withoutPid(waitForRecord("vsbsetup")),
+              expected("kit", programFolder_ + "NT6x64", {"/u"}));
     EXPECT_EQ(log, (fakes::EventLog{"confirm Confirm: Are you sure to continue?"}));
 }
 
 TEST_F(RealLaunchTest, WorkingFolderComesBeforePathAndNeedsAnExecutable) {
-    MakeStandIn(root_ + "/bin", "regsvr32.exe", "first", "path");
-    MakeStandIn(programFolder_, "regsvr32.exe", "first", "folder");
+    makeStandIn(root_ + "/bin", "regsvr32.exe", "first", "path");
+    makeStandIn(programFolder_, "regsvr32.exe", "first", "folder");
     SystemLauncher launcher;
-    ASSERT_TRUE(launcher.Launch(Request("regsvr32.exe", "x", programFolder_)));
-    EXPECT_NE(WaitForRecord("first").find("tag=folder\n"), std::string::npos);
+    ASSERT_TRUE(launcher.launch(request("regsvr32.exe", "x", programFolder_)));
+    EXPECT_NE(waitForRecord("first").find("tag=folder\n"), std::string::npos);
 
     // Without its execute bit the folder's file is passed over.
-    MakeStandIn(root_ + "/bin", "regsvr32.exe", "second", "path");
-    MakeStandIn(programFolder_, "regsvr32.exe", "second", "folder", false);
-    ASSERT_TRUE(launcher.Launch(Request("regsvr32.exe", "x", programFolder_)));
-    EXPECT_NE(WaitForRecord("second").find("tag=path\n"), std::string::npos);
+    makeStandIn(root_ + "/bin", "regsvr32.exe", "second", "path");
+    makeStandIn(programFolder_, "regsvr32.exe", "second", "folder", false);
+    ASSERT_TRUE(launcher.launch(request("regsvr32.exe", "x", programFolder_)));
+    EXPECT_NE(waitForRecord("second").find("tag=path\n"), std::string::npos);
 }
 
 TEST_F(RealLaunchTest, MissingProgramOrFolderStartsNothingAndRaisesNothing) {
     SystemLauncher launcher;
-    EXPECT_FALSE(launcher.Launch(Request("vsbsetup.exe", "/u", programFolder_ + "NT5/")));
-    EXPECT_FALSE(launcher.Launch(Request("", "/u", programFolder_)));
+    EXPECT_FALSE(launcher.launch(request("vsbsetup.exe", "/u", programFolder_ + "NT5/")));
+    EXPECT_FALSE(launcher.launch(request("", "/u", programFolder_)));
     // The program exists but its working folder does not.
-    MakeStandIn(root_ + "/bin", "regsvr32.exe", "never", "path");
-    EXPECT_FALSE(launcher.Launch(Request("regsvr32.exe", "", root_ + "/no such folder/")));
-    EXPECT_EQ(launcher.LastProcessId(), 0);
+    makeStandIn(root_ + "/bin", "regsvr32.exe", "never", "path");
+    EXPECT_FALSE(launcher.launch(request("regsvr32.exe", "", root_ + "/no such folder/")));
+    EXPECT_EQ(launcher.lastProcessId(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(fs::exists(root_ + "/records/never"));
 }
 
 TEST_F(RealLaunchTest, ParametersCannotReachAShell) {
     // Were the command line handed to a shell, this would create a file.
-    MakeStandIn(root_ + "/bin", "regsvr32.exe", "shell", "path");
+    makeStandIn(root_ + "/bin", "regsvr32.exe", "shell", "path");
     SystemLauncher launcher;
     const std::string marker = root_ + "/records/injected";
-    ASSERT_TRUE(launcher.Launch(Request("regsvr32.exe", ";touch " + marker, programFolder_)));
-    EXPECT_EQ(WithoutPid(WaitForRecord("shell")),
-              Expected("path", Without(programFolder_), {";touch", marker}));
+    ASSERT_TRUE(launcher.launch(request("regsvr32.exe", ";touch " + marker, programFolder_)));
+    EXPECT_EQ(withoutPid(waitForRecord("shell")),
+              expected("path", without(programFolder_), {";touch", marker}));
     EXPECT_FALSE(fs::exists(marker));
 }
 
 TEST_F(RealLaunchTest, FinishedProgramsAreReaped) {
-    MakeStandIn(root_ + "/bin", "regsvr32.exe", "reaped", "path");
+    makeStandIn(root_ + "/bin", "regsvr32.exe", "reaped", "path");
     SystemLauncher launcher;
-    ASSERT_TRUE(launcher.Launch(Request("regsvr32.exe", "", programFolder_)));
-    const std::int64_t pid = launcher.LastProcessId();
+    ASSERT_TRUE(launcher.launch(request("regsvr32.exe", "", programFolder_)));
+    const std::int64_t pid = launcher.lastProcessId();
     ASSERT_GT(pid, 0);
-    EXPECT_NE(WaitForRecord("reaped").find("pid=" + std::to_string(pid) + "\n"), std::string::npos);
+    EXPECT_NE(waitForRecord("reaped").find("pid=" + std::to_string(pid) + "\n"), std::string::npos);
     // An unreaped child stays in the process table as a zombie.
     const std::string entry = "/proc/" + std::to_string(pid);
     for (int i = 0; i < 1000 && fs::exists(entry); ++i) {

@@ -27,12 +27,12 @@ namespace {
 
 const QString kBusy = QStringLiteral("In processing, please wait");
 
-std::string Launch(const std::string& file, const std::string& parameters,
+std::string launch(const std::string& file, const std::string& parameters,
                    const std::string& directory) {
     return "launch open " + file + " [" + parameters + "] in " + directory;
 }
 
-std::string Sep() {
+std::string sep() {
     return std::string(1, kPathSeparator);
 }
 
@@ -45,20 +45,20 @@ class WindowTest : public QObject {
     std::unique_ptr<fakes::FakePlatform> platform;
     std::unique_ptr<TfrmMain> form;
 
-    void Choose(QRadioButton* radio) {
+    void choose(QRadioButton* radio) {
         QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
         QVERIFY(radio->isChecked());
     }
-    bool Idle() const {
+    bool idle() const {
         return !form->timWait->isActive() && form->btnRun->isEnabled() &&
                form->btnClose->isEnabled() && form->Panel2->isEnabled() && form->Label1->isHidden();
     }
-    bool Busy() const {
+    bool busy() const {
         return form->timWait->isActive() && !form->btnRun->isEnabled() &&
                !form->btnClose->isEnabled() && !form->Panel2->isEnabled() &&
                !form->rb64Bit->isEnabled() && form->Label1->isVisible();
     }
-    void ClickRun() { QTest::mouseClick(form->btnRun, Qt::LeftButton); }
+    void clickRun() { QTest::mouseClick(form->btnRun, Qt::LeftButton); }
 
   private slots:
     void init() {
@@ -138,12 +138,12 @@ class WindowTest : public QObject {
         QVERIFY(form->rbXP->isChecked() && !form->rbWin7->isChecked());
         QVERIFY(form->rb32Bit->isChecked() && !form->rb64Bit->isChecked());
         // Each pair excludes only its own partner.
-        Choose(form->rbUnInstal);
-        Choose(form->rb64Bit);
+        choose(form->rbUnInstal);
+        choose(form->rb64Bit);
         QVERIFY(!form->rbInstal->isChecked());
         QVERIFY(form->rbXP->isChecked());
         QVERIFY(!form->rb32Bit->isChecked());
-        Choose(form->rbInstal);
+        choose(form->rbInstal);
         QVERIFY(!form->rbUnInstal->isChecked());
         QVERIFY(form->rb64Bit->isChecked());
     }
@@ -191,14 +191,14 @@ class WindowTest : public QObject {
         QFETCH(QStringList, missing);
         QFETCH(bool, uninstall);
         for (const QString& name : missing) {
-            platform->folders.Remove(name.toStdString());
+            platform->folders.remove(name.toStdString());
         }
         if (uninstall) {
-            Choose(form->rbUnInstal);
+            choose(form->rbUnInstal);
         }
-        ClickRun();
+        clickRun();
         QCOMPARE(platform->log, (fakes::EventLog{"message System file lose!"}));
-        QVERIFY(Idle());
+        QVERIFY(idle());
         QCOMPARE(form->DriverFolder(), std::string());
     }
 
@@ -224,51 +224,51 @@ class WindowTest : public QObject {
         QFETCH(bool, x64);
         QFETCH(QString, folder);
         if (uninstall) {
-            Choose(form->rbUnInstal);
+            choose(form->rbUnInstal);
         }
         if (win7) {
-            Choose(form->rbWin7);
+            choose(form->rbWin7);
         }
         if (x64) {
-            Choose(form->rb64Bit);
+            choose(form->rb64Bit);
         }
-        ClickRun();
+        clickRun();
 
-        const std::string kit = fakes::kProgramFolder + folder.toStdString() + Sep();
+        const std::string kit = fakes::kProgramFolder + folder.toStdString() + sep();
         QCOMPARE(form->DriverFolder(), kit);
         fakes::EventLog expected{"confirm Confirm: Are you sure to continue?"};
         if (uninstall) {
-            expected.push_back(Launch("regsvr32.exe", "vsport.dll /u /s", fakes::kProgramFolder));
+            expected.push_back(launch("regsvr32.exe", "vsport.dll /u /s", fakes::kProgramFolder));
             expected.push_back("sleep 30");
-            expected.push_back(Launch("vsbsetup.exe", "/u", kit));
+            expected.push_back(launch("vsbsetup.exe", "/u", kit));
         } else {
-            expected.push_back(Launch("regsvr32.exe", "vsport.dll /s /i", fakes::kProgramFolder));
+            expected.push_back(launch("regsvr32.exe", "vsport.dll /s /i", fakes::kProgramFolder));
         }
         QCOMPARE(platform->log, expected);
         for (const LaunchRequest& request : platform->launcher.launches) {
             QCOMPARE(request.owner, static_cast<WindowHandle>(form->winId()));
             QVERIFY(request.show == ShowMode::Hide);
         }
-        QVERIFY(Busy());
+        QVERIFY(busy());
         QCOMPARE(form->Label1->text(), QStringLiteral("timWait"));
-        QCOMPARE(form->StartTime(), platform->clock.now);
+        QCOMPARE(form->StartTime(), platform->clock.current);
         QCOMPARE(int(form->DotCount()), 1);
     }
 
     void cancelLeavesEverythingAsItWas() {
         platform->dialogs.answerOk = false;
-        Choose(form->rbUnInstal);
-        ClickRun();
+        choose(form->rbUnInstal);
+        clickRun();
         QCOMPARE(platform->log, (fakes::EventLog{"confirm Confirm: Are you sure to continue?"}));
-        QVERIFY(Idle());
+        QVERIFY(idle());
     }
 
     void busyTextCountsDotsUntil26SecondsHavePassed() {
-        ClickRun();
+        clickRun();
         form->timWait->stop(); // ticks are driven by hand here
         QStringList texts;
         for (int tick = 0; tick < 7; ++tick) {
-            platform->clock.AdvanceMilliseconds(150);
+            platform->clock.advanceMilliseconds(150);
             form->timWaitTimer();
             texts << form->Label1->text();
         }
@@ -276,58 +276,58 @@ class WindowTest : public QObject {
                                      kBusy + ".....", kBusy + ".", kBusy + ".."}));
         QVERIFY(form->Label1->isVisible());
 
-        platform->clock.AdvanceMilliseconds(26000 - 7 * 150 - 1);
+        platform->clock.advanceMilliseconds(26000 - 7 * 150 - 1);
         form->timWait->start();
         form->timWaitTimer();
         QCOMPARE(form->Label1->text(), kBusy + "...");
-        QVERIFY(Busy());
-        platform->clock.AdvanceMilliseconds(1);
+        QVERIFY(busy());
+        platform->clock.advanceMilliseconds(1);
         form->timWaitTimer();
-        QVERIFY(Idle());
+        QVERIFY(idle());
         QCOMPARE(form->Label1->text(), kBusy + "...");
     }
 
     void realTimerDrivesTheBusyDisplay() {
-        ClickRun();
+        clickRun();
         // The first tick of a 150 ms timer; the bound is only generous.
         QTRY_COMPARE_WITH_TIMEOUT(form->Label1->text(), kBusy + ".", 10000);
-        platform->clock.AdvanceMilliseconds(26000);
+        platform->clock.advanceMilliseconds(26000);
         QTRY_VERIFY_WITH_TIMEOUT(!form->timWait->isActive(), 10000);
-        QVERIFY(Idle());
+        QVERIFY(idle());
     }
 
     void closeIsRefusedWhileBusyAndAcceptedAfterwards() {
-        ClickRun();
-        QVERIFY(Busy());
+        clickRun();
+        QVERIFY(busy());
         QVERIFY(!form->close());
         QVERIFY(form->isVisible());
         // The button is disabled, but a click must not get through either.
         QTest::mouseClick(form->btnClose, Qt::LeftButton);
         QVERIFY(form->isVisible());
 
-        platform->clock.AdvanceMilliseconds(26000);
+        platform->clock.advanceMilliseconds(26000);
         form->timWaitTimer();
-        QVERIFY(Idle());
+        QVERIFY(idle());
         QTest::mouseClick(form->btnClose, Qt::LeftButton);
         QVERIFY(!form->isVisible());
     }
 
     void nextRunShowsThePreviousTextUntilItsFirstTick() {
-        ClickRun();
+        clickRun();
         form->timWait->stop();
         for (int tick = 0; tick < 3; ++tick) {
             form->timWaitTimer();
         }
         const QString last = form->Label1->text();
         QCOMPARE(last, kBusy + "...");
-        platform->clock.AdvanceMilliseconds(26000);
+        platform->clock.advanceMilliseconds(26000);
         form->timWait->start();
         form->timWaitTimer();
-        QVERIFY(Idle());
+        QVERIFY(idle());
 
-        platform->clock.AdvanceMilliseconds(1000);
-        ClickRun();
-        QVERIFY(Busy());
+        platform->clock.advanceMilliseconds(1000);
+        clickRun();
+        QVERIFY(busy());
         QCOMPARE(form->Label1->text(), last);
         form->timWaitTimer();
         QCOMPARE(form->Label1->text(), kBusy + ".");
@@ -337,10 +337,10 @@ class WindowTest : public QObject {
         platform->launcher.onLaunch = [](const LaunchRequest&) {
             throw std::runtime_error("The system cannot find the file specified.");
         };
-        ClickRun();
+        clickRun();
         QCOMPARE(platform->log.back(),
                  std::string("message Run error: The system cannot find the file specified."));
-        QVERIFY(Idle());
+        QVERIFY(idle());
         QVERIFY(form->close());
     }
 };
@@ -359,11 +359,11 @@ class DialogsTest : public QObject {
     };
 
     // Answers the next modal box with `button` (or Escape when null).
-    void AnswerNextBox(Seen& seen, std::function<void(QMessageBox*)> answer) {
+    void answerNextBox(Seen& seen, std::function<void(QMessageBox*)> answer) {
         QTimer::singleShot(0, this, [this, &seen, answer] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr) {
-                AnswerNextBox(seen, answer); // not up yet
+                answerNextBox(seen, answer); // not up yet
                 return;
             }
             seen.title = box->windowTitle();
@@ -388,8 +388,8 @@ class DialogsTest : public QObject {
         QWidget owner;
         QtDialogs dialogs(QStringLiteral("Brimwick"), &owner);
         Seen seen;
-        AnswerNextBox(seen, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
-        dialogs.Message("System file lose!");
+        answerNextBox(seen, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+        dialogs.message("System file lose!");
         QCOMPARE(seen.title, QStringLiteral("Brimwick"));
         QCOMPARE(seen.text, QStringLiteral("System file lose!"));
         QCOMPARE(seen.buttons, QStringList{"OK"});
@@ -419,11 +419,11 @@ class DialogsTest : public QObject {
         QWidget owner;
         QtDialogs dialogs(QStringLiteral("Brimwick"), &owner);
         Seen seen;
-        AnswerNextBox(seen, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+        answerNextBox(seen, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
         if (title.isEmpty()) {
-            dialogs.Message(text.toStdString());
+            dialogs.message(text.toStdString());
         } else {
-            QVERIFY(dialogs.Confirm(text.toStdString(), title.toStdString()));
+            QVERIFY(dialogs.confirm(text.toStdString(), title.toStdString()));
         }
         QCOMPARE(seen.text, text);
         QCOMPARE(seen.title, title.isEmpty() ? QStringLiteral("Brimwick") : title);
@@ -437,27 +437,27 @@ class DialogsTest : public QObject {
     void confirmationIsTrueOnlyForOk() {
         QtDialogs dialogs(QStringLiteral("Brimwick"));
         Seen seen;
-        AnswerNextBox(seen, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
-        QVERIFY(dialogs.Confirm("Are you sure to continue?", "Confirm"));
+        answerNextBox(seen, [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+        QVERIFY(dialogs.confirm("Are you sure to continue?", "Confirm"));
         QCOMPARE(seen.title, QStringLiteral("Confirm"));
         QCOMPARE(seen.text, QStringLiteral("Are you sure to continue?"));
         QCOMPARE(seen.buttons, (QStringList{"Cancel", "OK"}));
 
-        AnswerNextBox(seen, [](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
-        QVERIFY(!dialogs.Confirm("Are you sure to continue?", "Confirm"));
+        answerNextBox(seen, [](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
+        QVERIFY(!dialogs.confirm("Are you sure to continue?", "Confirm"));
 
-        AnswerNextBox(seen, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
-        QVERIFY(!dialogs.Confirm("Are you sure to continue?", "Confirm"));
+        answerNextBox(seen, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        QVERIFY(!dialogs.confirm("Are you sure to continue?", "Confirm"));
 
         // Enter takes the default button, OK.
-        AnswerNextBox(seen, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
-        QVERIFY(dialogs.Confirm("Are you sure to continue?", "Confirm"));
+        answerNextBox(seen, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+        QVERIFY(dialogs.confirm("Are you sure to continue?", "Confirm"));
     }
 
     void applicationTitleComesFromTheProgramFile() {
         // This program's file is brimwick_window_test; the first letter
         // keeps its own case.
-        QCOMPARE(RunningApplicationTitle(), QStringLiteral("brimwick_window_test"));
+        QCOMPARE(runningApplicationTitle(), QStringLiteral("brimwick_window_test"));
     }
 };
 

@@ -20,7 +20,7 @@ using sim::ModuleProfile;
 using sim::Simulator;
 
 std::vector<ModuleProfile> modules(std::size_t n) {
-    return sim::generate_modules(n, {10, 77, 0, 0}, 16);
+    return sim::generateModules(n, {10, 77, 0, 0}, 16);
 }
 
 struct Rig {
@@ -37,7 +37,7 @@ struct Rig {
     std::uint32_t nextTx = 0x1000;
 };
 
-std::set<Mac> macs_of(const std::vector<SearchReply>& found) {
+std::set<Mac> macsOf(const std::vector<SearchReply>& found) {
     std::set<Mac> s;
     for (const auto& f : found) {
         s.insert(f.mac);
@@ -50,7 +50,7 @@ TEST(ClientSearch, FindsEveryModuleOnceWithItsDetails) {
         Rig rig(n);
         const auto found = rig.client().search(100);
         ASSERT_EQ(found.size(), n);
-        EXPECT_EQ(macs_of(found).size(), n);
+        EXPECT_EQ(macsOf(found).size(), n);
         for (const auto& f : found) {
             const auto it = std::find_if(rig.profiles.begin(), rig.profiles.end(),
                                          [&](const ModuleProfile& s) { return s.mac == f.mac; });
@@ -69,7 +69,7 @@ TEST(ClientSearch, StopsAtTheTableSize) {
     Rig rig(1000);
     const auto found = rig.client().search(100);
     EXPECT_EQ(found.size(), 100U);
-    EXPECT_EQ(macs_of(found).size(), 100U);
+    EXPECT_EQ(macsOf(found).size(), 100U);
 }
 
 TEST(ClientSearch, LaterRoundsNameTheModulesFoundAndRecoverLostOnes) {
@@ -79,11 +79,11 @@ TEST(ClientSearch, LaterRoundsNameTheModulesFoundAndRecoverLostOnes) {
     rig.net.dropRequest = [](std::size_t n, const auto&) { return n == 0; };
     rig.net.dropReply = [](std::size_t n, const auto&) { return n % 2 == 0 && n < 10; };
     const auto found = rig.client().search(100);
-    EXPECT_EQ(macs_of(found).size(), 10U);
+    EXPECT_EQ(macsOf(found).size(), 10U);
     // A later request listed the modules already found.
     bool listed = false;
     for (const auto& d : rig.net.sent) {
-        const auto req = decode_request(d);
+        const auto req = decodeRequest(d);
         ASSERT_TRUE(req.ok());
         listed = listed || !std::get<SearchRequest>(req->message).known.empty();
     }
@@ -108,7 +108,7 @@ TEST(ClientSearch, EndsAtItsBoundEvenIfNewModulesKeepAppearing) {
     Timing t;
     std::uint8_t next = 0;
     rig.net.dropRequest = [&](std::size_t, const std::vector<std::uint8_t>& d) {
-        const auto req = decode_request(d);
+        const auto req = decodeRequest(d);
         SearchReply r{{10, 0, 0, 1}, {0x02, 0, 0, 0, 0, ++next}, {}, 1, {255, 0, 0, 0}};
         rig.net.injected.emplace(rig.net.now() + 5ms,
                                  encode(Header{req->header.txid, kAdapterMac, r.mac}, Reply{r}));
@@ -140,7 +140,7 @@ TEST(ClientSearch, RefusingModulesStaySilent) {
 TEST(ClientRequest, ReadsTheModulesBlock) {
     Rig rig(3);
     ConfigBlock b{};
-    EXPECT_EQ(rig.client().get_config(rig.profiles[1].mac, b), Outcome::Ok);
+    EXPECT_EQ(rig.client().getConfig(rig.profiles[1].mac, b), Outcome::Ok);
     EXPECT_EQ(b, rig.profiles[1].factory);
     EXPECT_EQ(rig.net.sent.size(), 1U);
 }
@@ -150,7 +150,7 @@ TEST(ClientRequest, UnknownModuleGivesNoAnswerAfterEveryAttempt) {
     Timing t;
     ConfigBlock b{};
     b.fill(0x33);
-    EXPECT_EQ(rig.client(t).get_config({2, 0, 0, 0, 0, 9}, b), Outcome::NoAnswer);
+    EXPECT_EQ(rig.client(t).getConfig({2, 0, 0, 0, 0, 9}, b), Outcome::NoAnswer);
     EXPECT_EQ(rig.net.sent.size(), t.attemptTimeouts.size());
     std::chrono::milliseconds total{0};
     for (auto d : t.attemptTimeouts) {
@@ -160,9 +160,9 @@ TEST(ClientRequest, UnknownModuleGivesNoAnswerAfterEveryAttempt) {
     EXPECT_EQ(b[0], 0x33) << "the caller's block is untouched on failure";
     // Every attempt carries the same transaction and counts up.
     for (std::size_t i = 0; i < rig.net.sent.size(); ++i) {
-        const auto req = decode_request(rig.net.sent[i]);
+        const auto req = decodeRequest(rig.net.sent[i]);
         ASSERT_TRUE(req.ok());
-        EXPECT_EQ(req->header.txid, decode_request(rig.net.sent[0])->header.txid);
+        EXPECT_EQ(req->header.txid, decodeRequest(rig.net.sent[0])->header.txid);
         EXPECT_EQ(std::get<GetConfigRequest>(req->message).attempt, i);
     }
 }
@@ -172,7 +172,7 @@ TEST(ClientRequest, RetriesAfterLostRequestsAndReplies) {
     rig.net.dropRequest = [](std::size_t n, const auto&) { return n == 0; };
     rig.net.dropReply = [](std::size_t n, const auto&) { return n == 0; };
     ConfigBlock b{};
-    EXPECT_EQ(rig.client().get_config(rig.profiles[0].mac, b), Outcome::Ok);
+    EXPECT_EQ(rig.client().getConfig(rig.profiles[0].mac, b), Outcome::Ok);
     EXPECT_EQ(b, rig.profiles[0].factory);
     EXPECT_EQ(rig.net.sent.size(), 3U);
 }
@@ -180,20 +180,20 @@ TEST(ClientRequest, RetriesAfterLostRequestsAndReplies) {
 TEST(ClientRequest, WriteRetriedAfterLostAcknowledgementsIsAppliedOnce) {
     Rig rig(1);
     rig.net.dropReply = [](std::size_t n, const auto&) { return n < 2; };
-    const ConfigBlock block = pattern_block(5, 3);
-    EXPECT_EQ(rig.client().set_config(rig.profiles[0].mac, kAdapterMac, block), Outcome::Ok);
-    EXPECT_EQ(*rig.sim.current_block(rig.profiles[0].mac), block);
+    const ConfigBlock block = patternBlock(5, 3);
+    EXPECT_EQ(rig.client().setConfig(rig.profiles[0].mac, kAdapterMac, block), Outcome::Ok);
+    EXPECT_EQ(*rig.sim.currentBlock(rig.profiles[0].mac), block);
     EXPECT_EQ(rig.sim.counters().applied, 1U);
     EXPECT_EQ(rig.sim.counters().replayed, 2U);
 }
 
 TEST(ClientRequest, ResetRetriedAfterLostAcknowledgementIsAppliedOnce) {
     Rig rig(1);
-    ConfigBlock written = pattern_block(9, 1);
-    ASSERT_EQ(rig.client().set_config(rig.profiles[0].mac, kAdapterMac, written), Outcome::Ok);
+    ConfigBlock written = patternBlock(9, 1);
+    ASSERT_EQ(rig.client().setConfig(rig.profiles[0].mac, kAdapterMac, written), Outcome::Ok);
     rig.net.dropReply = [](std::size_t n, const auto&) { return n == 1; };
     EXPECT_EQ(rig.client().reset(rig.profiles[0].mac), Outcome::Ok);
-    EXPECT_EQ(*rig.sim.current_block(rig.profiles[0].mac), rig.profiles[0].factory);
+    EXPECT_EQ(*rig.sim.currentBlock(rig.profiles[0].mac), rig.profiles[0].factory);
     EXPECT_EQ(rig.sim.counters().applied, 2U); // the write and one reset
     EXPECT_EQ(rig.sim.counters().replayed, 1U);
 }
@@ -204,9 +204,9 @@ TEST(ClientRequest, RefusalEndsTheCallAtOnce) {
     Rig rig(1, f);
     ConfigBlock b{};
     b.fill(0x44);
-    EXPECT_EQ(rig.client().get_config(rig.profiles[0].mac, b), Outcome::Refused);
+    EXPECT_EQ(rig.client().getConfig(rig.profiles[0].mac, b), Outcome::Refused);
     EXPECT_EQ(b[0], 0x44);
-    EXPECT_EQ(rig.client().set_config(rig.profiles[0].mac, kAdapterMac, {}), Outcome::Refused);
+    EXPECT_EQ(rig.client().setConfig(rig.profiles[0].mac, kAdapterMac, {}), Outcome::Refused);
     EXPECT_EQ(rig.client().reset(rig.profiles[0].mac), Outcome::Refused);
     EXPECT_EQ(rig.net.sent.size(), 3U);
     EXPECT_EQ(rig.sim.counters().applied, 0U);
@@ -217,10 +217,10 @@ TEST(ClientRequest, StrayRepliesAreIgnored) {
     f.stray = true;
     Rig rig(2, f);
     ConfigBlock b{};
-    EXPECT_EQ(rig.client().get_config(rig.profiles[0].mac, b), Outcome::Ok);
+    EXPECT_EQ(rig.client().getConfig(rig.profiles[0].mac, b), Outcome::Ok);
     EXPECT_EQ(b, rig.profiles[0].factory); // not the strays' 0xEE block
     // The strays of a write and a reset are refusals; they must not count.
-    EXPECT_EQ(rig.client().set_config(rig.profiles[0].mac, kAdapterMac, pattern_block(2, 2)),
+    EXPECT_EQ(rig.client().setConfig(rig.profiles[0].mac, kAdapterMac, patternBlock(2, 2)),
               Outcome::Ok);
     EXPECT_EQ(rig.client().reset(rig.profiles[0].mac), Outcome::Ok);
 }
@@ -240,7 +240,7 @@ TEST(ClientRequest, CorruptedRepliesAreRetried) {
         return false;
     };
     ConfigBlock b{};
-    EXPECT_EQ(rig.client().get_config(rig.profiles[0].mac, b), Outcome::Ok);
+    EXPECT_EQ(rig.client().getConfig(rig.profiles[0].mac, b), Outcome::Ok);
     EXPECT_EQ(b, rig.profiles[0].factory);
     EXPECT_EQ(rig.net.sent.size(), 3U);
 }
@@ -250,7 +250,7 @@ TEST(ClientRequest, LateAnswerToAnEarlierAttemptCounts) {
     f.delayMs = 120; // later than the first two waits together
     Rig rig(1, f);
     ConfigBlock b{};
-    EXPECT_EQ(rig.client().get_config(rig.profiles[0].mac, b), Outcome::Ok);
+    EXPECT_EQ(rig.client().getConfig(rig.profiles[0].mac, b), Outcome::Ok);
     EXPECT_EQ(b, rig.profiles[0].factory);
     EXPECT_LE(rig.net.sent.size(), 3U);
 }
@@ -259,7 +259,7 @@ TEST(ClientRequest, OversizedDatagramsAreDroppedWhole) {
     Rig rig(1);
     rig.net.injected.emplace(rig.net.now(), std::vector<std::uint8_t>(70000, 0x4F));
     ConfigBlock b{};
-    EXPECT_EQ(rig.client().get_config(rig.profiles[0].mac, b), Outcome::Ok);
+    EXPECT_EQ(rig.client().getConfig(rig.profiles[0].mac, b), Outcome::Ok);
     EXPECT_EQ(b, rig.profiles[0].factory);
 }
 

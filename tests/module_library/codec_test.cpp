@@ -18,7 +18,7 @@
 namespace orbisk::test {
 namespace {
 
-std::map<std::string, std::string> document_vectors() {
+std::map<std::string, std::string> documentVectors() {
     std::ifstream f(ORBISK_PROTOCOL_MD);
     std::ostringstream s;
     s << f.rdbuf();
@@ -32,17 +32,17 @@ std::map<std::string, std::string> document_vectors() {
     return out;
 }
 
-std::vector<std::uint8_t> bytes_of(const std::string& hex) {
-    auto b = from_hex(hex);
+std::vector<std::uint8_t> bytesOf(const std::string& hex) {
+    auto b = fromHex(hex);
     EXPECT_TRUE(b.has_value()) << hex;
     return b.value_or(std::vector<std::uint8_t>{});
 }
 
 TEST(CodecVectors, DocumentAndTableNameTheSameExamples) {
-    const auto doc = document_vectors();
+    const auto doc = documentVectors();
     ASSERT_FALSE(doc.empty()) << "no examples found in " << ORBISK_PROTOCOL_MD;
     std::set<std::string> table;
-    for (const auto& v : protocol_vectors()) {
+    for (const auto& v : protocolVectors()) {
         table.insert(v.name);
         EXPECT_TRUE(doc.count(v.name)) << v.name << " is missing from PROTOCOL.md";
     }
@@ -52,41 +52,41 @@ TEST(CodecVectors, DocumentAndTableNameTheSameExamples) {
 }
 
 TEST(CodecVectors, EncodingGivesTheDocumentedBytes) {
-    const auto doc = document_vectors();
-    for (const auto& v : protocol_vectors()) {
+    const auto doc = documentVectors();
+    for (const auto& v : protocolVectors()) {
         const auto it = doc.find(v.name);
         if (it == doc.end()) {
             continue; // reported by the test above
         }
-        const auto encoded = encode_vector(v);
-        EXPECT_EQ(to_hex(encoded), to_hex(bytes_of(it->second)))
+        const auto encoded = encodeVector(v);
+        EXPECT_EQ(toHex(encoded), toHex(bytesOf(it->second)))
             << v.name << " should read in PROTOCOL.md:\n```hex " << v.name << "\n"
-            << doc_hex(encoded) << "```";
+            << docHex(encoded) << "```";
     }
 }
 
 TEST(CodecVectors, DecodingTheDocumentedBytesGivesTheValues) {
-    const auto doc = document_vectors();
-    for (const auto& v : protocol_vectors()) {
+    const auto doc = documentVectors();
+    for (const auto& v : protocolVectors()) {
         const auto it = doc.find(v.name);
         if (it == doc.end()) {
             continue;
         }
-        const auto bytes = bytes_of(it->second);
+        const auto bytes = bytesOf(it->second);
         SCOPED_TRACE(v.name);
         if (const auto* req = std::get_if<Request>(&v.message)) {
-            const auto d = decode_request(bytes);
+            const auto d = decodeRequest(bytes);
             ASSERT_TRUE(d.ok()) << to_string(d.error());
             EXPECT_EQ(d->header, v.header);
             EXPECT_EQ(d->message, *req);
             // What a module accepts, the library does not, and the reverse.
-            EXPECT_EQ(decode_reply(bytes).error(), DecodeError::WrongDirection);
+            EXPECT_EQ(decodeReply(bytes).error(), DecodeError::WrongDirection);
         } else {
-            const auto d = decode_reply(bytes);
+            const auto d = decodeReply(bytes);
             ASSERT_TRUE(d.ok()) << to_string(d.error());
             EXPECT_EQ(d->header, v.header);
             EXPECT_EQ(d->message, std::get<Reply>(v.message));
-            EXPECT_EQ(decode_request(bytes).error(), DecodeError::WrongDirection);
+            EXPECT_EQ(decodeRequest(bytes).error(), DecodeError::WrongDirection);
         }
     }
 }
@@ -110,12 +110,12 @@ std::vector<std::uint8_t> reframe(std::vector<std::uint8_t> d, std::size_t paylo
     return d;
 }
 
-std::vector<std::uint8_t> payload_of(const std::vector<std::uint8_t>& d) {
+std::vector<std::uint8_t> payloadOf(const std::vector<std::uint8_t>& d) {
     return {d.begin() + kHeaderSize, d.end() - kCrcSize};
 }
 
-std::vector<std::uint8_t> with_payload(const std::vector<std::uint8_t>& d,
-                                       const std::vector<std::uint8_t>& payload) {
+std::vector<std::uint8_t> withPayload(const std::vector<std::uint8_t>& d,
+                                      const std::vector<std::uint8_t>& payload) {
     std::vector<std::uint8_t> out(kHeaderSize + payload.size());
     std::copy_n(d.begin(), kHeaderSize, out.begin());
     std::copy(payload.begin(), payload.end(), out.begin() + kHeaderSize);
@@ -125,11 +125,11 @@ std::vector<std::uint8_t> with_payload(const std::vector<std::uint8_t>& d,
 const Header kReqHeader{0x01020304, kModuleMac, kAdapterMac};
 const Header kRepHeader{0x01020304, kAdapterMac, kModuleMac};
 
-std::vector<std::uint8_t> get_req() {
+std::vector<std::uint8_t> getReq() {
     return encode(kReqHeader, Request{GetConfigRequest{0}});
 }
-std::vector<std::uint8_t> get_rep() {
-    return encode(kRepHeader, Reply{GetConfigReply{kStatusOk, pattern_block(1, 0)}});
+std::vector<std::uint8_t> getRep() {
+    return encode(kRepHeader, Reply{GetConfigReply{kStatusOk, patternBlock(1, 0)}});
 }
 
 struct Malformed {
@@ -144,7 +144,7 @@ TEST(CodecRejects, EachKindOfMalformedDatagram) {
         {"empty", true, [] { return std::vector<std::uint8_t>{}; }, DecodeError::TooShort},
         {"header without CRC", true,
          [] {
-             auto d = get_req();
+             auto d = getReq();
              d.resize(kHeaderSize + 3);
              return d;
          },
@@ -155,28 +155,28 @@ TEST(CodecRejects, EachKindOfMalformedDatagram) {
          DecodeError::TooLong},
         {"bad magic", true,
          [] {
-             auto d = get_req();
+             auto d = getReq();
              d[0] = 'X';
              return reframe(d, 1);
          },
          DecodeError::BadMagic},
         {"version 2", true,
          [] {
-             auto d = get_req();
+             auto d = getReq();
              d[4] = 2;
              return reframe(d, 1);
          },
          DecodeError::BadVersion},
         {"length field too large", true,
          [] {
-             auto d = get_req();
+             auto d = getReq();
              d[22] = 2;
              return d;
          },
          DecodeError::BadLength},
         {"length field 65535", false,
          [] {
-             auto d = get_rep();
+             auto d = getRep();
              d[22] = 0xFF;
              d[23] = 0xFF;
              return d;
@@ -184,55 +184,55 @@ TEST(CodecRejects, EachKindOfMalformedDatagram) {
          DecodeError::BadLength},
         {"length field too small", false,
          [] {
-             auto d = get_rep();
+             auto d = getRep();
              d[22] = 0;
              return d;
          },
          DecodeError::BadLength},
         {"trailing byte", true,
          [] {
-             auto d = get_req();
+             auto d = getReq();
              d.push_back(0);
              return d;
          },
          DecodeError::BadLength},
         {"CRC changed", true,
          [] {
-             auto d = get_req();
+             auto d = getReq();
              d.back() ^= 0x01;
              return d;
          },
          DecodeError::BadCrc},
         {"payload changed", false,
          [] {
-             auto d = get_rep();
+             auto d = getRep();
              d[100] ^= 0x40;
              return d;
          },
          DecodeError::BadCrc},
         {"transaction id changed", false,
          [] {
-             auto d = get_rep();
+             auto d = getRep();
              d[6] ^= 0x01;
              return d;
          },
          DecodeError::BadCrc},
         {"unknown request opcode", true,
          [] {
-             auto d = get_req();
+             auto d = getReq();
              d[5] = 0x05;
              return reframe(d, 1);
          },
          DecodeError::UnknownOpcode},
         {"unknown reply opcode", false,
          [] {
-             auto d = get_rep();
+             auto d = getRep();
              d[5] = 0xFF;
              return reframe(d, 287);
          },
          DecodeError::UnknownOpcode},
-        {"reply handed to a module", true, [] { return get_rep(); }, DecodeError::WrongDirection},
-        {"request handed to the library", false, [] { return get_req(); },
+        {"reply handed to a module", true, [] { return getRep(); }, DecodeError::WrongDirection},
+        {"request handed to the library", false, [] { return getReq(); },
          DecodeError::WrongDirection},
         {"search naming 101 known modules", true,
          [] {
@@ -243,105 +243,105 @@ TEST(CodecRejects, EachKindOfMalformedDatagram) {
              p[2] = 0;
              p[3] = 101;
              // Too long for any datagram of ours before it is even a payload.
-             return with_payload(d, p);
+             return withPayload(d, p);
          },
          DecodeError::TooLong},
         {"search count above 100 in a short datagram", true,
          [] {
              auto d = encode(kReqHeader, Request{SearchRequest{0, 30, {}}});
-             return with_payload(d, {0, 30, 0, 200});
+             return withPayload(d, {0, 30, 0, 200});
          },
          DecodeError::BadPayload},
         {"search count larger than the list", true,
          [] {
              auto d = encode(kReqHeader, Request{SearchRequest{0, 30, {kModuleMac}}});
-             auto p = payload_of(d);
+             auto p = payloadOf(d);
              p[3] = 2;
-             return with_payload(d, p);
+             return withPayload(d, p);
          },
          DecodeError::BadPayload},
         {"search list cut in the middle of an address", true,
          [] {
              auto d = encode(kReqHeader, Request{SearchRequest{0, 30, {kModuleMac}}});
-             auto p = payload_of(d);
+             auto p = payloadOf(d);
              p.pop_back();
-             return with_payload(d, p);
+             return withPayload(d, p);
          },
          DecodeError::BadPayload},
         {"search request without its fixed part", true,
          [] {
-             return with_payload(get_req(), {0, 30});
+             return withPayload(getReq(), {0, 30});
          },
          DecodeError::BadPayload},
         {"get request with two bytes", true,
          [] {
-             return with_payload(get_req(), {0, 0});
+             return withPayload(getReq(), {0, 0});
          },
          DecodeError::BadPayload},
-        {"get request without payload", true, [] { return with_payload(get_req(), {}); },
+        {"get request without payload", true, [] { return withPayload(getReq(), {}); },
          DecodeError::BadPayload},
         {"set request one byte short", true,
          [] {
              auto d = encode(kReqHeader, Request{SetConfigRequest{0, kAdapterMac, {}}});
-             auto p = payload_of(d);
+             auto p = payloadOf(d);
              p.pop_back();
-             return with_payload(d, p);
+             return withPayload(d, p);
          },
          DecodeError::BadPayload},
         {"reset request with a block", true,
          [] {
              auto d = encode(kReqHeader, Request{ResetRequest{0}});
-             return with_payload(d, std::vector<std::uint8_t>(287, 0));
+             return withPayload(d, std::vector<std::uint8_t>(287, 0));
          },
          DecodeError::BadPayload},
         {"search reply naming another module inside", false,
          [] {
              auto d = encode(kRepHeader, Reply{SearchReply{{10, 0, 0, 1}, kModuleMac, {}, 1, {}}});
-             auto p = payload_of(d);
+             auto p = payloadOf(d);
              p[4 + 5] ^= 0x01;
-             return with_payload(d, p);
+             return withPayload(d, p);
          },
          DecodeError::BadPayload},
         {"search reply one byte short", false,
          [] {
              auto d = encode(kRepHeader, Reply{SearchReply{{10, 0, 0, 1}, kModuleMac, {}, 1, {}}});
-             auto p = payload_of(d);
+             auto p = payloadOf(d);
              p.pop_back();
-             return with_payload(d, p);
+             return withPayload(d, p);
          },
          DecodeError::BadPayload},
         {"accepted get reply without its block", false,
-         [] { return with_payload(get_rep(), {kStatusOk}); }, DecodeError::BadPayload},
+         [] { return withPayload(getRep(), {kStatusOk}); }, DecodeError::BadPayload},
         {"accepted get reply with a short block", false,
-         [] { return with_payload(get_rep(), std::vector<std::uint8_t>(200, 0)); },
+         [] { return withPayload(getRep(), std::vector<std::uint8_t>(200, 0)); },
          DecodeError::BadPayload},
         {"refused get reply carrying a block", false,
          [] {
              std::vector<std::uint8_t> p(287, 0);
              p[0] = kStatusRefused;
-             return with_payload(get_rep(), p);
+             return withPayload(getRep(), p);
          },
          DecodeError::BadPayload},
-        {"get reply without payload", false, [] { return with_payload(get_rep(), {}); },
+        {"get reply without payload", false, [] { return withPayload(getRep(), {}); },
          DecodeError::BadPayload},
         {"set reply with two bytes", false,
          [] {
              auto d = encode(kRepHeader, Reply{SetConfigReply{kStatusOk}});
-             return with_payload(d, {0, 0});
+             return withPayload(d, {0, 0});
          },
          DecodeError::BadPayload},
         {"reset reply without payload", false,
          [] {
              auto d = encode(kRepHeader, Reply{ResetReply{kStatusOk}});
-             return with_payload(d, {});
+             return withPayload(d, {});
          },
          DecodeError::BadPayload},
     };
     for (const auto& row : rows) {
         const auto bytes = row.make();
         const DecodeError got =
-            row.asRequest ? decode_request(bytes).error() : decode_reply(bytes).error();
-        const bool ok = row.asRequest ? decode_request(bytes).ok() : decode_reply(bytes).ok();
+            row.asRequest ? decodeRequest(bytes).error() : decodeReply(bytes).error();
+        const bool ok = row.asRequest ? decodeRequest(bytes).ok() : decodeReply(bytes).ok();
         EXPECT_FALSE(ok) << row.name;
         EXPECT_EQ(to_string(got), std::string(to_string(row.expected))) << row.name;
     }
@@ -350,12 +350,12 @@ TEST(CodecRejects, EachKindOfMalformedDatagram) {
 TEST(CodecRejects, EveryTruncationOfEveryExample) {
     // Each prefix of a valid datagram is rejected; under the sanitizers this
     // also shows that no prefix is read past its end.
-    for (const auto& v : protocol_vectors()) {
-        const auto full = encode_vector(v);
+    for (const auto& v : protocolVectors()) {
+        const auto full = encodeVector(v);
         for (std::size_t n = 0; n < full.size(); ++n) {
             std::vector<std::uint8_t> cut(full.begin(), full.begin() + static_cast<long>(n));
-            EXPECT_FALSE(decode_request(cut).ok()) << v.name << " cut to " << n;
-            EXPECT_FALSE(decode_reply(cut).ok()) << v.name << " cut to " << n;
+            EXPECT_FALSE(decodeRequest(cut).ok()) << v.name << " cut to " << n;
+            EXPECT_FALSE(decodeReply(cut).ok()) << v.name << " cut to " << n;
         }
     }
 }
@@ -380,7 +380,7 @@ TEST(CodecRoundTrip, RandomMessagesSurviveEncodeAndDecode) {
             b = byte();
         for (const Request& r : {Request{s}, Request{set}, Request{GetConfigRequest{byte()}},
                                  Request{ResetRequest{byte()}}}) {
-            const auto d = decode_request(encode(h, r));
+            const auto d = decodeRequest(encode(h, r));
             ASSERT_TRUE(d.ok()) << to_string(d.error());
             EXPECT_EQ(d->header, h);
             EXPECT_EQ(d->message, r);
@@ -393,7 +393,7 @@ TEST(CodecRoundTrip, RandomMessagesSurviveEncodeAndDecode) {
             b = byte();
         for (const Reply& r : {Reply{g}, Reply{sr}, Reply{GetConfigReply{1, {}}},
                                Reply{SetConfigReply{byte()}}, Reply{ResetReply{byte()}}}) {
-            const auto d = decode_reply(encode(h, r));
+            const auto d = decodeReply(encode(h, r));
             ASSERT_TRUE(d.ok()) << to_string(d.error());
             EXPECT_EQ(d->message, r);
         }
@@ -404,7 +404,7 @@ TEST(CodecEncode, KnownListIsCutAtTheLargestCountTheWireCarries) {
     SearchRequest s{0, 30, std::vector<Mac>(kMaxKnown + 20, kModuleMac)};
     const auto bytes = encode(kReqHeader, Request{s});
     EXPECT_EQ(bytes.size(), kMaxDatagram);
-    const auto d = decode_request(bytes);
+    const auto d = decodeRequest(bytes);
     ASSERT_TRUE(d.ok());
     EXPECT_EQ(std::get<SearchRequest>(d->message).known.size(), kMaxKnown);
 }
@@ -435,8 +435,8 @@ TEST(CodecSizes, ExpectedPayloadSizePerOpcodeAndStatus) {
         {Opcode::ResetReply, {}, 1},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(expected_payload_size(row.op, row.payload), row.size)
-            << opcode_name(row.op) << " " << to_hex(row.payload);
+        EXPECT_EQ(expectedPayloadSize(row.op, row.payload), row.size)
+            << opcodeName(row.op) << " " << toHex(row.payload);
     }
 }
 
@@ -487,7 +487,7 @@ TEST(ReplyMatching, OneRowPerKindOfMismatch) {
     };
     for (const auto& row : rows) {
         const DecodedReply r{row.replyHeader, row.reply};
-        EXPECT_EQ(check_reply(sent, row.sent, row.module, r), row.expected) << row.name;
+        EXPECT_EQ(checkReply(sent, row.sent, row.module, r), row.expected) << row.name;
     }
 }
 
@@ -515,38 +515,38 @@ TEST(TextParsing, Ipv4) {
         {"", std::nullopt},
     };
     for (const auto& [text, want] : rows) {
-        EXPECT_EQ(parse_ipv4(text), want) << '"' << text << '"';
+        EXPECT_EQ(parseIpv4(text), want) << '"' << text << '"';
     }
-    EXPECT_EQ(format_ipv4({10, 77, 0, 1}), "10.77.0.1");
+    EXPECT_EQ(formatIpv4({10, 77, 0, 1}), "10.77.0.1");
 }
 
 TEST(TextParsing, HardwareAddress) {
     const Mac m{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF};
-    EXPECT_EQ(parse_mac("00-0A-35-01-02-FF"), m);
-    EXPECT_EQ(parse_mac("0-A-35-1-2-FF"), m); // the device list's form
-    EXPECT_EQ(parse_mac("00:0a:35:01:02:ff"), m);
-    EXPECT_EQ(parse_mac("000A350102FF"), m);
-    EXPECT_EQ(format_mac(m), "00-0A-35-01-02-FF");
+    EXPECT_EQ(parseMac("00-0A-35-01-02-FF"), m);
+    EXPECT_EQ(parseMac("0-A-35-1-2-FF"), m); // the device list's form
+    EXPECT_EQ(parseMac("00:0a:35:01:02:ff"), m);
+    EXPECT_EQ(parseMac("000A350102FF"), m);
+    EXPECT_EQ(formatMac(m), "00-0A-35-01-02-FF");
     for (const char* bad :
          {"", "00-0A-35-01-02", "00-0A-35-01-02-FF-00", "000-A-35-1-2-FF", "00-0A-35-01-02-FG",
           "00-0A-35--02-FF", "000A350102F", "+0-0A-35-01-02-FF", "00-0A-35-01-02-0x",
           "0x0A35010203", "000A350102F ", "00-0A-35-01-02-0FF"}) {
-        EXPECT_FALSE(parse_mac(bad).has_value()) << bad;
+        EXPECT_FALSE(parseMac(bad).has_value()) << bad;
     }
 }
 
 TEST(TextParsing, Hex) {
-    EXPECT_EQ(from_hex("4f 52\n42 4B"), (std::vector<std::uint8_t>{0x4F, 0x52, 0x42, 0x4B}));
-    EXPECT_EQ(from_hex(""), std::vector<std::uint8_t>{});
-    EXPECT_FALSE(from_hex("4").has_value());
-    EXPECT_FALSE(from_hex("4 f").has_value());
-    EXPECT_FALSE(from_hex("zz").has_value());
-    EXPECT_EQ(from_hex("\r\n4f\t52 "), (std::vector<std::uint8_t>{0x4F, 0x52}));
+    EXPECT_EQ(fromHex("4f 52\n42 4B"), (std::vector<std::uint8_t>{0x4F, 0x52, 0x42, 0x4B}));
+    EXPECT_EQ(fromHex(""), std::vector<std::uint8_t>{});
+    EXPECT_FALSE(fromHex("4").has_value());
+    EXPECT_FALSE(fromHex("4 f").has_value());
+    EXPECT_FALSE(fromHex("zz").has_value());
+    EXPECT_EQ(fromHex("\r\n4f\t52 "), (std::vector<std::uint8_t>{0x4F, 0x52}));
     for (const char* bad : {"4f5", "-1", "+1", "0x12", "4f 5 2", "4\n", "4fz"}) {
-        EXPECT_FALSE(from_hex(bad).has_value()) << bad;
+        EXPECT_FALSE(fromHex(bad).has_value()) << bad;
     }
-    EXPECT_EQ(to_hex(std::vector<std::uint8_t>{0x00, 0xAB}), "00ab");
-    EXPECT_EQ(to_hex(std::vector<std::uint8_t>{0x00, 0xAB}, true), "00 ab");
+    EXPECT_EQ(toHex(std::vector<std::uint8_t>{0x00, 0xAB}), "00ab");
+    EXPECT_EQ(toHex(std::vector<std::uint8_t>{0x00, 0xAB}, true), "00 ab");
 }
 
 TEST(TextParsing, AdapterAddressField) {
@@ -570,25 +570,25 @@ TEST(TextParsing, AdapterAddressField) {
         {field("1234567890123456"), std::nullopt},
     };
     for (const auto& [f, want] : rows) {
-        EXPECT_EQ(parse_adapter_address(f.data()), want)
+        EXPECT_EQ(parseAdapterAddress(f.data()), want)
             << std::string(reinterpret_cast<const char*>(f.data()), 16);
     }
-    EXPECT_FALSE(parse_adapter_address(nullptr).has_value());
+    EXPECT_FALSE(parseAdapterAddress(nullptr).has_value());
 }
 
 TEST(TextParsing, DirectedBroadcast) {
-    AdapterInfo a;
+    LocalAdapter a;
     a.ip = {192, 168, 77, 1};
     a.mask = {255, 255, 255, 0};
-    EXPECT_EQ(directed_broadcast(a), (Ipv4{192, 168, 77, 255}));
+    EXPECT_EQ(directedBroadcast(a), (Ipv4{192, 168, 77, 255}));
     a.ip = {127, 0, 0, 1};
     a.mask = {255, 0, 0, 0};
-    EXPECT_EQ(directed_broadcast(a), (Ipv4{127, 255, 255, 255}));
+    EXPECT_EQ(directedBroadcast(a), (Ipv4{127, 255, 255, 255}));
     a.ip = {10, 1, 2, 3};
     a.mask = {255, 255, 255, 255}; // host route: no broadcast
-    EXPECT_FALSE(directed_broadcast(a).has_value());
+    EXPECT_FALSE(directedBroadcast(a).has_value());
     a.mask = {0, 0, 0, 0}; // would be the limited broadcast, sent anyway
-    EXPECT_FALSE(directed_broadcast(a).has_value());
+    EXPECT_FALSE(directedBroadcast(a).has_value());
 }
 
 } // namespace

@@ -34,11 +34,11 @@ const Mac kAdapterMac{0x02, 0, 0, 0x88, 0, 1};
 
 constexpr std::size_t kModules = 12;
 std::vector<sim::ModuleProfile> modules() {
-    return sim::generate_modules(kModules, {10, 88, 0, 0}, 24);
+    return sim::generateModules(kModules, {10, 88, 0, 0}, 24);
 }
 
 std::set<Mac> search(const std::array<unsigned char, 16>& through) {
-    return found_modules(through);
+    return foundModules(through);
 }
 
 std::set<Mac> all(const std::vector<sim::ModuleProfile>& mods) {
@@ -103,7 +103,7 @@ TEST(ConcurrentCalls, ReadsAndWritesOfDifferentModulesAtOnce) {
         t.join();
     }
     for (std::size_t i = 0; i < mods.size(); ++i) {
-        EXPECT_EQ(wrong[i], 0) << format_mac(mods[i].mac);
+        EXPECT_EQ(wrong[i], 0) << formatMac(mods[i].mac);
     }
     EXPECT_EQ(found1, all(mods));
     EXPECT_EQ(found2, all(mods));
@@ -114,8 +114,8 @@ TEST(ConcurrentCalls, ReadsAndWritesOfDifferentModulesAtOnce) {
 
 int main(int argc, char** argv) {
     using namespace orbisk::test;
-    if (!only_listing_tests(argc, argv)) {
-        if (!enter_private_network()) {
+    if (!onlyListingTests(argc, argv)) {
+        if (!enterPrivateNetwork()) {
             return 1;
         }
         // The second adapter: one end of a veth pair, the modules' side the
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
             {"ip", "link", "set", "cvb", "up"},
         };
         for (const auto& step : steps) {
-            if (run_program(step) != 0) {
+            if (runProgram(step) != 0) {
                 std::fprintf(stderr, "cannot set up the second adapter (%s ...)\n",
                              step[2].c_str());
                 return 1;

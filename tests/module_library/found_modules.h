@@ -12,7 +12,7 @@
 
 namespace orbisk::test {
 
-inline std::set<protocol::Mac> found_modules(const std::array<unsigned char, 16>& adapter) {
+inline std::set<protocol::Mac> foundModules(const std::array<unsigned char, 16>& adapter) {
     std::vector<unsigned char> table(ORBISK_TABLE_ENTRIES * ORBISK_ENTRY_SIZE, 0);
     const short n = Orbisk_SEARCH(adapter.data(), table.data());
     std::set<protocol::Mac> found;

@@ -19,7 +19,7 @@ namespace {
 
 using namespace orbisk::protocol;
 
-std::string g_lab; // this process's lab
+std::string gLab; // this process's lab
 
 const std::array<unsigned char, 16> kPcAdapter = [] {
     std::array<unsigned char, 16> a;
@@ -33,32 +33,32 @@ const Mac kPcMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
 // Modules on 10.99.0.0/24: neither the pc's subnet nor the modules side's.
 constexpr std::size_t kModules = 20;
 std::vector<sim::ModuleProfile> modules() {
-    return sim::generate_modules(kModules, {10, 99, 0, 0}, 24);
+    return sim::generateModules(kModules, {10, 99, 0, 0}, 24);
 }
 
-std::vector<std::string> on_modules_side() {
-    return {ORBISK_LAB_SCRIPT, "modules", g_lab, "--"};
+std::vector<std::string> onModulesSide() {
+    return {ORBISK_LAB_SCRIPT, "modules", gLab, "--"};
 }
 
 std::set<Mac> search() {
-    return found_modules(kPcAdapter);
+    return foundModules(kPcAdapter);
 }
 
 class Lab : public ::testing::Test {
   protected:
-    void TearDown() override { run_program({ORBISK_LAB_SCRIPT, "loss", g_lab, "0"}); }
+    void TearDown() override { runProgram({ORBISK_LAB_SCRIPT, "loss", gLab, "0"}); }
 };
 
 TEST_F(Lab, ModulesOnAnotherSubnetAreFoundReadAndWritten) {
     TempDir state;
     SimulatorProcess sim(
         {"--count", std::to_string(kModules), "--subnet", "10.99.0.0/24", "--state", state.path()},
-        on_modules_side());
+        onModulesSide());
     const auto mods = modules();
     const auto found = search();
     EXPECT_EQ(found.size(), kModules);
     for (const auto& m : mods) {
-        EXPECT_TRUE(found.count(m.mac)) << format_mac(m.mac);
+        EXPECT_TRUE(found.count(m.mac)) << formatMac(m.mac);
     }
     const Mac mac = mods[7].mac;
     ConfigBlock b{};
@@ -72,9 +72,9 @@ TEST_F(Lab, ModulesOnAnotherSubnetAreFoundReadAndWritten) {
     ASSERT_NE(Orbisk_GETCFG(kPcAdapter.data(), mac.data(), b.data()), 0);
     EXPECT_EQ(b, written);
     std::string dumped;
-    EXPECT_EQ(
-        run_program({ORBISK_SIMULATOR, "--dump-state", state.path(), format_mac(mac)}, &dumped), 0);
-    EXPECT_EQ(dumped, to_hex(written) + "\n");
+    EXPECT_EQ(runProgram({ORBISK_SIMULATOR, "--dump-state", state.path(), formatMac(mac)}, &dumped),
+              0);
+    EXPECT_EQ(dumped, toHex(written) + "\n");
     sim.stop();
     // Replies had to be broadcast: the modules are outside the pc's subnet.
     EXPECT_NE(sim.log().find("from 192.168.77.1:"), std::string::npos);
@@ -83,8 +83,8 @@ TEST_F(Lab, ModulesOnAnotherSubnetAreFoundReadAndWritten) {
 TEST_F(Lab, IngressLossStillFindsEveryModule) {
     SimulatorProcess sim(
         {"--count", std::to_string(kModules), "--subnet", "10.99.0.0/24", "--quiet"},
-        on_modules_side());
-    ASSERT_EQ(run_program({ORBISK_LAB_SCRIPT, "loss", g_lab, "20"}), 0);
+        onModulesSide());
+    ASSERT_EQ(runProgram({ORBISK_LAB_SCRIPT, "loss", gLab, "20"}), 0);
     const auto mods = modules();
     for (int round = 0; round < 5; ++round) {
         EXPECT_EQ(search().size(), kModules) << "search " << round;
@@ -97,7 +97,7 @@ TEST_F(Lab, IngressLossStillFindsEveryModule) {
 }
 
 TEST_F(Lab, AdapterAddressOfTheOtherSideIsNotOurs) {
-    SimulatorProcess sim({"--count", "2", "--subnet", "10.99.0.0/24"}, on_modules_side());
+    SimulatorProcess sim({"--count", "2", "--subnet", "10.99.0.0/24"}, onModulesSide());
     std::array<unsigned char, 16> other;
     other.fill(' ');
     std::memcpy(other.data(), "10.77.0.1", 9);
@@ -111,14 +111,14 @@ TEST_F(Lab, AdapterAddressOfTheOtherSideIsNotOurs) {
 } // namespace orbisk::test
 
 int main(int argc, char** argv) {
-    if (orbisk::test::only_listing_tests(argc, argv)) {
+    if (orbisk::test::onlyListingTests(argc, argv)) {
         ::testing::InitGoogleTest(&argc, argv);
         return RUN_ALL_TESTS();
     }
     // A lab of this process's own, so that tests running side by side do not
     // meet; this process then lives on its pc side.
     using namespace orbisk::test;
-    g_lab = "olt" + std::to_string(::getpid());
+    gLab = "olt" + std::to_string(::getpid());
     ::testing::InitGoogleTest(&argc, argv);
-    return run_in_own_lab(g_lab, [] { return RUN_ALL_TESTS(); });
+    return runInOwnLab(gLab, [] { return RUN_ALL_TESTS(); });
 }

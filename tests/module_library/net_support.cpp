@@ -24,7 +24,7 @@ extern char** environ;
 
 namespace orbisk::test {
 
-bool only_listing_tests(int argc, char** argv) {
+bool onlyListingTests(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) {
             return true;
@@ -33,7 +33,7 @@ bool only_listing_tests(int argc, char** argv) {
     return false;
 }
 
-bool enter_private_network() {
+bool enterPrivateNetwork() {
     if (::unshare(CLONE_NEWNET) != 0) {
         std::fprintf(stderr,
                      "cannot create a network namespace (%s): these tests need root, and "
@@ -57,7 +57,7 @@ bool enter_private_network() {
     return ok;
 }
 
-bool enter_named_network(const std::string& name) {
+bool enterNamedNetwork(const std::string& name) {
     const std::string path = "/run/netns/" + name;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -72,9 +72,9 @@ bool enter_named_network(const std::string& name) {
     return ok;
 }
 
-int run_in_own_lab(const std::string& lab, const std::function<int()>& tests) {
+int runInOwnLab(const std::string& lab, const std::function<int()>& tests) {
     const int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (run_program({ORBISK_LAB_SCRIPT, "up", lab}) != 0) {
+    if (runProgram({ORBISK_LAB_SCRIPT, "up", lab}) != 0) {
         std::fprintf(stderr, "cannot set up the lab %s (root and nftables needed)\n", lab.c_str());
         if (home >= 0) {
             ::close(home);
@@ -82,7 +82,7 @@ int run_in_own_lab(const std::string& lab, const std::function<int()>& tests) {
         return 1;
     }
     int rc = 1;
-    if (enter_named_network(lab + "-pc")) {
+    if (enterNamedNetwork(lab + "-pc")) {
         rc = tests();
     }
     // Back home before the lab goes: its removal stops what runs inside.
@@ -90,13 +90,13 @@ int run_in_own_lab(const std::string& lab, const std::function<int()>& tests) {
         ::setns(home, CLONE_NEWNET);
         ::close(home);
     }
-    run_program({ORBISK_LAB_SCRIPT, "down", lab});
+    runProgram({ORBISK_LAB_SCRIPT, "down", lab});
     return rc;
 }
 
 namespace {
 
-std::vector<char*> c_argv(const std::vector<std::string>& argv) {
+std::vector<char*> cArgv(const std::vector<std::string>& argv) {
     std::vector<char*> out;
     for (const auto& a : argv) {
         out.push_back(const_cast<char*>(a.c_str()));
@@ -107,7 +107,7 @@ std::vector<char*> c_argv(const std::vector<std::string>& argv) {
 
 } // namespace
 
-int run_program(const std::vector<std::string>& argv, std::string* output) {
+int runProgram(const std::vector<std::string>& argv, std::string* output) {
     int pipefd[2];
     if (::pipe2(pipefd, O_CLOEXEC) != 0) {
         return -1;
@@ -115,7 +115,7 @@ int run_program(const std::vector<std::string>& argv, std::string* output) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
-    auto args = c_argv(argv);
+    auto args = cArgv(argv);
     pid_t pid = -1;
     const int rc = ::posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
@@ -162,7 +162,7 @@ SimulatorProcess::SimulatorProcess(const std::vector<std::string>& args,
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
     posix_spawn_file_actions_adddup2(&fa, logFd, 2);
-    auto cargs = c_argv(argv);
+    auto cargs = cArgv(argv);
     const int rc = ::posix_spawn(&pid_, cargs[0], &fa, nullptr, cargs.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     ::close(pipefd[1]);
@@ -192,7 +192,7 @@ SimulatorProcess::SimulatorProcess(const std::vector<std::string>& args,
     ::close(pipefd[0]);
     if (line.rfind("READY ", 0) != 0) {
         const std::string log = this->log();
-        kill_hard();
+        killHard();
         throw std::runtime_error("simulator did not get ready: " + line + log);
     }
     ready_ = line.substr(0, line.find('\n'));
@@ -219,7 +219,7 @@ int SimulatorProcess::stop() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void SimulatorProcess::kill_hard() {
+void SimulatorProcess::killHard() {
     if (pid_ <= 0) {
         return;
     }
@@ -231,7 +231,7 @@ void SimulatorProcess::kill_hard() {
 }
 
 std::string SimulatorProcess::log() const {
-    return read_file(logPath_);
+    return readFile(logPath_);
 }
 
 std::array<unsigned char, 16> adapter(const std::string& text) {
@@ -241,7 +241,7 @@ std::array<unsigned char, 16> adapter(const std::string& text) {
     return a;
 }
 
-std::string read_file(const std::string& path) {
+std::string readFile(const std::string& path) {
     std::ifstream f(path);
     std::ostringstream s;
     s << f.rdbuf();

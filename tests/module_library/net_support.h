@@ -13,24 +13,24 @@ namespace orbisk::test {
 
 // True when the command line only asks for the list of tests: the build
 // lists them without root, so that must work before any namespace is made.
-bool only_listing_tests(int argc, char** argv);
+bool onlyListingTests(int argc, char** argv);
 
 // Moves this process into a new network namespace with only loopback, up.
 // Everything the test sends stays there. False (with a message on stderr)
 // where that is not possible; the tests must not run then.
-bool enter_private_network();
+bool enterPrivateNetwork();
 
 // Moves this process into an existing named namespace (/run/netns/NAME).
-bool enter_named_network(const std::string& name);
+bool enterNamedNetwork(const std::string& name);
 
 // Brings up the lab `lab` (scripts/lab), runs `tests` on its pc side and
 // removes the lab again, also when the tests fail: a lab of the test
 // process's own, so that test programs running side by side never meet.
 // The exit status of `tests`, or 1 when the lab cannot be made or entered.
-int run_in_own_lab(const std::string& lab, const std::function<int()>& tests);
+int runInOwnLab(const std::string& lab, const std::function<int()>& tests);
 
 // Runs a program to its end; its exit status (or -1).
-int run_program(const std::vector<std::string>& argv, std::string* output = nullptr);
+int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
 
 class SimulatorProcess {
   public:
@@ -45,10 +45,10 @@ class SimulatorProcess {
     // SIGTERM and wait; the exit status.
     int stop();
     // SIGKILL and wait.
-    void kill_hard();
+    void killHard();
     // What it logged to standard error so far.
     std::string log() const;
-    const std::string& ready_line() const { return ready_; }
+    const std::string& readyLine() const { return ready_; }
     pid_t pid() const { return pid_; }
 
   private:
@@ -61,7 +61,7 @@ class SimulatorProcess {
 std::array<unsigned char, 16> adapter(const std::string& text);
 
 // The whole content of a file; empty if it cannot be read.
-std::string read_file(const std::string& path);
+std::string readFile(const std::string& path);
 
 // A fresh empty folder, removed with its contents at the end.
 class TempDir {

@@ -27,7 +27,7 @@ const auto kLoopback = adapter("127.0.0.1");
 
 std::vector<sim::ModuleProfile> generated(std::size_t n, Ipv4 base = {10, 77, 0, 0},
                                           unsigned prefix = 16) {
-    return sim::generate_modules(n, base, prefix);
+    return sim::generateModules(n, base, prefix);
 }
 
 // The search table as the caller hands it over, followed by a guard region
@@ -37,20 +37,20 @@ struct Table {
     Table() { std::fill(bytes.begin() + kTableBytes, bytes.end(), kGuardByte); }
     unsigned char* data() { return bytes.data(); }
     const unsigned char* entry(std::size_t i) const { return bytes.data() + i * ORBISK_ENTRY_SIZE; }
-    bool guard_intact() const {
+    bool guardIntact() const {
         return std::all_of(bytes.begin() + kTableBytes, bytes.end(),
                            [](unsigned char b) { return b == kGuardByte; });
     }
 };
 
 // Checks entries 0..count-1 against the modules and that the rest is zero.
-void expect_entries(const Table& t, short count, const std::vector<sim::ModuleProfile>& mods) {
+void expectEntries(const Table& t, short count, const std::vector<sim::ModuleProfile>& mods) {
     std::set<Mac> seen;
     for (short i = 0; i < count; ++i) {
         const unsigned char* e = t.entry(static_cast<std::size_t>(i));
         Mac mac;
         std::memcpy(mac.data(), e + 4, 6);
-        EXPECT_TRUE(seen.insert(mac).second) << "entry " << i << " repeats " << format_mac(mac);
+        EXPECT_TRUE(seen.insert(mac).second) << "entry " << i << " repeats " << formatMac(mac);
         const auto m = std::find_if(mods.begin(), mods.end(),
                                     [&](const sim::ModuleProfile& s) { return s.mac == mac; });
         ASSERT_NE(m, mods.end()) << "entry " << i << " names an unknown module";
@@ -62,16 +62,16 @@ void expect_entries(const Table& t, short count, const std::vector<sim::ModulePr
          i < kTableBytes; ++i) {
         ASSERT_EQ(t.bytes[i], 0) << "byte " << i << " beyond the filled entries";
     }
-    EXPECT_TRUE(t.guard_intact()) << "written past the table";
+    EXPECT_TRUE(t.guardIntact()) << "written past the table";
 }
 
-ConfigBlock read_block(const Mac& mac, bool* ok = nullptr) {
+ConfigBlock readBlock(const Mac& mac, bool* ok = nullptr) {
     ConfigBlock b{};
     const short r = Orbisk_GETCFG(kLoopback.data(), mac.data(), b.data());
     if (ok != nullptr) {
         *ok = r != 0;
     } else {
-        EXPECT_NE(r, 0) << "reading " << format_mac(mac);
+        EXPECT_NE(r, 0) << "reading " << formatMac(mac);
     }
     return b;
 }
@@ -86,13 +86,13 @@ ConfigBlock pattern(unsigned seed) {
 
 const Mac kAdapterMac{0x00, 0x0C, 0x29, 0x3A, 0x5B, 0x7C};
 
-std::string dump_state(const std::string& dir, const Mac& mac) {
+std::string dumpState(const std::string& dir, const Mac& mac) {
     std::string out;
-    EXPECT_EQ(run_program({ORBISK_SIMULATOR, "--dump-state", dir, format_mac(mac)}, &out), 0);
+    EXPECT_EQ(runProgram({ORBISK_SIMULATOR, "--dump-state", dir, formatMac(mac)}, &out), 0);
     return out.substr(0, out.find('\n'));
 }
 
-std::size_t count_matches(const std::string& text, const std::string& pattern) {
+std::size_t countMatches(const std::string& text, const std::string& pattern) {
     const std::regex re(pattern);
     return static_cast<std::size_t>(
         std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator()));
@@ -108,7 +108,7 @@ TEST_P(SearchSizes, FindsEveryModuleUpToTheTableAndWritesNothingBeyond) {
     Table t;
     const short count = Orbisk_SEARCH(kLoopback.data(), t.data());
     EXPECT_EQ(count, static_cast<short>(std::min<std::size_t>(n, 100))) << sim.log();
-    expect_entries(t, count, generated(n));
+    expectEntries(t, count, generated(n));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, SearchSizes, ::testing::Values(1, 10, 1000));
@@ -119,27 +119,27 @@ TEST(Search, ModulesInsideTheSubnetAnswerByUnicast) {
     Table t;
     const short count = Orbisk_SEARCH(kLoopback.data(), t.data());
     EXPECT_EQ(count, 5);
-    expect_entries(t, count, generated(5, {127, 0, 0, 0}, 8));
+    expectEntries(t, count, generated(5, {127, 0, 0, 0}, 8));
 }
 
 TEST(Search, SimulatorListeningOnTheLoopbackAddressOnly) {
     SimulatorProcess sim({"--count", "4", "--bind", "127.0.0.1"});
-    EXPECT_NE(sim.ready_line().find("127.0.0.1:47730 modules=4"), std::string::npos)
-        << sim.ready_line();
+    EXPECT_NE(sim.readyLine().find("127.0.0.1:47730 modules=4"), std::string::npos)
+        << sim.readyLine();
     Table t;
     EXPECT_EQ(Orbisk_SEARCH(kLoopback.data(), t.data()), 4);
     bool ok = false;
-    read_block(generated(4)[2].mac, &ok);
+    readBlock(generated(4)[2].mac, &ok);
     EXPECT_TRUE(ok);
 }
 
 TEST(Search, FixtureModulesWithTheirNames) {
     SimulatorProcess sim({"--fixture", ORBISK_EXAMPLE_FIXTURE});
-    const auto mods = sim::load_fixture(ORBISK_EXAMPLE_FIXTURE);
+    const auto mods = sim::loadFixture(ORBISK_EXAMPLE_FIXTURE);
     Table t;
     const short count = Orbisk_SEARCH(kLoopback.data(), t.data());
     EXPECT_EQ(count, static_cast<short>(mods.size()));
-    expect_entries(t, count, mods);
+    expectEntries(t, count, mods);
 }
 
 // --- read, write, reset ---
@@ -150,29 +150,28 @@ TEST(Config, ReadWriteReadBackAndReset) {
     SimulatorProcess sim({"--count", "3", "--state", state.path()});
     const Mac mac = mods[1].mac;
 
-    EXPECT_EQ(read_block(mac), mods[1].factory);
+    EXPECT_EQ(readBlock(mac), mods[1].factory);
     // Nothing stored before the first write; no folder, no block either.
-    EXPECT_EQ(run_program({ORBISK_SIMULATOR, "--dump-state", state.path(), format_mac(mac)}), 1);
+    EXPECT_EQ(runProgram({ORBISK_SIMULATOR, "--dump-state", state.path(), formatMac(mac)}), 1);
     EXPECT_EQ(
-        run_program({ORBISK_SIMULATOR, "--dump-state", state.path() + "/none", format_mac(mac)}),
-        1);
+        runProgram({ORBISK_SIMULATOR, "--dump-state", state.path() + "/none", formatMac(mac)}), 1);
     EXPECT_FALSE(std::filesystem::exists(state.path() + "/none"));
 
     const ConfigBlock written = pattern(1);
     EXPECT_NE(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mac.data(), written.data()), 0);
-    EXPECT_EQ(read_block(mac), written);
-    EXPECT_EQ(dump_state(state.path(), mac), to_hex(written));
-    EXPECT_EQ(read_block(mods[0].mac), mods[0].factory) << "another module changed";
+    EXPECT_EQ(readBlock(mac), written);
+    EXPECT_EQ(dumpState(state.path(), mac), toHex(written));
+    EXPECT_EQ(readBlock(mods[0].mac), mods[0].factory) << "another module changed";
 
     EXPECT_NE(Orbisk_RESET(kLoopback.data(), mac.data()), 0);
-    EXPECT_EQ(read_block(mac), mods[1].factory);
-    EXPECT_EQ(dump_state(state.path(), mac), to_hex(mods[1].factory));
+    EXPECT_EQ(readBlock(mac), mods[1].factory);
+    EXPECT_EQ(dumpState(state.path(), mac), toHex(mods[1].factory));
 
     // The log names each request.
     sim.stop();
     const std::string log = sim.log();
-    EXPECT_GE(count_matches(log, "set-config 02-4F-52-00-00-02 .*: applied"), 1U);
-    EXPECT_GE(count_matches(log, "reset 02-4F-52-00-00-02 .*: applied"), 1U);
+    EXPECT_GE(countMatches(log, "set-config 02-4F-52-00-00-02 .*: applied"), 1U);
+    EXPECT_GE(countMatches(log, "reset 02-4F-52-00-00-02 .*: applied"), 1U);
 }
 
 TEST(Config, ReadOfAnUnknownModuleFailsAndLeavesTheBufferAlone) {
@@ -194,12 +193,12 @@ TEST(Config, KillAfterAcknowledgedWriteLosesNothing) {
         SimulatorProcess sim({"--count", "2", "--state", state.path()});
         ASSERT_NE(Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mac.data(), written.data()),
                   0);
-        sim.kill_hard();
+        sim.killHard();
     }
-    EXPECT_EQ(dump_state(state.path(), mac), to_hex(written));
+    EXPECT_EQ(dumpState(state.path(), mac), toHex(written));
     SimulatorProcess again({"--count", "2", "--state", state.path()});
-    EXPECT_EQ(read_block(mac), written);
-    EXPECT_EQ(read_block(mods[1].mac), mods[1].factory);
+    EXPECT_EQ(readBlock(mac), written);
+    EXPECT_EQ(readBlock(mods[1].mac), mods[1].factory);
 }
 
 TEST(Config, StopsCleanlyOnSigterm) {
@@ -215,7 +214,7 @@ TEST(Faults, RequestLossIsRecovered) {
     Table t;
     EXPECT_EQ(Orbisk_SEARCH(kLoopback.data(), t.data()), 10);
     for (const auto& m : generated(10)) {
-        EXPECT_EQ(read_block(m.mac), m.factory);
+        EXPECT_EQ(readBlock(m.mac), m.factory);
     }
 }
 
@@ -223,9 +222,9 @@ TEST(Faults, TotalLossFailsEverything) {
     SimulatorProcess sim({"--count", "3", "--loss", "100"});
     Table t;
     EXPECT_LT(Orbisk_SEARCH(kLoopback.data(), t.data()), 1);
-    expect_entries(t, 0, generated(3));
+    expectEntries(t, 0, generated(3));
     bool ok = true;
-    read_block(generated(3)[0].mac, &ok);
+    readBlock(generated(3)[0].mac, &ok);
     EXPECT_FALSE(ok);
 }
 
@@ -233,13 +232,13 @@ TEST(Faults, ShortReplyDelayIsWaitedFor) {
     SimulatorProcess sim({"--count", "5", "--delay", "80"});
     Table t;
     EXPECT_EQ(Orbisk_SEARCH(kLoopback.data(), t.data()), 5);
-    EXPECT_EQ(read_block(generated(5)[4].mac), generated(5)[4].factory);
+    EXPECT_EQ(readBlock(generated(5)[4].mac), generated(5)[4].factory);
 }
 
 TEST(Faults, ReplyLaterThanEveryRetryFails) {
     SimulatorProcess sim({"--count", "1", "--delay", "4000"});
     bool ok = true;
-    read_block(generated(1)[0].mac, &ok);
+    readBlock(generated(1)[0].mac, &ok);
     EXPECT_FALSE(ok);
 }
 
@@ -248,15 +247,15 @@ TEST(Faults, DuplicatedRepliesGiveOneEntryPerModule) {
     Table t;
     const short count = Orbisk_SEARCH(kLoopback.data(), t.data());
     EXPECT_EQ(count, 10);
-    expect_entries(t, count, generated(10));
-    EXPECT_EQ(read_block(generated(10)[3].mac), generated(10)[3].factory);
+    expectEntries(t, count, generated(10));
+    EXPECT_EQ(readBlock(generated(10)[3].mac), generated(10)[3].factory);
 }
 
 TEST(Faults, CorruptedRepliesAreRetriedOrFail) {
     {
         SimulatorProcess sim({"--count", "2", "--corrupt", "100"});
         bool ok = true;
-        read_block(generated(2)[0].mac, &ok);
+        readBlock(generated(2)[0].mac, &ok);
         EXPECT_FALSE(ok);
         Table t;
         EXPECT_LT(Orbisk_SEARCH(kLoopback.data(), t.data()), 1);
@@ -264,7 +263,7 @@ TEST(Faults, CorruptedRepliesAreRetriedOrFail) {
     {
         SimulatorProcess sim({"--count", "2", "--corrupt", "50", "--seed", "3"});
         for (int i = 0; i < 5; ++i) {
-            EXPECT_EQ(read_block(generated(2)[1].mac), generated(2)[1].factory);
+            EXPECT_EQ(readBlock(generated(2)[1].mac), generated(2)[1].factory);
         }
     }
 }
@@ -276,12 +275,12 @@ TEST(Faults, StrayRepliesAreIgnored) {
     Table t;
     const short count = Orbisk_SEARCH(kLoopback.data(), t.data());
     EXPECT_EQ(count, 6);
-    expect_entries(t, count, mods);
-    EXPECT_EQ(read_block(mods[2].mac), mods[2].factory);
+    expectEntries(t, count, mods);
+    EXPECT_EQ(readBlock(mods[2].mac), mods[2].factory);
     const ConfigBlock written = pattern(3);
     EXPECT_NE(
         Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[2].mac.data(), written.data()), 0);
-    EXPECT_EQ(read_block(mods[2].mac), written);
+    EXPECT_EQ(readBlock(mods[2].mac), written);
     EXPECT_NE(Orbisk_RESET(kLoopback.data(), mods[2].mac.data()), 0);
 }
 
@@ -291,7 +290,7 @@ TEST(Faults, RefusedOperationsFailAndOthersStillWork) {
     {
         SimulatorProcess sim({"--count", "2", "--refuse", "get,reset"});
         bool ok = true;
-        read_block(mods[0].mac, &ok);
+        readBlock(mods[0].mac, &ok);
         EXPECT_FALSE(ok);
         EXPECT_EQ(Orbisk_RESET(kLoopback.data(), mods[0].mac.data()), 0);
         EXPECT_NE(
@@ -307,7 +306,7 @@ TEST(Faults, RefusedOperationsFailAndOthersStillWork) {
         EXPECT_EQ(
             Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[0].mac.data(), block.data()),
             0);
-        EXPECT_EQ(read_block(mods[0].mac), mods[0].factory) << "a refused write changed nothing";
+        EXPECT_EQ(readBlock(mods[0].mac), mods[0].factory) << "a refused write changed nothing";
     }
 }
 
@@ -318,11 +317,11 @@ TEST(Faults, WriteRetriedAfterLostAcknowledgementsIsAppliedOnce) {
     const ConfigBlock written = pattern(5);
     EXPECT_NE(
         Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[0].mac.data(), written.data()), 0);
-    EXPECT_EQ(read_block(mods[0].mac), written);
+    EXPECT_EQ(readBlock(mods[0].mac), written);
     sim.stop();
     const std::string log = sim.log();
-    EXPECT_EQ(count_matches(log, "set-config .*: applied"), 1U) << log;
-    EXPECT_EQ(count_matches(log, "set-config .*: replayed"), 2U) << log;
+    EXPECT_EQ(countMatches(log, "set-config .*: applied"), 1U) << log;
+    EXPECT_EQ(countMatches(log, "set-config .*: replayed"), 2U) << log;
 }
 
 TEST(Faults, LostAcknowledgementsReportFailure) {
@@ -332,7 +331,7 @@ TEST(Faults, LostAcknowledgementsReportFailure) {
         Orbisk_SETCFG(kLoopback.data(), kAdapterMac.data(), mods[0].mac.data(), pattern(6).data()),
         0);
     sim.stop();
-    EXPECT_EQ(count_matches(sim.log(), "set-config .*: applied"), 1U);
+    EXPECT_EQ(countMatches(sim.log(), "set-config .*: applied"), 1U);
 }
 
 // --- bad arguments ---
@@ -355,14 +354,14 @@ TEST(BadArguments, AdapterNotOnThisComputerSendsNothingAndFails) {
         EXPECT_EQ(Orbisk_RESET(a.data(), mods[0].mac.data()), 0);
     }
     // A last, valid read: it must be the first request the simulator saw.
-    EXPECT_EQ(read_block(mods[1].mac), mods[1].factory);
+    EXPECT_EQ(readBlock(mods[1].mac), mods[1].factory);
     sim.stop();
     const std::string log = sim.log();
-    EXPECT_EQ(count_matches(log, "search "), 0U) << log;
-    EXPECT_EQ(count_matches(log, "set-config "), 0U) << log;
-    EXPECT_EQ(count_matches(log, "reset "), 0U) << log;
-    EXPECT_EQ(count_matches(log, "get-config 02-4F-52-00-00-01"), 0U) << log;
-    EXPECT_GE(count_matches(log, "get-config 02-4F-52-00-00-02"), 1U) << log;
+    EXPECT_EQ(countMatches(log, "search "), 0U) << log;
+    EXPECT_EQ(countMatches(log, "set-config "), 0U) << log;
+    EXPECT_EQ(countMatches(log, "reset "), 0U) << log;
+    EXPECT_EQ(countMatches(log, "get-config 02-4F-52-00-00-01"), 0U) << log;
+    EXPECT_GE(countMatches(log, "get-config 02-4F-52-00-00-02"), 1U) << log;
 }
 
 TEST(BadArguments, NullPointersFail) {

@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
     // Listing the tests (at build time) needs no network; running them does,
     // and only in a namespace of their own.
-    if (!orbisk::test::only_listing_tests(argc, argv) && !orbisk::test::enter_private_network()) {
+    if (!orbisk::test::onlyListingTests(argc, argv) && !orbisk::test::enterPrivateNetwork()) {
         return 1;
     }
     ::testing::InitGoogleTest(&argc, argv);

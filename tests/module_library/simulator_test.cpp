@@ -32,10 +32,10 @@ class TempDir {
 };
 
 TEST(Fixture, TheExampleFileLoads) {
-    const auto mods = load_fixture(ORBISK_EXAMPLE_FIXTURE);
+    const auto mods = loadFixture(ORBISK_EXAMPLE_FIXTURE);
     ASSERT_GE(mods.size(), 2U);
     for (const auto& m : mods) {
-        EXPECT_NE(m.name[0], 0) << format_mac(m.mac);
+        EXPECT_NE(m.name[0], 0) << formatMac(m.mac);
     }
 }
 
@@ -45,7 +45,7 @@ TEST(Fixture, KeysAndDefaults) {
     for (int i = 0; i < 270; ++i) {
         rest += " ff";
     }
-    const auto mods = parse_fixture(R"(# two modules
+    const auto mods = parseFixture(R"(# two modules
 [module]
 mac = 02-4F-52-00-00-01
 ip = 10.77.0.10
@@ -98,7 +98,7 @@ TEST(Fixture, EachFaultIsReportedWithItsLine) {
     };
     for (const auto& [text, want] : rows) {
         try {
-            parse_fixture(text);
+            parseFixture(text);
             ADD_FAILURE() << "accepted:\n" << text;
         } catch (const FixtureError& e) {
             EXPECT_NE(std::string(e.what()).find(want), std::string::npos) << e.what() << "\nfor:\n"
@@ -134,16 +134,16 @@ TEST(Fixture, NumbersAreReadAsStrtolReadsThem) {
         {"1.0", std::nullopt},
     };
     for (const auto& [text, want] : rows) {
-        EXPECT_EQ(parse_integer(text), want) << '"' << text << '"';
+        EXPECT_EQ(parseInteger(text), want) << '"' << text << '"';
     }
     const std::string head = "[module]\nmac=2-0-0-0-0-1\nip=10.0.0.1\nversion = ";
-    EXPECT_EQ(parse_fixture(head + "+7\n").at(0).version, 7);
-    EXPECT_EQ(parse_fixture(head + "-0\n").at(0).version, 0);
-    EXPECT_THROW(parse_fixture(head + "-1\n"), FixtureError);
+    EXPECT_EQ(parseFixture(head + "+7\n").at(0).version, 7);
+    EXPECT_EQ(parseFixture(head + "-0\n").at(0).version, 0);
+    EXPECT_THROW(parseFixture(head + "-1\n"), FixtureError);
 }
 
 TEST(Fixture, GeneratedModulesAreDistinctAndFitTheirNetwork) {
-    const auto mods = generate_modules(1000, {10, 77, 0, 0}, 16);
+    const auto mods = generateModules(1000, {10, 77, 0, 0}, 16);
     ASSERT_EQ(mods.size(), 1000U);
     std::set<Mac> macs;
     std::set<Ipv4> ips;
@@ -156,14 +156,14 @@ TEST(Fixture, GeneratedModulesAreDistinctAndFitTheirNetwork) {
     }
     EXPECT_EQ(macs.size(), 1000U);
     EXPECT_EQ(ips.size(), 1000U);
-    EXPECT_THROW(generate_modules(300, {10, 0, 0, 0}, 24), FixtureError);
+    EXPECT_THROW(generateModules(300, {10, 0, 0, 0}, 24), FixtureError);
 }
 
 TEST(Store, SavesAtomicallyAndLoadsBack) {
     TempDir dir;
     const Store store(dir.path());
     EXPECT_FALSE(store.load(kModuleMac).has_value());
-    const auto block = pattern_block(7, 1);
+    const auto block = patternBlock(7, 1);
     ASSERT_TRUE(store.save(kModuleMac, block));
     EXPECT_EQ(store.load(kModuleMac), block);
     // One plain hex file, named after the module, and no temporary left over.
@@ -172,10 +172,10 @@ TEST(Store, SavesAtomicallyAndLoadsBack) {
         names.push_back(e.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{"02-4F-52-00-00-01.hex"});
-    std::ifstream f(store.path_for(kModuleMac));
+    std::ifstream f(store.pathFor(kModuleMac));
     std::string line;
     std::getline(f, line);
-    EXPECT_EQ(line, to_hex(block));
+    EXPECT_EQ(line, toHex(block));
 }
 
 TEST(Store, DamagedFilesAreReportedNotGuessed) {
@@ -183,7 +183,7 @@ TEST(Store, DamagedFilesAreReportedNotGuessed) {
     const Store store(dir.path());
     for (const std::string& content :
          std::vector<std::string>{"00 11", "zz", std::string(572, 'a') + "00"}) {
-        std::ofstream(store.path_for(kModuleMac)) << content;
+        std::ofstream(store.pathFor(kModuleMac)) << content;
         EXPECT_THROW(store.load(kModuleMac), StoreError) << content;
     }
 }
@@ -208,15 +208,15 @@ struct SimRig {
     Simulator sim;
 };
 
-std::vector<ModuleProfile> two_modules() {
-    auto m = generate_modules(2, {192, 168, 77, 0}, 24);
+std::vector<ModuleProfile> twoModules() {
+    auto m = generateModules(2, {192, 168, 77, 0}, 24);
     m[1].ip = {10, 77, 0, 20};
     m[1].mask = {255, 255, 255, 0};
     return m;
 }
 
 TEST(SimulatorReplies, UnicastInsideTheSubnetBroadcastOutsideIt) {
-    SimRig rig(two_modules());
+    SimRig rig(twoModules());
     const Header h{1, rig.profiles[0].mac, kAdapterMac};
     auto out = rig.send(h, GetConfigRequest{0});
     ASSERT_EQ(out.size(), 1U);
@@ -228,7 +228,7 @@ TEST(SimulatorReplies, UnicastInsideTheSubnetBroadcastOutsideIt) {
     EXPECT_TRUE(out[0].broadcast);
     EXPECT_EQ(out[0].to.port, SimRig::kPeer.port);
     EXPECT_EQ(out[0].to.ifindex, SimRig::kPeer.ifindex);
-    const auto reply = decode_reply(out[0].bytes);
+    const auto reply = decodeReply(out[0].bytes);
     ASSERT_TRUE(reply.ok());
     EXPECT_EQ(reply->header.txid, 2U);
     EXPECT_EQ(reply->header.sender, rig.profiles[1].mac);
@@ -236,7 +236,7 @@ TEST(SimulatorReplies, UnicastInsideTheSubnetBroadcastOutsideIt) {
 }
 
 TEST(SimulatorReplies, SearchAnswersEachRoundOnceWithinTheSpread) {
-    SimRig rig(generate_modules(20, {10, 77, 0, 0}, 16));
+    SimRig rig(generateModules(20, {10, 77, 0, 0}, 16));
     const Header h{7, kBroadcastMac, kAdapterMac};
     auto out = rig.send(h, SearchRequest{0, 40, {}});
     EXPECT_EQ(out.size(), 20U);
@@ -258,7 +258,7 @@ TEST(SimulatorReplies, SearchAnswersEachRoundOnceWithinTheSpread) {
 }
 
 TEST(SimulatorReplies, MalformedAndForeignRequestsAreIgnored) {
-    SimRig rig(two_modules());
+    SimRig rig(twoModules());
     auto bytes = encode(Header{1, rig.profiles[0].mac, kAdapterMac}, Request{GetConfigRequest{0}});
     bytes[8] ^= 1;
     EXPECT_TRUE(rig.sim.handle(bytes, SimRig::kPeer).empty());
@@ -273,69 +273,69 @@ TEST(SimulatorReplies, MalformedAndForeignRequestsAreIgnored) {
 TEST(SimulatorState, WriteIsOnDiskWhenAcknowledgedAndSurvivesARestart) {
     TempDir dir;
     const Store store(dir.path());
-    auto profiles = two_modules();
-    const auto block = pattern_block(11, 5);
+    auto profiles = twoModules();
+    const auto block = patternBlock(11, 5);
     {
         SimRig rig(profiles, {}, &store);
         const auto out =
             rig.send(Header{1, profiles[0].mac, kAdapterMac}, SetConfigRequest{0, kAdapterMac, block});
         ASSERT_EQ(out.size(), 1U);
-        const auto ack = decode_reply(out[0].bytes);
+        const auto ack = decodeReply(out[0].bytes);
         ASSERT_TRUE(ack.ok());
         EXPECT_EQ(std::get<SetConfigReply>(ack->message).status, kStatusOk);
         // Acknowledged means stored: the file holds it already.
         EXPECT_EQ(store.load(profiles[0].mac), block);
     }
     SimRig again(profiles, {}, &store);
-    EXPECT_EQ(*again.sim.current_block(profiles[0].mac), block);
-    EXPECT_EQ(*again.sim.current_block(profiles[1].mac), profiles[1].factory);
+    EXPECT_EQ(*again.sim.currentBlock(profiles[0].mac), block);
+    EXPECT_EQ(*again.sim.currentBlock(profiles[1].mac), profiles[1].factory);
     // A reset brings back the factory block, on disk too.
     const auto out = again.send(Header{2, profiles[0].mac, kAdapterMac}, ResetRequest{0});
     ASSERT_EQ(out.size(), 1U);
-    EXPECT_EQ(*again.sim.current_block(profiles[0].mac), profiles[0].factory);
+    EXPECT_EQ(*again.sim.currentBlock(profiles[0].mac), profiles[0].factory);
     EXPECT_EQ(store.load(profiles[0].mac), profiles[0].factory);
 }
 
 TEST(SimulatorState, WriteThatCannotBeStoredIsRefusedAndNotApplied) {
     TempDir dir;
     const Store store(dir.path() + "/state");
-    auto profiles = two_modules();
+    auto profiles = twoModules();
     SimRig rig(profiles, {}, &store);
     fs::remove_all(dir.path() + "/state");
     std::ofstream(dir.path() + "/state") << "not a folder";
     const auto out = rig.send(Header{1, profiles[0].mac, kAdapterMac},
-                              SetConfigRequest{0, kAdapterMac, pattern_block(1, 1)});
+                              SetConfigRequest{0, kAdapterMac, patternBlock(1, 1)});
     ASSERT_EQ(out.size(), 1U);
-    const auto ack = decode_reply(out[0].bytes);
+    const auto ack = decodeReply(out[0].bytes);
     ASSERT_TRUE(ack.ok());
     EXPECT_EQ(std::get<SetConfigReply>(ack->message).status, kStatusStorageFailed);
-    EXPECT_EQ(*rig.sim.current_block(profiles[0].mac), profiles[0].factory);
+    EXPECT_EQ(*rig.sim.currentBlock(profiles[0].mac), profiles[0].factory);
     EXPECT_EQ(rig.sim.counters().applied, 0U);
 }
 
 TEST(SimulatorState, RetriesAreReplayedAndSecondCopiesIgnored) {
-    SimRig rig(two_modules());
+    SimRig rig(twoModules());
     const Mac mac = rig.profiles[0].mac;
     const Header h{5, mac, kAdapterMac};
-    const auto first = rig.send(h, SetConfigRequest{0, kAdapterMac, pattern_block(1, 2)});
+    const auto first = rig.send(h, SetConfigRequest{0, kAdapterMac, patternBlock(1, 2)});
     ASSERT_EQ(first.size(), 1U);
-    EXPECT_TRUE(rig.send(h, SetConfigRequest{0, kAdapterMac, pattern_block(1, 2)}).empty());
+    EXPECT_TRUE(rig.send(h, SetConfigRequest{0, kAdapterMac, patternBlock(1, 2)}).empty());
     // The retry carries the same transaction; even with another block in it
     // (which a real requester never sends) nothing is applied again.
-    const auto retry = rig.send(h, SetConfigRequest{1, kAdapterMac, pattern_block(1, 9)});
+    const auto retry = rig.send(h, SetConfigRequest{1, kAdapterMac, patternBlock(1, 9)});
     ASSERT_EQ(retry.size(), 1U);
     EXPECT_EQ(retry[0].bytes, first[0].bytes);
-    EXPECT_EQ(*rig.sim.current_block(mac), pattern_block(1, 2));
+    EXPECT_EQ(*rig.sim.currentBlock(mac), patternBlock(1, 2));
     EXPECT_EQ(rig.sim.counters().applied, 1U);
     // The same transaction id from another requester is another transaction.
     Peer other = SimRig::kPeer;
     other.port = 40001;
-    rig.send(h, SetConfigRequest{0, kAdapterMac, pattern_block(1, 9)}, other);
-    EXPECT_EQ(*rig.sim.current_block(mac), pattern_block(1, 9));
+    rig.send(h, SetConfigRequest{0, kAdapterMac, patternBlock(1, 9)}, other);
+    EXPECT_EQ(*rig.sim.currentBlock(mac), patternBlock(1, 9));
 }
 
 TEST(SimulatorFaults, EachSwitchChangesWhatIsSent) {
-    auto profiles = two_modules();
+    auto profiles = twoModules();
     const Header h{3, profiles[0].mac, kAdapterMac};
     {
         Faults f;
@@ -351,7 +351,7 @@ TEST(SimulatorFaults, EachSwitchChangesWhatIsSent) {
         SimRig rig(profiles, f);
         const auto out = rig.send(h, GetConfigRequest{0});
         ASSERT_EQ(out.size(), 1U);
-        EXPECT_FALSE(decode_reply(out[0].bytes).ok());
+        EXPECT_FALSE(decodeReply(out[0].bytes).ok());
     }
     {
         Faults f;
@@ -360,12 +360,12 @@ TEST(SimulatorFaults, EachSwitchChangesWhatIsSent) {
         const auto out = rig.send(h, GetConfigRequest{0});
         ASSERT_EQ(out.size(), 4U); // three look-alikes, then the answer
         for (std::size_t i = 0; i < 3; ++i) {
-            const auto r = decode_reply(out[i].bytes);
+            const auto r = decodeReply(out[i].bytes);
             ASSERT_TRUE(r.ok());
             EXPECT_TRUE(r->header.txid != 3U || r->header.sender != profiles[0].mac ||
                         r->header.target != kAdapterMac);
         }
-        EXPECT_TRUE(decode_reply(out[3].bytes).ok());
+        EXPECT_TRUE(decodeReply(out[3].bytes).ok());
     }
     {
         Faults f;
@@ -387,8 +387,8 @@ TEST(SimulatorFaults, EachSwitchChangesWhatIsSent) {
         Faults f;
         f.replyLossPct = 100;
         SimRig rig(profiles, f);
-        EXPECT_TRUE(rig.send(h, SetConfigRequest{0, kAdapterMac, pattern_block(3, 3)}).empty());
-        EXPECT_EQ(*rig.sim.current_block(profiles[0].mac), pattern_block(3, 3)) << "carried out";
+        EXPECT_TRUE(rig.send(h, SetConfigRequest{0, kAdapterMac, patternBlock(3, 3)}).empty());
+        EXPECT_EQ(*rig.sim.currentBlock(profiles[0].mac), patternBlock(3, 3)) << "carried out";
     }
     {
         Faults f;
@@ -406,7 +406,7 @@ TEST(SimulatorFaults, EachSwitchChangesWhatIsSent) {
             rig.send(Header{4, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}}).empty());
         const auto out = rig.send(h, SetConfigRequest{0, kAdapterMac, {}});
         ASSERT_EQ(out.size(), 1U);
-        EXPECT_EQ(std::get<SetConfigReply>(decode_reply(out[0].bytes)->message).status,
+        EXPECT_EQ(std::get<SetConfigReply>(decodeReply(out[0].bytes)->message).status,
                   kStatusRefused);
         EXPECT_EQ(rig.send(Header{9, profiles[0].mac, kAdapterMac}, GetConfigRequest{0}).size(), 1U)
             << "only the refused operations are refused";
@@ -418,11 +418,11 @@ TEST(SimulatorFaults, LossFollowsTheSeed) {
         Faults f;
         f.lossPct = 50;
         f.seed = seed;
-        SimRig rig(generate_modules(50, {10, 77, 0, 0}, 16), f);
+        SimRig rig(generateModules(50, {10, 77, 0, 0}, 16), f);
         std::vector<Mac> answered;
         for (const auto& o :
              rig.send(Header{1, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}})) {
-            answered.push_back(decode_reply(o.bytes)->header.sender);
+            answered.push_back(decodeReply(o.bytes)->header.sender);
         }
         return answered;
     };

@@ -60,7 +60,7 @@ class CapturedStderr {
     ~CapturedStderr() { restore(); }
     std::string text() {
         restore();
-        return read_file(path_);
+        return readFile(path_);
     }
 
   private:
@@ -80,7 +80,7 @@ class TraceFile : public ::testing::Test {
   protected:
     void SetUp() override { ::setenv("ORBISK_TRACE", path.c_str(), 1); }
     void TearDown() override { ::unsetenv("ORBISK_TRACE"); }
-    std::vector<std::string> lines() const { return bodies(read_file(path)); }
+    std::vector<std::string> lines() const { return bodies(readFile(path)); }
     bool has(const std::string& line) const {
         const auto l = lines();
         return std::find(l.begin(), l.end(), line) != l.end();

@@ -44,7 +44,7 @@ struct Lines {
 
 struct Rig {
     explicit Rig(std::size_t n, sim::Faults f = {})
-        : profiles(sim::generate_modules(n, {10, 77, 0, 0}, 16)), sim(profiles, f, nullptr, log),
+        : profiles(sim::generateModules(n, {10, 77, 0, 0}, 16)), sim(profiles, f, nullptr, log),
           net(sim) {}
     // A client whose trace lines end up in `lines`.
     Client client() {
@@ -64,8 +64,8 @@ const Mac kFirst{0x02, 0x4F, 0x52, 0x00, 0x00, 0x01};
 const Mac kOther{0x02, 0x4F, 0x52, 0x00, 0x00, 0x09};
 constexpr std::uint32_t kTx = 0x1001;
 
-std::vector<std::uint8_t> get_reply(std::uint32_t tx, const Mac& target, const Mac& from) {
-    return encode(Header{tx, target, from}, Reply{GetConfigReply{kStatusOk, pattern_block(1, 0)}});
+std::vector<std::uint8_t> getReply(std::uint32_t tx, const Mac& target, const Mac& from) {
+    return encode(Header{tx, target, from}, Reply{GetConfigReply{kStatusOk, patternBlock(1, 0)}});
 }
 
 // Datagrams that arrive before the module's answer to a read of module
@@ -76,14 +76,14 @@ struct DropCase {
     const char* line;
 };
 
-std::vector<DropCase> drop_cases() {
-    auto corrupted = get_reply(kTx, kAdapterMac, kFirst);
+std::vector<DropCase> dropCases() {
+    auto corrupted = getReply(kTx, kAdapterMac, kFirst);
     corrupted[100] ^= 0x01;
-    auto badMagic = get_reply(kTx, kAdapterMac, kFirst);
+    auto badMagic = getReply(kTx, kAdapterMac, kFirst);
     badMagic[0] = 'X';
-    auto badVersion = get_reply(kTx, kAdapterMac, kFirst);
+    auto badVersion = getReply(kTx, kAdapterMac, kFirst);
     badVersion[4] = 2;
-    auto badLength = get_reply(kTx, kAdapterMac, kFirst);
+    auto badLength = getReply(kTx, kAdapterMac, kFirst);
     badLength[22] = 0x20;
     // A reply opcode we do not know, with a CRC that checks out.
     auto unknownOpcode = encode(Header{kTx, kAdapterMac, kFirst}, Reply{ResetReply{kStatusOk}});
@@ -94,13 +94,13 @@ std::vector<DropCase> drop_cases() {
             static_cast<std::uint8_t>(crc >> (8 * i));
     }
     return {
-        {"another transaction", get_reply(0x2002, kAdapterMac, kFirst),
+        {"another transaction", getReply(0x2002, kAdapterMac, kFirst),
          "drop get-config-reply txid=00002002 module=02-4F-52-00-00-01 size=315: another "
          "transaction id"},
-        {"another module", get_reply(kTx, kAdapterMac, kOther),
+        {"another module", getReply(kTx, kAdapterMac, kOther),
          "drop get-config-reply txid=00001001 module=02-4F-52-00-00-09 size=315: from another "
          "module than the one asked"},
-        {"another requester", get_reply(kTx, {0x00, 0x0C, 0x29, 0, 0, 1}, kFirst),
+        {"another requester", getReply(kTx, {0x00, 0x0C, 0x29, 0, 0, 1}, kFirst),
          "drop get-config-reply txid=00001001 module=02-4F-52-00-00-01 size=315: addressed to "
          "another requester"},
         {"answer to another opcode",
@@ -127,12 +127,12 @@ std::vector<DropCase> drop_cases() {
 }
 
 TEST(Trace, EveryDroppedReplyIsNamedWithItsReason) {
-    for (const auto& c : drop_cases()) {
+    for (const auto& c : dropCases()) {
         SCOPED_TRACE(c.name);
         Rig rig(1);
         rig.net.injected.emplace(rig.net.now(), c.datagram);
         ConfigBlock b{};
-        EXPECT_EQ(rig.client().get_config(kFirst, b), Outcome::Ok);
+        EXPECT_EQ(rig.client().getConfig(kFirst, b), Outcome::Ok);
         EXPECT_EQ(rig.lines.all.size(), 3U) << rig.lines.dump();
         EXPECT_TRUE(rig.lines.has(
             "send get-config txid=00001001 module=02-4F-52-00-00-01 size=29 attempt=0"))
@@ -149,8 +149,8 @@ TEST(Trace, RefusalNamesTheStatus) {
     f.refuseSet = true;
     Rig rig(1, f);
     auto client = rig.client();
-    EXPECT_EQ(client.set_config(kFirst, kAdapterMac, pattern_block(3, 1)), Outcome::Refused);
-    EXPECT_EQ(client.refusal_status(), kStatusRefused);
+    EXPECT_EQ(client.setConfig(kFirst, kAdapterMac, patternBlock(3, 1)), Outcome::Refused);
+    EXPECT_EQ(client.refusalStatus(), kStatusRefused);
     EXPECT_TRUE(rig.lines.has(
         "recv set-config-reply txid=00001001 module=02-4F-52-00-00-01 size=29: refusal, status 1"))
         << rig.lines.dump();
@@ -198,11 +198,11 @@ TEST(Trace, OffByDefault) {
     // Nothing set: the exports' trace is off, and a client without a trace
     // of its own writes nowhere.
     ::unsetenv(kTraceVariable);
-    EXPECT_FALSE(Trace::from_environment().on());
+    EXPECT_FALSE(Trace::fromEnvironment().on());
     ::setenv(kTraceVariable, "", 1);
-    EXPECT_FALSE(Trace::from_environment().on());
+    EXPECT_FALSE(Trace::fromEnvironment().on());
     ::unsetenv(kTraceVariable);
-    EXPECT_FALSE(no_trace().on());
+    EXPECT_FALSE(noTrace().on());
     EXPECT_FALSE(Trace().on());
 }
 

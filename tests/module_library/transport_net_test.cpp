@@ -87,11 +87,11 @@ class RealTransport : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(module.ok());
-        const auto lo = find_adapter({127, 0, 0, 1});
+        const auto lo = findAdapter({127, 0, 0, 1});
         ASSERT_TRUE(lo.has_value());
-        transport = open_transport(*lo, module.port());
+        transport = openTransport(*lo, module.port());
         ASSERT_NE(transport, nullptr);
-        transport->use_trace(trace);
+        transport->useTrace(trace);
         const std::array<std::uint8_t, 4> probe{0x51, 0x55, 0x49, 0x4C};
         ASSERT_TRUE(transport->broadcast(probe));
         ASSERT_TRUE(module.hear());

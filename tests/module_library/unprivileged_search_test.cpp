@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kRuns = 3;
 
-long rmem_max() {
+long rmemMax() {
     std::ifstream f("/proc/sys/net/core/rmem_max");
     long v = 0;
     f >> v;
@@ -33,7 +33,7 @@ struct Outcome {
 };
 
 // Runs the probe as nobody (no capabilities), with `preload` if not empty.
-Outcome search_as_nobody(const std::string& preload) {
+Outcome searchAsNobody(const std::string& preload) {
     TempDir dir;
     ::chmod(dir.path().c_str(), 0777); // for nobody's trace file
     const std::string trace = dir.path() + "/trace.txt";
@@ -50,12 +50,12 @@ Outcome search_as_nobody(const std::string& preload) {
     argv.push_back("127.0.0.1");
     argv.push_back(std::to_string(kRuns));
     Outcome o;
-    EXPECT_EQ(run_program(argv, &o.output), 0);
-    o.trace = read_file(trace);
+    EXPECT_EQ(runProgram(argv, &o.output), 0);
+    o.trace = readFile(trace);
     return o;
 }
 
-void expect_every_run_finds_all(const Outcome& o) {
+void expectEveryRunFindsAll(const Outcome& o) {
     const std::regex line(R"(found=([0-9]+) ms=([0-9]+))");
     int runs = 0;
     for (auto it = std::sregex_iterator(o.output.begin(), o.output.end(), line);
@@ -68,11 +68,11 @@ void expect_every_run_finds_all(const Outcome& o) {
 
 TEST(UnprivilegedSearch, FindsAHundredModulesWithThisMachinesLimit) {
     SimulatorProcess sim({"--count", "100", "--quiet"});
-    const Outcome o = search_as_nobody("");
-    expect_every_run_finds_all(o);
+    const Outcome o = searchAsNobody("");
+    expectEveryRunFindsAll(o);
     // What an ordinary user gets: the FORCE option refused, the plain one
     // capped at rmem_max (reported doubled).
-    const long granted = 2 * std::min(1048576L, rmem_max());
+    const long granted = 2 * std::min(1048576L, rmemMax());
     EXPECT_NE(o.trace.find("socket: receive buffer asked 1048576 bytes, granted " +
                            std::to_string(granted) +
                            ", SO_RCVBUFFORCE refused: Operation not permitted\n"),
@@ -82,8 +82,8 @@ TEST(UnprivilegedSearch, FindsAHundredModulesWithThisMachinesLimit) {
 
 TEST(UnprivilegedSearch, FindsAHundredModulesWithTheDefaultLimit) {
     SimulatorProcess sim({"--count", "100", "--quiet"});
-    const Outcome o = search_as_nobody(ORBISK_RMEM_CAP_SHIM);
-    expect_every_run_finds_all(o);
+    const Outcome o = searchAsNobody(ORBISK_RMEM_CAP_SHIM);
+    expectEveryRunFindsAll(o);
     EXPECT_NE(o.trace.find("socket: receive buffer asked 1048576 bytes, granted 425984, "
                            "SO_RCVBUFFORCE refused: Operation not permitted\n"),
               std::string::npos)

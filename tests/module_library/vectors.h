@@ -23,7 +23,7 @@ inline constexpr Mac kAdapterMac{0x00, 0x0C, 0x29, 0x3A, 0x5B, 0x7C};
 inline constexpr Mac kModuleMac{0x02, 0x4F, 0x52, 0x00, 0x00, 0x01};
 inline constexpr Mac kModuleMac2{0x02, 0x4F, 0x52, 0x00, 0x00, 0x02};
 
-inline ConfigBlock pattern_block(unsigned mul, unsigned add) {
+inline ConfigBlock patternBlock(unsigned mul, unsigned add) {
     ConfigBlock b{};
     for (std::size_t i = 0; i < b.size(); ++i) {
         b[i] = static_cast<std::uint8_t>((i * mul + add) & 0xFF);
@@ -31,7 +31,7 @@ inline ConfigBlock pattern_block(unsigned mul, unsigned add) {
     return b;
 }
 
-inline std::vector<Vector> protocol_vectors() {
+inline std::vector<Vector> protocolVectors() {
     // "模块0001" in code page 936.
     Name name{0xC4, 0xA3, 0xBF, 0xE9, '0', '0', '0', '1'};
     const std::uint32_t searchTx = 0x12345678;
@@ -51,13 +51,13 @@ inline std::vector<Vector> protocol_vectors() {
         {"get-config-request", {getTx, kModuleMac, kAdapterMac}, Request{GetConfigRequest{0}}},
         {"get-config-reply",
          {getTx, kAdapterMac, kModuleMac},
-         Reply{GetConfigReply{kStatusOk, pattern_block(1, 0)}}},
+         Reply{GetConfigReply{kStatusOk, patternBlock(1, 0)}}},
         {"get-config-refused",
          {getTx, kAdapterMac, kModuleMac},
          Reply{GetConfigReply{kStatusRefused, {}}}},
         {"set-config-request",
          {setTx, kModuleMac, kAdapterMac},
-         Request{SetConfigRequest{1, kAdapterMac, pattern_block(3, 7)}}},
+         Request{SetConfigRequest{1, kAdapterMac, patternBlock(3, 7)}}},
         {"set-config-ack", {setTx, kAdapterMac, kModuleMac}, Reply{SetConfigReply{kStatusOk}}},
         {"set-config-refused",
          {setTx, kAdapterMac, kModuleMac},
@@ -70,16 +70,16 @@ inline std::vector<Vector> protocol_vectors() {
     };
 }
 
-inline std::vector<std::uint8_t> encode_vector(const Vector& v) {
+inline std::vector<std::uint8_t> encodeVector(const Vector& v) {
     return std::visit([&](const auto& m) { return encode(v.header, m); }, v.message);
 }
 
 // 16 bytes per line, as the document shows them.
-inline std::string doc_hex(const std::vector<std::uint8_t>& bytes) {
+inline std::string docHex(const std::vector<std::uint8_t>& bytes) {
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); i += 16) {
         const std::size_t n = std::min<std::size_t>(16, bytes.size() - i);
-        out += to_hex(std::span(bytes).subspan(i, n), true) + "\n";
+        out += toHex(std::span(bytes).subspan(i, n), true) + "\n";
     }
     return out;
 }

@@ -31,7 +31,7 @@ using namespace orbisk::protocol;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::string g_lab;
+std::string gLab;
 
 constexpr auto kPatience = 15s; // for anything that should happen at once
 
@@ -67,8 +67,8 @@ void put32(ConfigBlock& b, std::size_t at, std::int32_t v) {
         b[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
     }
 }
-void put_ip(ConfigBlock& b, std::size_t at, const char* ip) {
-    const auto a = parse_ipv4(ip);
+void putIp(ConfigBlock& b, std::size_t at, const char* ip) {
+    const auto a = parseIpv4(ip);
     std::copy(a->begin(), a->end(), b.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
@@ -91,7 +91,7 @@ void lay(ConfigBlock& b, std::size_t at, const PortFields& f) {
     b[at + 2] = f.mode;
     b[at + 3] = f.random;
     put16(b, at + 4, f.localPort);
-    put_ip(b, at + 6, f.destIp);
+    putIp(b, at + 6, f.destIp);
     put16(b, at + 10, f.destPort);
     put32(b, at + 12, f.baud);
     b[at + 16] = f.dataBits;
@@ -104,20 +104,20 @@ void lay(ConfigBlock& b, std::size_t at, const PortFields& f) {
     b[at + 30] = 0;
 }
 
-ConfigBlock read_block() {
+ConfigBlock readBlock() {
     ConfigBlock b{};
     EXPECT_NE(Orbisk_GETCFG(kPcAdapter.data(), kModule.data(), b.data()), 0);
     return b;
 }
 
-void write_block(const ConfigBlock& b) {
+void writeBlock(const ConfigBlock& b) {
     ASSERT_NE(Orbisk_SETCFG(kPcAdapter.data(), kPcMac.data(), kModule.data(), b.data()), 0);
 }
 
-void configure_port1(const PortFields& f) {
-    ConfigBlock b = read_block();
+void configurePort1(const PortFields& f) {
+    ConfigBlock b = readBlock();
     lay(b, kPort1, f);
-    write_block(b);
+    writeBlock(b);
 }
 
 class Fd {
@@ -151,18 +151,18 @@ sockaddr_in addr(const char* ip, std::uint16_t port) {
     return sa;
 }
 
-bool wait_readable(int fd, std::chrono::milliseconds limit) {
+bool waitReadable(int fd, std::chrono::milliseconds limit) {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, static_cast<int>(limit.count())) == 1;
 }
 
 // Exactly `n` bytes, or what came before the bound ran out.
-std::string read_n(int fd, std::size_t n, std::chrono::milliseconds limit = kPatience) {
+std::string readN(int fd, std::size_t n, std::chrono::milliseconds limit = kPatience) {
     std::string out;
     const auto deadline = Clock::now() + limit;
     while (out.size() < n) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || !wait_readable(fd, left)) {
+        if (left.count() <= 0 || !waitReadable(fd, left)) {
             break;
         }
         char buf[4096];
@@ -175,7 +175,7 @@ std::string read_n(int fd, std::size_t n, std::chrono::milliseconds limit = kPat
     return out;
 }
 
-void write_all(int fd, const std::string& s) {
+void writeAll(int fd, const std::string& s) {
     std::size_t done = 0;
     while (done < s.size()) {
         const ssize_t r = ::write(fd, s.data() + done, s.size() - done);
@@ -190,7 +190,7 @@ void write_all(int fd, const std::string& s) {
 }
 
 // A TCP connection to the module, retried while the bridge (re)opens.
-Fd connect_tcp(std::uint16_t port, const char* ip = kModuleIp) {
+Fd connectTcp(std::uint16_t port, const char* ip = kModuleIp) {
     const auto deadline = Clock::now() + kPatience;
     while (Clock::now() < deadline) {
         Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -204,14 +204,14 @@ Fd connect_tcp(std::uint16_t port, const char* ip = kModuleIp) {
 }
 
 // 0 when a connection is accepted, else the errno of the attempt.
-int try_connect(std::uint16_t port) {
+int tryConnect(std::uint16_t port) {
     Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const sockaddr_in sa = addr(kModuleIp, port);
     return ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 ? 0 : errno;
 }
 
 // A TCP listener on the pc side, for the module's client mode.
-Fd listen_tcp(std::uint16_t port) {
+Fd listenTcp(std::uint16_t port) {
     Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const int one = 1;
     ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -222,24 +222,24 @@ Fd listen_tcp(std::uint16_t port) {
 }
 
 // Port 1 as a TCP client of the pc side.
-void configure_tcp_client(std::uint16_t localPort, std::uint16_t destPort, std::uint8_t random = 0) {
+void configureTcpClient(std::uint16_t localPort, std::uint16_t destPort, std::uint8_t random = 0) {
     PortFields f;
     f.mode = 1;
     f.random = random;
     f.localPort = localPort;
     f.destIp = kPcIp;
     f.destPort = destPort;
-    configure_port1(f);
+    configurePort1(f);
 }
 
-Fd udp_socket(const char* ip, std::uint16_t port) {
+Fd udpSocket(const char* ip, std::uint16_t port) {
     Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     const sockaddr_in sa = addr(ip, port);
     EXPECT_EQ(::bind(fd.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa), 0);
     return fd;
 }
 
-void send_to(int fd, const std::string& s, const char* ip, std::uint16_t port) {
+void sendTo(int fd, const std::string& s, const char* ip, std::uint16_t port) {
     const sockaddr_in sa = addr(ip, port);
     ASSERT_EQ(::sendto(fd, s.data(), s.size(), 0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa),
               static_cast<ssize_t>(s.size()));
@@ -247,7 +247,7 @@ void send_to(int fd, const std::string& s, const char* ip, std::uint16_t port) {
 
 // One datagram and who sent it ("" on time-out).
 std::string receive(int fd, sockaddr_in* from = nullptr) {
-    if (!wait_readable(fd, kPatience)) {
+    if (!waitReadable(fd, kPatience)) {
         return "";
     }
     char buf[70000];
@@ -260,7 +260,7 @@ std::string receive(int fd, sockaddr_in* from = nullptr) {
     return n < 0 ? "" : std::string(buf, static_cast<std::size_t>(n));
 }
 
-std::string text_of(const sockaddr_in& sa) {
+std::string textOf(const sockaddr_in& sa) {
     char ip[INET_ADDRSTRLEN];
     ::inet_ntop(AF_INET, &sa.sin_addr, ip, sizeof ip);
     return std::string(ip) + ":" + std::to_string(ntohs(sa.sin_port));
@@ -279,7 +279,7 @@ class Bridge : public ::testing::Test {
                                       "--interface", "lab0"};
         args.insert(args.end(), extra.begin(), extra.end());
         sim_ = std::make_unique<SimulatorProcess>(
-            args, std::vector<std::string>{ORBISK_LAB_SCRIPT, "modules", g_lab, "--"});
+            args, std::vector<std::string>{ORBISK_LAB_SCRIPT, "modules", gLab, "--"});
     }
 
     std::string fixture() const { return dir_.path() + "/modules.conf"; }
@@ -288,7 +288,7 @@ class Bridge : public ::testing::Test {
     }
 
     // The serial side of a port, as a program opens a serial device.
-    Fd open_serial(int port) {
+    Fd openSerial(int port) {
         const auto deadline = Clock::now() + kPatience;
         while (Clock::now() < deadline) {
             const int fd = ::open(link(port).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -315,10 +315,10 @@ class Bridge : public ::testing::Test {
 
     // Bytes both ways across a connected TCP port.
     void exchange(int net, int serial, const std::string& tag) {
-        write_all(net, "to serial " + tag);
-        EXPECT_EQ(read_n(serial, 10 + tag.size()), "to serial " + tag);
-        write_all(serial, "to net " + tag);
-        EXPECT_EQ(read_n(net, 7 + tag.size()), "to net " + tag);
+        writeAll(net, "to serial " + tag);
+        EXPECT_EQ(readN(serial, 10 + tag.size()), "to serial " + tag);
+        writeAll(serial, "to net " + tag);
+        EXPECT_EQ(readN(net, 7 + tag.size()), "to net " + tag);
     }
 
     TempDir dir_;
@@ -328,16 +328,16 @@ class Bridge : public ::testing::Test {
 TEST_F(Bridge, TcpServerCarriesBytesBothWaysOneClientAtATime) {
     PortFields f;
     f.localPort = 6001;
-    configure_port1(f);
-    Fd serial = open_serial(1);
-    Fd a = connect_tcp(6001);
+    configurePort1(f);
+    Fd serial = openSerial(1);
+    Fd a = connectTcp(6001);
     ASSERT_GE(a.get(), 0);
     exchange(a.get(), serial.get(), "a");
 
     // A second client replaces the first, which sees its connection end.
-    Fd b = connect_tcp(6001);
+    Fd b = connectTcp(6001);
     ASSERT_GE(b.get(), 0);
-    EXPECT_EQ(read_n(a.get(), 1), "");
+    EXPECT_EQ(readN(a.get(), 1), "");
     exchange(b.get(), serial.get(), "b");
 
     // Binary data, larger than any buffer on the way, arrives whole.
@@ -345,54 +345,54 @@ TEST_F(Bridge, TcpServerCarriesBytesBothWaysOneClientAtATime) {
     for (std::size_t i = 0; i < big.size(); ++i) {
         big[i] = static_cast<char>((i * 131 + 7) & 0xFF);
     }
-    std::thread writer([&] { write_all(b.get(), big); });
-    EXPECT_EQ(read_n(serial.get(), big.size()), big);
+    std::thread writer([&] { writeAll(b.get(), big); });
+    EXPECT_EQ(readN(serial.get(), big.size()), big);
     writer.join();
-    std::thread back([&] { write_all(serial.get(), big); });
-    EXPECT_EQ(read_n(b.get(), big.size()), big);
+    std::thread back([&] { writeAll(serial.get(), big); });
+    EXPECT_EQ(readN(b.get(), big.size()), big);
     back.join();
 
     // Port 2 is bridged on its own.
-    Fd serial2 = open_serial(2);
-    Fd c = connect_tcp(4002);
+    Fd serial2 = openSerial(2);
+    Fd c = connectTcp(4002);
     ASSERT_GE(c.get(), 0);
     exchange(c.get(), serial2.get(), "port 2");
 }
 
 TEST_F(Bridge, TcpClientConnectsFromItsLocalPortAndReconnects) {
-    Fd listener = listen_tcp(7001);
-    configure_tcp_client(6100, 7001);
-    Fd serial = open_serial(1);
+    Fd listener = listenTcp(7001);
+    configureTcpClient(6100, 7001);
+    Fd serial = openSerial(1);
 
-    auto accept_one = [&](sockaddr_in& peer) {
-        if (!wait_readable(listener.get(), kPatience)) {
+    auto acceptOne = [&](sockaddr_in& peer) {
+        if (!waitReadable(listener.get(), kPatience)) {
             return Fd();
         }
         socklen_t len = sizeof peer;
         return Fd(::accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC));
     };
     sockaddr_in peer{};
-    Fd conn = accept_one(peer);
+    Fd conn = acceptOne(peer);
     ASSERT_GE(conn.get(), 0);
-    EXPECT_EQ(text_of(peer), "192.168.77.40:6100");
+    EXPECT_EQ(textOf(peer), "192.168.77.40:6100");
     exchange(conn.get(), serial.get(), "first");
 
     // Dropped by the far end: the module connects again.
     conn.reset();
-    Fd again = accept_one(peer);
+    Fd again = acceptOne(peer);
     ASSERT_GE(again.get(), 0);
-    EXPECT_EQ(text_of(peer).rfind("192.168.77.40:", 0), 0u);
+    EXPECT_EQ(textOf(peer).rfind("192.168.77.40:", 0), 0u);
     exchange(again.get(), serial.get(), "second");
 }
 
 TEST_F(Bridge, TcpClientRetriesARefusedConnection) {
-    configure_tcp_client(4001, 7002, 1);
+    configureTcpClient(4001, 7002, 1);
     // Nobody listens yet: refused, and tried again later.
     ASSERT_TRUE(logged("failed: Connection refused"));
-    Fd listener = listen_tcp(7002);
-    ASSERT_TRUE(wait_readable(listener.get(), kPatience));
+    Fd listener = listenTcp(7002);
+    ASSERT_TRUE(waitReadable(listener.get(), kPatience));
     Fd conn(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    Fd serial = open_serial(1);
+    Fd serial = openSerial(1);
     exchange(conn.get(), serial.get(), "late");
 }
 
@@ -401,55 +401,55 @@ TEST_F(Bridge, UdpServerAnswersTheLastSender) {
     f.mode = 2;
     f.localPort = 6200;
     f.packTimeout = 0;
-    configure_port1(f);
-    Fd serial = open_serial(1);
-    Fd a = udp_socket(kPcIp, 7200);
-    Fd b = udp_socket(kPcIp, 7201);
+    configurePort1(f);
+    Fd serial = openSerial(1);
+    Fd a = udpSocket(kPcIp, 7200);
+    Fd b = udpSocket(kPcIp, 7201);
     // The bridge may still be opening: send until the serial side hears it.
     std::string got;
     for (int i = 0; i < 100 && got.empty(); ++i) {
-        send_to(a.get(), "from a", kModuleIp, 6200);
-        got = read_n(serial.get(), 6, 200ms);
+        sendTo(a.get(), "from a", kModuleIp, 6200);
+        got = readN(serial.get(), 6, 200ms);
     }
     EXPECT_EQ(got, "from a");
-    while (!read_n(serial.get(), 6, 200ms).empty()) {
+    while (!readN(serial.get(), 6, 200ms).empty()) {
     }
-    write_all(serial.get(), "reply 1");
+    writeAll(serial.get(), "reply 1");
     sockaddr_in from{};
     EXPECT_EQ(receive(a.get(), &from), "reply 1");
-    EXPECT_EQ(text_of(from), "192.168.77.40:6200");
+    EXPECT_EQ(textOf(from), "192.168.77.40:6200");
 
-    send_to(b.get(), "from b", kModuleIp, 6200);
-    EXPECT_EQ(read_n(serial.get(), 6), "from b");
-    write_all(serial.get(), "reply 2");
+    sendTo(b.get(), "from b", kModuleIp, 6200);
+    EXPECT_EQ(readN(serial.get(), 6), "from b");
+    writeAll(serial.get(), "reply 2");
     EXPECT_EQ(receive(b.get()), "reply 2");
 }
 
 TEST_F(Bridge, UdpClientTalksWithItsDestinationOnly) {
-    Fd dest = udp_socket(kPcIp, 7300);
-    Fd stranger = udp_socket(kPcIp, 7301);
+    Fd dest = udpSocket(kPcIp, 7300);
+    Fd stranger = udpSocket(kPcIp, 7301);
     PortFields f;
     f.mode = 3;
     f.localPort = 6300;
     f.destIp = kPcIp;
     f.destPort = 7300;
     f.packTimeout = 0;
-    configure_port1(f);
-    Fd serial = open_serial(1);
-    write_all(serial.get(), "hello");
+    configurePort1(f);
+    Fd serial = openSerial(1);
+    writeAll(serial.get(), "hello");
     sockaddr_in from{};
     EXPECT_EQ(receive(dest.get(), &from), "hello");
-    EXPECT_EQ(text_of(from), "192.168.77.40:6300");
+    EXPECT_EQ(textOf(from), "192.168.77.40:6300");
 
-    send_to(stranger.get(), "intruder", kModuleIp, 6300);
-    send_to(dest.get(), "welcome", kModuleIp, 6300);
+    sendTo(stranger.get(), "intruder", kModuleIp, 6300);
+    sendTo(dest.get(), "welcome", kModuleIp, 6300);
     // In order, and without the stranger's datagram.
-    EXPECT_EQ(read_n(serial.get(), 7), "welcome");
+    EXPECT_EQ(readN(serial.get(), 7), "welcome");
     EXPECT_TRUE(logged("datagram from 192.168.77.1:7301 dropped"));
 }
 
 TEST_F(Bridge, SerialDataIsPackedByLengthAndByTime) {
-    Fd dest = udp_socket(kPcIp, 7400);
+    Fd dest = udpSocket(kPcIp, 7400);
     PortFields f;
     f.mode = 3;
     f.localPort = 6400;
@@ -457,9 +457,9 @@ TEST_F(Bridge, SerialDataIsPackedByLengthAndByTime) {
     f.destPort = 7400;
     f.packLength = 8;
     f.packTimeout = 100; // 1 s: the rest waits for it
-    configure_port1(f);
-    Fd serial = open_serial(1);
-    write_all(serial.get(), "0123456789abcdefghij");
+    configurePort1(f);
+    Fd serial = openSerial(1);
+    writeAll(serial.get(), "0123456789abcdefghij");
     EXPECT_EQ(receive(dest.get()), "01234567");
     EXPECT_EQ(receive(dest.get()), "89abcdef");
     EXPECT_EQ(receive(dest.get()), "ghij");
@@ -467,10 +467,10 @@ TEST_F(Bridge, SerialDataIsPackedByLengthAndByTime) {
     // No length limit: what comes within the time-out goes as one pack.
     f.packLength = 0;
     f.packTimeout = 50;
-    configure_port1(f);
-    serial = open_serial(1);
-    write_all(serial.get(), "abc");
-    write_all(serial.get(), "def");
+    configurePort1(f);
+    serial = openSerial(1);
+    writeAll(serial.get(), "abc");
+    writeAll(serial.get(), "def");
     EXPECT_EQ(receive(dest.get()), "abcdef");
 }
 
@@ -480,17 +480,17 @@ TEST_F(Bridge, ClearOnConnectDropsWhatCameBefore) {
         PortFields f;
         f.localPort = static_cast<std::uint16_t>(6500 + clear);
         f.clear = static_cast<std::uint8_t>(clear);
-        configure_port1(f);
+        configurePort1(f);
         ASSERT_TRUE(logged("TCP server on 192.168.77.40:" + std::to_string(f.localPort)));
-        Fd serial = open_serial(1);
-        write_all(serial.get(), "old|");
-        Fd net = connect_tcp(f.localPort);
+        Fd serial = openSerial(1);
+        writeAll(serial.get(), "old|");
+        Fd net = connectTcp(f.localPort);
         ASSERT_GE(net.get(), 0);
         if (clear == 1) {
             ASSERT_TRUE(logged("gathered before the connection dropped"));
         }
-        write_all(serial.get(), "new");
-        EXPECT_EQ(read_n(net.get(), clear == 1 ? 3 : 7), clear == 1 ? "new" : "old|new");
+        writeAll(serial.get(), "new");
+        EXPECT_EQ(readN(net.get(), clear == 1 ? 3 : 7), clear == 1 ? "new" : "old|new");
     }
 }
 
@@ -500,15 +500,15 @@ TEST_F(Bridge, CablePullClosesOrKeepsConnectionsByTheFlag) {
         PortFields f;
         f.localPort = static_cast<std::uint16_t>(6600 + flag);
         f.closeOnCableLoss = static_cast<std::uint8_t>(flag);
-        configure_port1(f);
-        Fd serial = open_serial(1);
-        Fd net = connect_tcp(f.localPort);
+        configurePort1(f);
+        Fd serial = openSerial(1);
+        Fd net = connectTcp(f.localPort);
         ASSERT_GE(net.get(), 0);
         exchange(net.get(), serial.get(), "before");
         const auto before = sim_->log().size();
         ASSERT_EQ(::kill(sim_->pid(), SIGUSR1), 0);
         if (flag == 1) {
-            EXPECT_EQ(read_n(net.get(), 1), ""); // closed by the module
+            EXPECT_EQ(readN(net.get(), 1), ""); // closed by the module
         } else {
             ASSERT_TRUE(logged("cable pulled: connection kept"));
             EXPECT_GT(sim_->log().size(), before);
@@ -518,41 +518,41 @@ TEST_F(Bridge, CablePullClosesOrKeepsConnectionsByTheFlag) {
 }
 
 TEST_F(Bridge, TcpClientComesBackFromItsPortAfterACablePull) {
-    Fd listener = listen_tcp(7003);
-    configure_tcp_client(6110, 7003);
-    Fd serial = open_serial(1);
+    Fd listener = listenTcp(7003);
+    configureTcpClient(6110, 7003);
+    Fd serial = openSerial(1);
     for (const char* round : {"before", "after"}) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(wait_readable(listener.get(), kPatience));
+        ASSERT_TRUE(waitReadable(listener.get(), kPatience));
         sockaddr_in peer{};
         socklen_t len = sizeof peer;
         Fd conn(::accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC));
         // The same local port again: the pulled connection left nothing behind.
-        EXPECT_EQ(text_of(peer), "192.168.77.40:6110");
+        EXPECT_EQ(textOf(peer), "192.168.77.40:6110");
         exchange(conn.get(), serial.get(), round);
         ASSERT_EQ(::kill(sim_->pid(), SIGUSR1), 0);
-        EXPECT_EQ(read_n(conn.get(), 1), "");
+        EXPECT_EQ(readN(conn.get(), 1), "");
     }
 }
 
 TEST_F(Bridge, WriteMovesTheServerAndKeepsUnchangedPorts) {
     PortFields f;
     f.localPort = 6001;
-    configure_port1(f);
-    Fd serial2 = open_serial(2);
-    Fd onPort2 = connect_tcp(4002);
+    configurePort1(f);
+    Fd serial2 = openSerial(2);
+    Fd onPort2 = connectTcp(4002);
     ASSERT_GE(onPort2.get(), 0);
-    Fd old = connect_tcp(6001);
+    Fd old = connectTcp(6001);
     ASSERT_GE(old.get(), 0);
 
     f.localPort = 6002;
-    configure_port1(f);
-    Fd serial = open_serial(1);
-    Fd moved = connect_tcp(6002);
+    configurePort1(f);
+    Fd serial = openSerial(1);
+    Fd moved = connectTcp(6002);
     ASSERT_GE(moved.get(), 0);
     exchange(moved.get(), serial.get(), "moved");
-    EXPECT_EQ(try_connect(6001), ECONNREFUSED);
-    EXPECT_EQ(read_n(old.get(), 1), ""); // its connection went with it
+    EXPECT_EQ(tryConnect(6001), ECONNREFUSED);
+    EXPECT_EQ(readN(old.get(), 1), ""); // its connection went with it
     // Port 2 did not change: its connection is still there.
     exchange(onPort2.get(), serial2.get(), "kept");
 }
@@ -560,14 +560,14 @@ TEST_F(Bridge, WriteMovesTheServerAndKeepsUnchangedPorts) {
 TEST_F(Bridge, ResetGoesBackToTheFactoryPorts) {
     PortFields f;
     f.localPort = 6001;
-    configure_port1(f);
-    ASSERT_GE(connect_tcp(6001).get(), 0);
+    configurePort1(f);
+    ASSERT_GE(connectTcp(6001).get(), 0);
     ASSERT_NE(Orbisk_RESET(kPcAdapter.data(), kModule.data()), 0);
-    Fd serial = open_serial(1);
-    Fd net = connect_tcp(4001);
+    Fd serial = openSerial(1);
+    Fd net = connectTcp(4001);
     ASSERT_GE(net.get(), 0);
     exchange(net.get(), serial.get(), "factory");
-    EXPECT_EQ(try_connect(6001), ECONNREFUSED);
+    EXPECT_EQ(tryConnect(6001), ECONNREFUSED);
 }
 
 TEST_F(Bridge, MalformedOrDisabledPortsAreNotBridged) {
@@ -585,24 +585,24 @@ TEST_F(Bridge, MalformedOrDisabledPortsAreNotBridged) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ConfigBlock b = read_block();
+        ConfigBlock b = readBlock();
         PortFields f;
         lay(b, kPort1, f);
         c.change(b);
-        write_block(b);
+        writeBlock(b);
         ASSERT_TRUE(logged(c.logLine));
         EXPECT_NE(::access(link(1).c_str(), F_OK), 0);
-        EXPECT_EQ(try_connect(4001), ECONNREFUSED);
+        EXPECT_EQ(tryConnect(4001), ECONNREFUSED);
         // The simulator lives on, and port 2 still carries data.
-        Fd serial2 = open_serial(2);
-        Fd net = connect_tcp(4002);
+        Fd serial2 = openSerial(2);
+        Fd net = connectTcp(4002);
         ASSERT_GE(net.get(), 0);
         exchange(net.get(), serial2.get(), c.what);
         // Fixed again, port 1 comes back.
-        b = read_block();
+        b = readBlock();
         lay(b, kPort1, f);
-        write_block(b);
-        ASSERT_GE(connect_tcp(4001).get(), 0);
+        writeBlock(b);
+        ASSERT_GE(connectTcp(4001).get(), 0);
     }
 }
 
@@ -631,9 +631,9 @@ TEST_F(Bridge, SerialSettingsAreSetOnTheTerminal) {
         f.dataBits = c.dataBits;
         f.stopBits = c.stopBits;
         f.parity = c.parity;
-        configure_port1(f);
+        configurePort1(f);
         EXPECT_TRUE(logged(c.logged));
-        Fd serial = open_serial(1);
+        Fd serial = openSerial(1);
         termios t{};
         ASSERT_EQ(::tcgetattr(serial.get(), &t), 0);
         EXPECT_EQ(::cfgetospeed(&t), c.speed);
@@ -645,31 +645,31 @@ TEST_F(Bridge, SerialSettingsAreSetOnTheTerminal) {
 
 TEST_F(Bridge, DhcpModuleTakesAnAddressFromThePool) {
     start({"--dhcp-pool", "192.168.77.200-192.168.77.201"});
-    ConfigBlock b = read_block();
+    ConfigBlock b = readBlock();
     b[74] = 1; // DHCP on
-    write_block(b);
+    writeBlock(b);
     std::vector<unsigned char> table(ORBISK_TABLE_ENTRIES * ORBISK_ENTRY_SIZE, 0);
     ASSERT_EQ(Orbisk_SEARCH(kPcAdapter.data(), table.data()), 1);
-    EXPECT_EQ(format_ipv4({table[0], table[1], table[2], table[3]}), "192.168.77.200");
-    Fd serial = open_serial(1);
-    Fd net = connect_tcp(4001, "192.168.77.200");
+    EXPECT_EQ(formatIpv4({table[0], table[1], table[2], table[3]}), "192.168.77.200");
+    Fd serial = openSerial(1);
+    Fd net = connectTcp(4001, "192.168.77.200");
     ASSERT_GE(net.get(), 0);
     exchange(net.get(), serial.get(), "leased");
 
     b[74] = 0; // back to its own address
-    write_block(b);
+    writeBlock(b);
     ASSERT_EQ(Orbisk_SEARCH(kPcAdapter.data(), table.data()), 1);
-    EXPECT_EQ(format_ipv4({table[0], table[1], table[2], table[3]}), "192.168.77.40");
-    ASSERT_GE(connect_tcp(4001).get(), 0);
+    EXPECT_EQ(formatIpv4({table[0], table[1], table[2], table[3]}), "192.168.77.40");
+    ASSERT_GE(connectTcp(4001).get(), 0);
 }
 
 TEST_F(Bridge, LinksAndAddressesGoAtExit) {
-    Fd serial = open_serial(1);
+    Fd serial = openSerial(1);
     EXPECT_EQ(sim_->stop(), 0);
     EXPECT_NE(::access(link(1).c_str(), F_OK), 0);
     EXPECT_NE(::access(link(2).c_str(), F_OK), 0);
     std::string addrs;
-    run_program({"ip", "-n", g_lab + "-mod", "-4", "addr", "show", "dev", "lab0"}, &addrs);
+    runProgram({"ip", "-n", gLab + "-mod", "-4", "addr", "show", "dev", "lab0"}, &addrs);
     EXPECT_EQ(addrs.find("192.168.77.40"), std::string::npos) << addrs;
 }
 
@@ -677,13 +677,13 @@ TEST_F(Bridge, LinksAndAddressesGoAtExit) {
 } // namespace orbisk::test
 
 int main(int argc, char** argv) {
-    if (orbisk::test::only_listing_tests(argc, argv)) {
+    if (orbisk::test::onlyListingTests(argc, argv)) {
         ::testing::InitGoogleTest(&argc, argv);
         return RUN_ALL_TESTS();
     }
     using namespace orbisk::test;
     std::signal(SIGPIPE, SIG_IGN);
-    g_lab = "obt" + std::to_string(::getpid());
+    gLab = "obt" + std::to_string(::getpid());
     ::testing::InitGoogleTest(&argc, argv);
-    return run_in_own_lab(g_lab, [] { return RUN_ALL_TESTS(); });
+    return runInOwnLab(gLab, [] { return RUN_ALL_TESTS(); });
 }

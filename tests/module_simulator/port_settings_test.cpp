@@ -20,7 +20,7 @@ void put32(ConfigBlock& b, std::size_t at, std::uint32_t v) {
 }
 
 // Port 1 as a UDP client to 192.168.77.1:7000 from 6000, 9600 7E2.
-ConfigBlock udp_client_block() {
+ConfigBlock udpClientBlock() {
     ConfigBlock b{};
     b[170] = 1;
     b[171] = 3;
@@ -39,7 +39,7 @@ ConfigBlock udp_client_block() {
 }
 
 TEST(PortSettings, ReadsEveryFieldOfPortOne) {
-    const PortSettings s = parse_port(udp_client_block(), 1);
+    const PortSettings s = parsePort(udpClientBlock(), 1);
     EXPECT_EQ(s.error, "");
     EXPECT_TRUE(s.enabled);
     EXPECT_EQ(s.mode, NetworkMode::UdpClient);
@@ -56,9 +56,9 @@ TEST(PortSettings, ReadsEveryFieldOfPortOne) {
     EXPECT_EQ(s.packTimeout, 5);
     EXPECT_TRUE(s.clearOnConnect);
     EXPECT_FALSE(s.destIsDomain);
-    EXPECT_EQ(serial_summary(s), "9600 7E2");
+    EXPECT_EQ(serialSummary(s), "9600 7E2");
     // Port 2's record (offset 104) is all zero: off.
-    EXPECT_FALSE(parse_port(udp_client_block(), 2).enabled);
+    EXPECT_FALSE(parsePort(udpClientBlock(), 2).enabled);
 }
 
 TEST(PortSettings, PortTwoLiesBeforePortOne) {
@@ -68,7 +68,7 @@ TEST(PortSettings, PortTwoLiesBeforePortOne) {
     put16(b, 108, 4002);
     put32(b, 116, 115200);
     b[120] = 8, b[121] = 1, b[122] = 4;
-    const PortSettings s = parse_port(b, 2);
+    const PortSettings s = parsePort(b, 2);
     EXPECT_EQ(s.error, "");
     EXPECT_EQ(s.mode, NetworkMode::TcpServer);
     EXPECT_EQ(s.localPort, 4002);
@@ -93,29 +93,29 @@ TEST(PortSettings, MalformedValuesSayWhyThePortIsNotBridged) {
         {199, 1, "destination name"},  // a domain, but no name
     };
     for (const auto& c : cases) {
-        ConfigBlock b = udp_client_block();
+        ConfigBlock b = udpClientBlock();
         if (c.at == 179) {
             b[180] = 0;
         }
         b[c.at] = c.value;
-        const PortSettings s = parse_port(b, 1);
+        const PortSettings s = parsePort(b, 1);
         EXPECT_NE(s.error.find(c.reason), std::string::npos) << c.at << ": " << s.error;
     }
     ConfigBlock server{};
     server[170] = 1;
     put32(server, 181, 115200);
     server[185] = 8, server[186] = 1, server[187] = 4;
-    EXPECT_EQ(parse_port(server, 1).error, "local port 0");
+    EXPECT_EQ(parsePort(server, 1).error, "local port 0");
     put32(server, 181, static_cast<std::uint32_t>(-9600));
-    EXPECT_NE(parse_port(server, 1).error.find("baud rate -9600"), std::string::npos);
-    ConfigBlock named = udp_client_block();
+    EXPECT_NE(parsePort(server, 1).error.find("baud rate -9600"), std::string::npos);
+    ConfigBlock named = udpClientBlock();
     named[199] = 1;
     const char evil[] = "a;rm -rf";
     std::copy(std::begin(evil), std::end(evil) - 1, named.begin() + 200);
-    EXPECT_NE(parse_port(named, 1).error.find("not a host name"), std::string::npos);
+    EXPECT_NE(parsePort(named, 1).error.find("not a host name"), std::string::npos);
     // Twenty bytes without a zero: the name ends with the field.
     std::fill(named.begin() + 200, named.begin() + 220, 'x');
-    const PortSettings full = parse_port(named, 1);
+    const PortSettings full = parsePort(named, 1);
     EXPECT_EQ(full.error, "");
     EXPECT_EQ(full.dnsName, std::string(20, 'x'));
 }
@@ -123,24 +123,24 @@ TEST(PortSettings, MalformedValuesSayWhyThePortIsNotBridged) {
 TEST(PortSettings, PackLimitAndAddress) {
     PortSettings s;
     s.packLength = 0;
-    EXPECT_EQ(pack_limit(s), 65507u);
+    EXPECT_EQ(packLimit(s), 65507u);
     s.packLength = -5;
-    EXPECT_EQ(pack_limit(s), 65507u);
+    EXPECT_EQ(packLimit(s), 65507u);
     s.packLength = 1;
-    EXPECT_EQ(pack_limit(s), 1u);
+    EXPECT_EQ(packLimit(s), 1u);
     s.packLength = 1000000;
-    EXPECT_EQ(pack_limit(s), 65507u);
+    EXPECT_EQ(packLimit(s), 65507u);
 
     ConfigBlock b{};
     b[62] = 10, b[63] = 1, b[64] = 2, b[65] = 3;
     b[70] = 255, b[71] = 255, b[72] = 0, b[73] = 0;
     b[74] = 1;
-    const ModuleAddress a = parse_address(b);
+    const ModuleAddress a = parseAddress(b);
     EXPECT_EQ(a.ip, (protocol::Ipv4{10, 1, 2, 3}));
     EXPECT_EQ(a.mask, (protocol::Ipv4{255, 255, 0, 0}));
     EXPECT_TRUE(a.dhcp);
     b[74] = 2; // grayed is not on
-    EXPECT_FALSE(parse_address(b).dhcp);
+    EXPECT_FALSE(parseAddress(b).dhcp);
 }
 
 } // namespace

@@ -50,7 +50,7 @@ class KitFolder {
     // Puts a stand-in program at `relative` (inside this folder).
     void placeStandIn(const std::string& relative) const {
         // The stand-in is built beside this test program.
-        ASSERT_TRUE(CopyFileA((SystemFolders().ProgramFolder() + "launch_stand_in.exe").c_str(),
+        ASSERT_TRUE(CopyFileA((SystemFolders().programFolder() + "launch_stand_in.exe").c_str(),
                               (path_ + relative).c_str(), FALSE))
             << relative;
     }
@@ -106,8 +106,8 @@ std::string withoutTrailingSeparator(std::string path) {
 class TestFolders final : public Folders {
   public:
     explicit TestFolders(std::string program) : program_(std::move(program)) {}
-    std::string ProgramFolder() override { return program_; }
-    bool FolderExists(const std::string& path) override { return real_.FolderExists(path); }
+    std::string programFolder() override { return program_; }
+    bool folderExists(const std::string& path) override { return real_.folderExists(path); }
 
   private:
     std::string program_;
@@ -116,8 +116,8 @@ class TestFolders final : public Folders {
 
 class ConfirmingDialogs final : public Dialogs {
   public:
-    void Message(const std::string& text) override { messages.push_back(text); }
-    bool Confirm(const std::string&, const std::string&) override { return true; }
+    void message(const std::string& text) override { messages.push_back(text); }
+    bool confirm(const std::string&, const std::string&) override { return true; }
     std::vector<std::string> messages;
 };
 
@@ -146,7 +146,7 @@ Run runInstaller(const KitFolder& kit, Choices choices) {
     Run run;
     View view(choices);
     Installer installer(view, Services{launcher, clock, sleeper, folders, run.dialogs});
-    installer.Run();
+    installer.run();
     run.timer = view.timer;
     return run;
 }
@@ -195,7 +195,7 @@ TEST(WindowsLauncher, AMissingProgramIsReportedAsNotStartedAndRaisesNothing) {
     request.file = "no-such-program-here.exe";
     request.parameters = "/u";
     request.directory = kit.path();
-    EXPECT_FALSE(launcher.Launch(request));
+    EXPECT_FALSE(launcher.launch(request));
 
     // Through the installer the failure goes unreported, as designed: the
     // busy display runs all the same.

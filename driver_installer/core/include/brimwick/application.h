@@ -9,6 +9,6 @@ namespace brimwick {
 // name up to its first full stop, with every letter after the first in lower
 // case ("C:\\Kit\\BRIMWICK.EXE" gives "Brimwick"). Only ASCII letters change
 // case; other bytes are kept as they are.
-std::string ApplicationTitle(std::string_view programPath);
+std::string applicationTitle(std::string_view programPath);
 
 } // namespace brimwick

@@ -17,15 +17,15 @@ inline constexpr std::uint8_t kMaxDots = 5;
 class BusyDisplay {
   public:
     // Begins a busy period at `now`; the next tick shows one dot.
-    void Start(double now);
+    void start(double now);
 
     // One tick at `now`: the text to show, or nothing once the busy period
     // is over (26 or more whole seconds since the start, in either
     // direction, so that a clock set back cannot hold the window forever).
-    std::optional<std::string> Tick(double now);
+    std::optional<std::string> tick(double now);
 
-    double StartTime() const { return startTime_; }
-    std::uint8_t DotCount() const { return dotCount_; }
+    double startTime() const { return startTime_; }
+    std::uint8_t dotCount() const { return dotCount_; }
 
   private:
     double startTime_ = 0.0;

@@ -11,7 +11,7 @@ namespace brimwick {
 inline constexpr double kSecondsPerDay = 86400.0;
 
 // The date-time of a civil date and time of day. Months and days count from 1.
-double DateTimeFromCivil(int year, int month, int day, int hour, int minute, int second,
+double dateTimeFromCivil(int year, int month, int day, int hour, int minute, int second,
                          int millisecond);
 
 // The whole seconds between two date-times, whichever comes first: the
@@ -22,6 +22,6 @@ double DateTimeFromCivil(int year, int month, int day, int hour, int minute, int
 // carries binary-fraction noise of a few microseconds, and a moment exactly
 // 26 s later would read as 25 s. A difference too large to count (or not a
 // number at all) reads as the largest count, never as a small one.
-std::int64_t WholeSecondsBetween(double later, double earlier);
+std::int64_t wholeSecondsBetween(double later, double earlier);
 
 } // namespace brimwick

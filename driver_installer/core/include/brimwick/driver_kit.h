@@ -26,6 +26,6 @@ inline constexpr unsigned kUninstallPauseMilliseconds = 30;
 
 // The kit folder for a choice: "NT5" for Windows 2000/XP/2003, "NT6" for
 // the later generation, each with "x64" appended for 64-bit systems.
-std::string_view DriverFolderName(bool xp, bool x64);
+std::string_view driverFolderName(bool xp, bool x64);
 
 } // namespace brimwick

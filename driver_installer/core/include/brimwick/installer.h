@@ -39,29 +39,29 @@ class Installer {
     // The Run button: check the folders, confirm, start the busy display and
     // launch. Any error raised on the way abandons the run, gives the window
     // back to the user and reports the error's text.
-    void Run();
+    void run();
 
     // Checks that all four kit folders exist and chooses the one that fits
     // the current choices. True means a folder is missing (the user has been
     // told) and the run must stop; false means DriverFolder() is set.
-    bool PrepareDriverFolder();
+    bool prepareDriverFolder();
 
     // One tick of the busy display's timer.
-    void TimerTick();
+    void timerTick();
 
     // The chosen kit folder ending in a separator; empty until a folder
     // check passes, and emptied again at the start of every check.
-    const std::string& DriverFolder() const { return driverFolder_; }
-    double StartTime() const { return busy_.StartTime(); }
-    std::uint8_t DotCount() const { return busy_.DotCount(); }
+    const std::string& driverFolder() const { return driverFolder_; }
+    double startTime() const { return busy_.startTime(); }
+    std::uint8_t dotCount() const { return busy_.dotCount(); }
 
   private:
-    void RunSteps();
-    void Install();
-    void Uninstall();
-    LaunchRequest Request(std::string_view file, std::string_view parameters,
+    void runSteps();
+    void install();
+    void uninstall();
+    LaunchRequest request(std::string_view file, std::string_view parameters,
                           std::string directory);
-    void AbandonRun(const std::string& reason);
+    void abandonRun(const std::string& reason);
 
     InstallerView& view_;
     Services services_;

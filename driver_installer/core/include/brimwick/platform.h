@@ -34,45 +34,45 @@ class Launcher {
     virtual ~Launcher() = default;
     // Starts the program and returns at once, never waiting for it. Returns
     // whether it was started; the installer itself does not look at that.
-    virtual bool Launch(const LaunchRequest& request) = 0;
+    virtual bool launch(const LaunchRequest& request) = 0;
 };
 
-class Clock {
+class DateTimeClock {
   public:
-    virtual ~Clock() = default;
+    virtual ~DateTimeClock() = default;
     // The current local date-time as a count of days since 30 December 1899,
     // the time of day being the fraction.
-    virtual double Now() = 0;
+    virtual double now() = 0;
 };
 
 class Sleeper {
   public:
     virtual ~Sleeper() = default;
     // Blocks the calling thread for about this many milliseconds.
-    virtual void Sleep(unsigned milliseconds) = 0;
+    virtual void sleep(unsigned milliseconds) = 0;
 };
 
 class Folders {
   public:
     virtual ~Folders() = default;
     // The folder holding the running program file, ending in a separator.
-    virtual std::string ProgramFolder() = 0;
-    virtual bool FolderExists(const std::string& path) = 0;
+    virtual std::string programFolder() = 0;
+    virtual bool folderExists(const std::string& path) = 0;
 };
 
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
     // A message with an OK button, titled with the application's title.
-    virtual void Message(const std::string& text) = 0;
+    virtual void message(const std::string& text) = 0;
     // A question with OK and Cancel under the given title; true only for OK.
-    virtual bool Confirm(const std::string& text, const std::string& title) = 0;
+    virtual bool confirm(const std::string& text, const std::string& title) = 0;
 };
 
 // Everything the installer runs on, borrowed for the installer's lifetime.
 struct Services {
     Launcher& launcher;
-    Clock& clock;
+    DateTimeClock& clock;
     Sleeper& sleeper;
     Folders& folders;
     Dialogs& dialogs;

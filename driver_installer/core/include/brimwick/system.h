@@ -18,7 +18,7 @@ namespace brimwick {
 // tabs). Windows programs receive one command line and split it the same way
 // themselves; POSIX programs receive the pieces. Quotes have no meaning here:
 // the installer's own parameters never carry any.
-std::vector<std::string> SplitParameters(std::string_view parameters);
+std::vector<std::string> splitParameters(std::string_view parameters);
 
 class SystemLauncher final : public Launcher {
   public:
@@ -34,38 +34,38 @@ class SystemLauncher final : public Launcher {
     // streams on /dev/null; `owner`, `verb` and `show` have no meaning there.
     // The started program is never waited for; on POSIX it is reaped in the
     // background when it ends, so that it leaves no zombie behind.
-    bool Launch(const LaunchRequest& request) override;
+    bool launch(const LaunchRequest& request) override;
 
     // The process id of the program that the last successful launch started;
     // 0 before that, and always 0 on Windows, where the shell does not say.
-    std::int64_t LastProcessId() const;
+    std::int64_t lastProcessId() const;
 
   private:
     struct State;
     std::unique_ptr<State> state_;
 };
 
-class SystemClock final : public Clock {
+class SystemClock final : public DateTimeClock {
   public:
-    double Now() override;
+    double now() override;
 };
 
 class SystemSleeper final : public Sleeper {
   public:
-    void Sleep(unsigned milliseconds) override;
+    void sleep(unsigned milliseconds) override;
 };
 
 // The running program's own file, a full path: the kernel's link
 // /proc/self/exe read with std::filesystem on POSIX, GetModuleFileNameA (in
 // the ANSI code page, as the shell takes it) on Windows. Throws
 // std::runtime_error when it cannot be found.
-std::string RunningProgramFile();
+std::string runningProgramFile();
 
 class SystemFolders final : public Folders {
   public:
     // The folder of RunningProgramFile(), with its trailing separator.
-    std::string ProgramFolder() override;
-    bool FolderExists(const std::string& path) override;
+    std::string programFolder() override;
+    bool folderExists(const std::string& path) override;
 };
 
 } // namespace brimwick

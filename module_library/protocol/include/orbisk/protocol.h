@@ -78,7 +78,7 @@ enum class Opcode : std::uint8_t {
 
 // Status byte of the get, set and reset replies. Any value other than Ok is a
 // refusal; the codec carries unknown values through unchanged.
-enum Status : std::uint8_t {
+enum ReplyStatus : std::uint8_t {
     kStatusOk = 0,
     kStatusRefused = 1,
     kStatusStorageFailed = 2,
@@ -163,10 +163,10 @@ enum class DecodeError {
 const char* to_string(DecodeError e);
 
 // A value or the reason there is none.
-template <class T> class Result {
+template <class T> class DecodeResult {
   public:
-    Result(T value) : value_(std::move(value)) {}
-    Result(DecodeError error) : error_(error) {}
+    DecodeResult(T value) : value_(std::move(value)) {}
+    DecodeResult(DecodeError error) : error_(error) {}
     bool ok() const { return value_.has_value(); }
     explicit operator bool() const { return ok(); }
     const T& value() const& { return *value_; }
@@ -179,13 +179,13 @@ template <class T> class Result {
     DecodeError error_ = DecodeError::TooShort;
 };
 
-Opcode opcode_of(const Request& m);
-Opcode opcode_of(const Reply& m);
+Opcode opcodeOf(const Request& m);
+Opcode opcodeOf(const Reply& m);
 // The reply opcode that answers a request opcode.
-Opcode reply_opcode_for(Opcode request);
-const char* opcode_name(Opcode op);
+Opcode replyOpcodeFor(Opcode request);
+const char* opcodeName(Opcode op);
 // True for a byte that names one of the opcodes above.
-bool is_known_opcode(std::uint8_t value);
+bool isKnownOpcode(std::uint8_t value);
 
 // The header's fields as they stand, before any check: what can be said of a
 // datagram that may be malformed (the trace uses it). nullopt when the
@@ -194,7 +194,7 @@ struct RawHeader {
     std::uint8_t opcode = 0;
     Header header;
 };
-std::optional<RawHeader> peek_header(std::span<const std::uint8_t> d);
+std::optional<RawHeader> peekHeader(std::span<const std::uint8_t> d);
 
 std::vector<std::uint8_t> encode(const Header& h, const Request& m);
 std::vector<std::uint8_t> encode(const Header& h, const Reply& m);
@@ -205,12 +205,12 @@ std::vector<std::uint8_t> encode(const Header& h, const Reply& m);
 // get-config reply's status (offset 0); `payload` is read there only, within
 // its bounds. No size for a payload too short to hold that byte or naming
 // more than kMaxKnown modules.
-std::optional<std::size_t> expected_payload_size(Opcode op, std::span<const std::uint8_t> payload);
+std::optional<std::size_t> expectedPayloadSize(Opcode op, std::span<const std::uint8_t> payload);
 
 // What a module accepts: request datagrams only.
-Result<DecodedRequest> decode_request(std::span<const std::uint8_t> datagram);
+DecodeResult<DecodedRequest> decodeRequest(std::span<const std::uint8_t> datagram);
 // What the library accepts: reply datagrams only.
-Result<DecodedReply> decode_reply(std::span<const std::uint8_t> datagram);
+DecodeResult<DecodedReply> decodeReply(std::span<const std::uint8_t> datagram);
 
 // CRC-32 (IEEE 802.3, reflected, as zlib computes it).
 std::uint32_t crc32(std::span<const std::uint8_t> bytes);
@@ -218,15 +218,15 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes);
 // --- small text helpers shared by the library, the simulator and the tests ---
 
 // "4f 52 ab" (any whitespace, either case) -> bytes; nullopt on anything else.
-std::optional<std::vector<std::uint8_t>> from_hex(std::string_view text);
-std::string to_hex(std::span<const std::uint8_t> bytes, bool spaced = false);
+std::optional<std::vector<std::uint8_t>> fromHex(std::string_view text);
+std::string toHex(std::span<const std::uint8_t> bytes, bool spaced = false);
 // Dotted decimal, exactly four groups of 1 to 3 decimal digits, each 0..255.
 // Leading zeros are decimal ("010" is ten), never octal.
-std::optional<Ipv4> parse_ipv4(std::string_view text);
-std::string format_ipv4(const Ipv4& ip);
+std::optional<Ipv4> parseIpv4(std::string_view text);
+std::string formatIpv4(const Ipv4& ip);
 // Six hexadecimal groups of 1 or 2 digits joined by '-' or ':', or 12 digits.
-std::optional<Mac> parse_mac(std::string_view text);
+std::optional<Mac> parseMac(std::string_view text);
 // Upper case, two digits per byte, joined by '-'.
-std::string format_mac(const Mac& mac);
+std::string formatMac(const Mac& mac);
 
 } // namespace orbisk::protocol

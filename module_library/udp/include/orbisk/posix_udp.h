@@ -40,7 +40,7 @@ struct BufferGrant {
 // A socket buffer of `size` bytes: the FORCE option passes the system's
 // limit where we are allowed to (CAP_NET_ADMIN), the plain one asks within
 // it elsewhere (net.core.rmem_max / wmem_max cap it silently).
-inline BufferGrant set_buffer(int fd, int forceOption, int option, int size) {
+inline BufferGrant setBuffer(int fd, int forceOption, int option, int size) {
     BufferGrant g;
     if (::setsockopt(fd, SOL_SOCKET, forceOption, &size, sizeof size) != 0) {
         g.forced = false;
@@ -76,10 +76,10 @@ inline int open(const protocol::Ipv4& ip, std::uint16_t port, const Options& o) 
         (void)::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
     }
     if (o.receiveBuffer > 0) {
-        (void)set_buffer(fd, SO_RCVBUFFORCE, SO_RCVBUF, o.receiveBuffer);
+        (void)setBuffer(fd, SO_RCVBUFFORCE, SO_RCVBUF, o.receiveBuffer);
     }
     if (o.sendBuffer > 0) {
-        (void)set_buffer(fd, SO_SNDBUFFORCE, SO_SNDBUF, o.sendBuffer);
+        (void)setBuffer(fd, SO_SNDBUFFORCE, SO_SNDBUF, o.sendBuffer);
     }
     const sockaddr_in local = address(ip, port);
     if ((o.broadcast && ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) ||
