@@ -19,11 +19,11 @@ namespace brimwick {
 
 namespace {
 
-const char* OrNull(const std::string& text) {
+const char* orNull(const std::string& text) {
     return text.empty() ? nullptr : text.c_str();
 }
 
-int ShowCommand(ShowMode mode) {
+int showCommand(ShowMode mode) {
     switch (mode) {
     case ShowMode::Hide:
         return SW_HIDE;
@@ -47,8 +47,8 @@ bool SystemLauncher::launch(const LaunchRequest& request) {
     // The shell reports success with a value above 32 in place of a module
     // handle; anything else is one of its error codes.
     const HINSTANCE result = ::ShellExecuteA(
-        reinterpret_cast<HWND>(request.owner), OrNull(request.verb), request.file.c_str(),
-        OrNull(request.parameters), OrNull(request.directory), ShowCommand(request.show));
+        reinterpret_cast<HWND>(request.owner), orNull(request.verb), request.file.c_str(),
+        orNull(request.parameters), orNull(request.directory), showCommand(request.show));
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 

@@ -21,7 +21,7 @@
 namespace orbisk {
 namespace {
 
-bool winsock_started() {
+bool winsockStarted() {
     // Started once for the life of the process; the library never knows
     // whether its caller still needs Winsock, so it never cleans up.
     static const bool started = [] {
@@ -31,7 +31,7 @@ bool winsock_started() {
     return started;
 }
 
-protocol::Ipv4 mask_from_prefix(unsigned prefix) {
+protocol::Ipv4 maskFromPrefix(unsigned prefix) {
     const std::uint32_t bits =
         prefix == 0 ? 0U : (prefix >= 32 ? 0xFFFFFFFFU : ~((1U << (32U - prefix)) - 1U));
     return {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
@@ -97,7 +97,7 @@ class WinTransport final : public SocketTransport {
 } // namespace
 
 std::optional<LocalAdapter> findAdapter(const protocol::Ipv4& ip) {
-    if (!winsock_started()) {
+    if (!winsockStarted()) {
         return std::nullopt;
     }
     const ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER |
@@ -129,7 +129,7 @@ std::optional<LocalAdapter> findAdapter(const protocol::Ipv4& ip) {
             }
             LocalAdapter info;
             info.ip = ip;
-            info.mask = mask_from_prefix(u->OnLinkPrefixLength);
+            info.mask = maskFromPrefix(u->OnLinkPrefixLength);
             info.ifindex = static_cast<unsigned>(a->IfIndex);
             info.loopback = a->IfType == IF_TYPE_SOFTWARE_LOOPBACK;
             if (a->PhysicalAddressLength == info.mac.size()) {
@@ -143,7 +143,7 @@ std::optional<LocalAdapter> findAdapter(const protocol::Ipv4& ip) {
 
 std::unique_ptr<Transport> openTransport(const LocalAdapter& adapter, std::uint16_t port,
                                          const Trace& trace) {
-    if (!winsock_started()) {
+    if (!winsockStarted()) {
         trace.line("socket: Winsock did not start");
         return nullptr;
     }
