@@ -1,50 +1,53 @@
 // Where the simulator finds what it acts on in a module's 286-byte block: the
-// device's own address and the two serial port records. Integers are
-// little-endian (quillon/le_bytes.h). The module keeps every other byte as
-// the configuration tool wrote it.
+// device's own address and the two serial port records. The offsets are the
+// ones the configuration tool uses (quillon/block_layout.h), named here as
+// the simulator reads them: the basic fields as offsets in the block, the
+// port fields as offsets in a port record. The module keeps every other byte
+// as the configuration tool wrote it.
 #pragma once
 
 #include "orbisk/protocol.h"
+#include "quillon/block_layout.h"
 
 #include <cstddef>
 
 namespace orbisk::sim::block {
 
+namespace layout = quillon::layout;
+
 // The basic settings record and its fields (offsets in the block).
-inline constexpr std::size_t kBasicOffset = 30;
-inline constexpr std::size_t kDeviceName = kBasicOffset + 5; // name, kNameSize bytes
-inline constexpr std::size_t kDeviceIp = kBasicOffset + 32;
-inline constexpr std::size_t kGateway = kBasicOffset + 36; // the gateway comes before the mask
-inline constexpr std::size_t kSubnetMask = kBasicOffset + 40;
-inline constexpr std::size_t kDhcp = kBasicOffset + 44;
+inline constexpr std::size_t kBasicOffset = layout::kBasicOffset;
+inline constexpr std::size_t kDeviceName = kBasicOffset + layout::kDeviceNameOffset;
+inline constexpr std::size_t kDeviceIp = kBasicOffset + layout::kDeviceIpOffset;
+inline constexpr std::size_t kGateway = kBasicOffset + layout::kGatewayOffset;
+inline constexpr std::size_t kSubnetMask = kBasicOffset + layout::kSubnetMaskOffset;
+inline constexpr std::size_t kDhcp = kBasicOffset + layout::kDhcpOffset;
 
 // The port records, port 2's first.
-inline constexpr std::size_t kPortRecordSize = 65;
-inline constexpr std::size_t kPort2Offset = 104;
-inline constexpr std::size_t kPort1Offset = 169;
+inline constexpr std::size_t kPortRecordSize = layout::kPortConfigSize;
+inline constexpr std::size_t kPort2Offset = layout::kPort2Offset;
+inline constexpr std::size_t kPort1Offset = layout::kPort1Offset;
 
 // A port record's fields (offsets in the record).
-inline constexpr std::size_t kPortEnabled = 1;
-inline constexpr std::size_t kNetworkMode = 2;
-inline constexpr std::size_t kRandomLocalPort = 3;
-inline constexpr std::size_t kLocalPort = 4; // u16
-inline constexpr std::size_t kDestIp = 6;
-inline constexpr std::size_t kDestPort = 10; // u16
-inline constexpr std::size_t kBaudRate = 12; // i32
-inline constexpr std::size_t kDataBits = 16;
-inline constexpr std::size_t kStopBits = 17;
-inline constexpr std::size_t kParity = 18;
-inline constexpr std::size_t kCloseOnCableLoss = 19;
-inline constexpr std::size_t kPackLength = 20;  // i32
-inline constexpr std::size_t kPackTimeout = 24; // i32, units of 10 ms
-inline constexpr std::size_t kClearOnConnect = 29;
-inline constexpr std::size_t kDestIsDomain = 30;
-inline constexpr std::size_t kDnsName = 31;
-inline constexpr std::size_t kDnsNameWidth = 20;
+inline constexpr std::size_t kPortEnabled = layout::kPortEnabledOffset;
+inline constexpr std::size_t kNetworkMode = layout::kNetworkModeOffset;
+inline constexpr std::size_t kRandomLocalPort = layout::kRandomLocalPortOffset;
+inline constexpr std::size_t kLocalPort = layout::kLocalPortOffset; // u16
+inline constexpr std::size_t kDestIp = layout::kDestIpOffset;
+inline constexpr std::size_t kDestPort = layout::kDestPortOffset; // u16
+inline constexpr std::size_t kBaudRate = layout::kBaudRateOffset; // i32
+inline constexpr std::size_t kDataBits = layout::kDataBitsOffset;
+inline constexpr std::size_t kStopBits = layout::kStopBitsOffset;
+inline constexpr std::size_t kParity = layout::kParityOffset;
+inline constexpr std::size_t kCloseOnCableLoss = layout::kCloseOnCableLossOffset;
+inline constexpr std::size_t kPackLength = layout::kRxPackLengthOffset;   // i32
+inline constexpr std::size_t kPackTimeout = layout::kRxPackTimeoutOffset; // i32, units of 10 ms
+inline constexpr std::size_t kClearOnConnect = layout::kClearSerialOnConnectOffset;
+inline constexpr std::size_t kDestIsDomain = layout::kDestIsDomainOffset;
+inline constexpr std::size_t kDnsName = layout::kDnsNameOffset;
+inline constexpr std::size_t kDnsNameWidth = layout::kDnsNameWidth;
 
-static_assert(kDeviceName + protocol::kNameSize <= kDeviceIp);
-static_assert(kPort2Offset == kBasicOffset + 74 && kPort1Offset == kPort2Offset + kPortRecordSize);
-static_assert(kPort1Offset + kPortRecordSize <= protocol::kConfigSize);
-static_assert(kDnsName + kDnsNameWidth <= kPortRecordSize);
+static_assert(layout::kModuleConfigSize == protocol::kConfigSize);
+static_assert(layout::kDeviceNameWidth == protocol::kNameSize);
 
 } // namespace orbisk::sim::block
