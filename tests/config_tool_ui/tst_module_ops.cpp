@@ -323,8 +323,8 @@ class ModuleOps : public QObject {
     }
 
     // The rules run inside the read's assignments, in the read's order, and
-    // the DHCP rule and the address-kind rule are applied once more at the
-    // end of their part.
+    // the DHCP rule and the address-kind rule are applied once more right
+    // after the read sets their control.
     void readRunsTheRules_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("random");
