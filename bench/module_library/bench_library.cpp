@@ -3,7 +3,9 @@
 //   - search time for 1, 10 and 100 modules, against one request with a
 //     fixed 1-second collection window on the same path;
 //   - read and write round trips, against a raw UDP echo of the same size
-//     on the same path (broadcast out through the adapter, broadcast back);
+//     on the same path (broadcast out through the adapter, broadcast back),
+//     with the answering processes on this process's CPU, on another CPU,
+//     and where the scheduler puts them;
 //   - with 20 % loss on the modules side's ingress: the share of searches
 //     that find every module, and the share of reads that succeed.
 // Usage: orbisk_bench_library [--lab NAME] [--quick]
@@ -106,6 +108,7 @@ class Remote {
     }
     ~Remote() { stop(); }
     Remote(const Remote&) = delete;
+    pid_t pid() const { return pid_; }
     Remote& operator=(const Remote&) = delete;
     void stop() {
         if (pid_ > 0) {
@@ -124,6 +127,56 @@ Remote simulator(std::size_t modules, const std::string& state) {
     return Remote({ORBISK_SIMULATOR, "--count", std::to_string(modules), "--subnet", "10.99.0.0/22",
                    "--quiet", "--state", state});
 }
+
+// --- placement on CPUs ---
+
+// Where this process (the caller) and the answering processes run; -1: where
+// the scheduler likes.
+struct Placement {
+    const char* name;
+    int clientCpu;
+    int serverCpu;
+};
+
+std::vector<int> allowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> out;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int c = 0; c < CPU_SETSIZE; ++c) {
+            if (CPU_ISSET(c, &set)) {
+                out.push_back(c);
+            }
+        }
+    }
+    return out;
+}
+
+void pin(pid_t pid, int cpu, const cpu_set_t& all) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (cpu >= 0) {
+        CPU_SET(cpu, &set);
+    }
+    (void)::sched_setaffinity(pid, sizeof set, cpu >= 0 ? &set : &all);
+}
+
+void place(const Placement& p, std::initializer_list<pid_t> servers) {
+    static const cpu_set_t all = [] {
+        cpu_set_t s;
+        CPU_ZERO(&s);
+        (void)::sched_getaffinity(0, sizeof s, &s);
+        return s;
+    }();
+    pin(0, p.clientCpu, all);
+    for (const pid_t pid : servers) {
+        pin(pid, p.serverCpu, all);
+    }
+}
+
+struct RoundTrips {
+    std::vector<double> get, set, echoGet, echoSet;
+};
 
 // --- the echo server on the modules side ---
 
@@ -306,8 +359,6 @@ int benchmarks(bool quick) {
               searchGoal ? "met" : "NOT met");
 
     printLine("== Round trips against a raw UDP echo of the same size, same path ==\n");
-    printLine("%-26s %6s %10s %10s %12s %8s\n", "operation", "runs", "median us", "p90 us",
-              "echo median", "ratio");
     bool rtGoal = true;
     {
         Remote sim = simulator(10, shmState);
@@ -318,39 +369,67 @@ int benchmarks(bool quick) {
         const std::size_t setSize =
             protocol::kHeaderSize + protocol::kSetConfigRequestSize + protocol::kCrcSize;
         protocol::ConfigBlock block{};
-        std::vector<double> get, set, echoGet, echoSet;
+        // Where the scheduler puts the answering process decides a round
+        // trip's time more than any code on the path (bench/README.md): each
+        // placement is measured on its own, the call and its echo alike.
+        std::vector<Placement> placements = {{"one CPU only", -1, -1}};
+        if (const auto cpus = allowedCpus(); cpus.size() >= 2) {
+            placements = {{"one CPU, shared", cpus[0], cpus[0]},
+                          {"two CPUs", cpus[0], cpus[1]},
+                          {"unpinned", -1, -1}};
+        }
+        std::vector<RoundTrips> figures(placements.size());
         int failures = 0;
         // Interleaved in rounds, so that a slow spell of the machine hits
-        // both sides of a ratio alike.
+        // every placement and both sides of a ratio alike.
         for (int round = 0; round < 10; ++round) {
-            for (int i = 0; i < roundTrips / 10; ++i) {
-                const auto t0 = std::chrono::steady_clock::now();
-                failures += Orbisk_GETCFG(adapter.data(), mac.data(), block.data()) ? 0 : 1;
-                get.push_back(Us(std::chrono::steady_clock::now() - t0).count());
-            }
-            for (double v : echoRoundTrips(getSize, roundTrips / 10)) {
-                echoGet.push_back(v);
-            }
-            for (int i = 0; i < roundTrips / 10; ++i) {
-                block[0] = static_cast<std::uint8_t>(i);
-                const auto t0 = std::chrono::steady_clock::now();
-                failures +=
-                    Orbisk_SETCFG(adapter.data(), kAdapterMac.data(), mac.data(), block.data()) ? 0
-                                                                                                : 1;
-                set.push_back(Us(std::chrono::steady_clock::now() - t0).count());
-            }
-            for (double v : echoRoundTrips(setSize, roundTrips / 10)) {
-                echoSet.push_back(v);
+            for (std::size_t p = 0; p < placements.size(); ++p) {
+                place(placements[p], {sim.pid(), echo.pid()});
+                auto& f = figures[p];
+                for (int i = 0; i < roundTrips / 10; ++i) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    failures += Orbisk_GETCFG(adapter.data(), mac.data(), block.data()) ? 0 : 1;
+                    f.get.push_back(Us(std::chrono::steady_clock::now() - t0).count());
+                }
+                for (double v : echoRoundTrips(getSize, roundTrips / 10)) {
+                    f.echoGet.push_back(v);
+                }
+                for (int i = 0; i < roundTrips / 10; ++i) {
+                    block[0] = static_cast<std::uint8_t>(i);
+                    const auto t0 = std::chrono::steady_clock::now();
+                    failures +=
+                        Orbisk_SETCFG(adapter.data(), kAdapterMac.data(), mac.data(), block.data())
+                            ? 0
+                            : 1;
+                    f.set.push_back(Us(std::chrono::steady_clock::now() - t0).count());
+                }
+                for (double v : echoRoundTrips(setSize, roundTrips / 10)) {
+                    f.echoSet.push_back(v);
+                }
             }
         }
-        const double rGet = median(get) / median(echoGet);
-        const double rSet = median(set) / median(echoSet);
-        printLine("%-26s %6zu %10.0f %10.0f %12.0f %7.2fx\n", "Orbisk_GETCFG (315 B back)",
-                  get.size(), median(get), percentile(get, 0.9), median(echoGet), rGet);
-        printLine("%-26s %6zu %10.0f %10.0f %12.0f %7.2fx\n", "Orbisk_SETCFG (321 B out)",
-                  set.size(), median(set), percentile(set, 0.9), median(echoSet), rSet);
+        place({"unpinned", -1, -1}, {sim.pid(), echo.pid()});
+        printLine("%-17s %-26s %6s %10s %10s %12s %8s\n", "placement", "operation", "runs",
+                  "median us", "p90 us", "echo median", "ratio");
+        for (std::size_t p = 0; p < placements.size(); ++p) {
+            const auto& f = figures[p];
+            const double rGet = median(f.get) / median(f.echoGet);
+            const double rSet = median(f.set) / median(f.echoSet);
+            printLine("%-17s %-26s %6zu %10.0f %10.0f %12.0f %7.2fx\n", placements[p].name,
+                      "Orbisk_GETCFG (315 B back)", f.get.size(), median(f.get),
+                      percentile(f.get, 0.9), median(f.echoGet), rGet);
+            printLine("%-17s %-26s %6zu %10.0f %10.0f %12.0f %7.2fx\n", "",
+                      "Orbisk_SETCFG (321 B out)", f.set.size(), median(f.set),
+                      percentile(f.set, 0.9), median(f.echoSet), rSet);
+            // Unpinned, the call and its echo may each land in either
+            // placement: that row shows the lottery, the goal is judged on
+            // the pinned ones.
+            if (placements[p].clientCpu >= 0 || placements.size() == 1) {
+                rtGoal = rtGoal && rGet <= 2.0 && rSet <= 3.0;
+            }
+        }
         printLine("failed calls: %d\n", failures);
-        rtGoal = rGet <= 3.0 && rSet <= 3.0 && failures == 0;
+        rtGoal = rtGoal && failures == 0;
     }
     {
         // The same write with the module's state on this machine's disk:
@@ -368,7 +447,9 @@ int benchmarks(bool quick) {
         printLine("%-26s %6zu %10.0f %10.0f %12s\n", "Orbisk_SETCFG, disk state", set.size(),
                   median(set), percentile(set, 0.9), "-");
     }
-    printLine("goal (median <= 3x echo, tmpfs state): %s\n\n", rtGoal ? "met" : "NOT met");
+    printLine(
+        "goal (each pinned placement, tmpfs state: read median <= 2x echo, write <= 3x): %s\n\n",
+        rtGoal ? "met" : "NOT met");
 
     printLine("== With 20%% loss on the modules side's ingress ==\n");
     bool lossGoal = true;
