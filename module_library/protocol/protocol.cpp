@@ -1,9 +1,12 @@
+// The datagram codec: frames (header, payload length, CRC-32) and each
+// message's payload, encoded into bytes and decoded back with every read
+// bounds-checked. The opcode table is opcode_table.cpp, the texts of
+// addresses and bytes protocol_text.cpp.
 #include "orbisk/protocol.h"
 
 #include "quillon/le_bytes.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 namespace orbisk::protocol {
@@ -301,93 +304,7 @@ const std::array<std::uint32_t, 256>& crcTable() {
     return table;
 }
 
-// Reads the unsigned number in `base` that starts at text[at] (digits only,
-// no sign or prefix) into `value` and returns how many digits it has: 0 when
-// there is none. A number too large for `value` still counts all its digits
-// and leaves `value` as it was, so a caller that allows few digits refuses it.
-std::size_t readDigits(std::string_view text, std::size_t at, unsigned& value, int base) {
-    const char* const first = text.data() + at;
-    const auto [stop, ec] = std::from_chars(first, text.data() + text.size(), value, base);
-    return ec == std::errc::invalid_argument ? 0 : static_cast<std::size_t>(stop - first);
-}
-
 } // namespace
-
-const char* to_string(DecodeError e) {
-    switch (e) {
-    case DecodeError::TooShort:
-        return "too short";
-    case DecodeError::TooLong:
-        return "too long";
-    case DecodeError::BadMagic:
-        return "bad magic";
-    case DecodeError::BadVersion:
-        return "unsupported protocol version";
-    case DecodeError::BadLength:
-        return "payload length disagrees with datagram size";
-    case DecodeError::BadCrc:
-        return "CRC mismatch";
-    case DecodeError::UnknownOpcode:
-        return "unknown opcode";
-    case DecodeError::WrongDirection:
-        return "wrong direction";
-    case DecodeError::BadPayload:
-        return "payload invalid for opcode";
-    }
-    return "?";
-}
-
-Opcode opcodeOf(const Request& m) {
-    switch (m.index()) {
-    case 0:
-        return Opcode::SearchRequest;
-    case 1:
-        return Opcode::GetConfigRequest;
-    case 2:
-        return Opcode::SetConfigRequest;
-    default:
-        return Opcode::ResetRequest;
-    }
-}
-
-Opcode opcodeOf(const Reply& m) {
-    switch (m.index()) {
-    case 0:
-        return Opcode::SearchReply;
-    case 1:
-        return Opcode::GetConfigReply;
-    case 2:
-        return Opcode::SetConfigReply;
-    default:
-        return Opcode::ResetReply;
-    }
-}
-
-Opcode replyOpcodeFor(Opcode request) {
-    return static_cast<Opcode>(static_cast<std::uint8_t>(request) | 0x80U);
-}
-
-const char* opcodeName(Opcode op) {
-    switch (op) {
-    case Opcode::SearchRequest:
-        return "search";
-    case Opcode::GetConfigRequest:
-        return "get-config";
-    case Opcode::SetConfigRequest:
-        return "set-config";
-    case Opcode::ResetRequest:
-        return "reset";
-    case Opcode::SearchReply:
-        return "search-reply";
-    case Opcode::GetConfigReply:
-        return "get-config-reply";
-    case Opcode::SetConfigReply:
-        return "set-config-reply";
-    case Opcode::ResetReply:
-        return "reset-reply";
-    }
-    return "?";
-}
 
 std::vector<std::uint8_t> encode(const Header& h, const Request& m) {
     PayloadEncoder e;
@@ -401,36 +318,6 @@ std::vector<std::uint8_t> encode(const Header& h, const Reply& m) {
     startFrame(e.w, h, opcodeOf(m));
     std::visit(e, m);
     return finishFrame(e.w);
-}
-
-std::optional<std::size_t> expectedPayloadSize(Opcode op, std::span<const std::uint8_t> payload) {
-    switch (op) {
-    case Opcode::SearchRequest: {
-        if (payload.size() < kSearchRequestFixed) {
-            return std::nullopt;
-        }
-        const std::size_t known = payload[3];
-        if (known > kMaxKnown) {
-            return std::nullopt;
-        }
-        return kSearchRequestFixed + known * kMacSize;
-    }
-    case Opcode::GetConfigReply:
-        if (payload.empty()) {
-            return std::nullopt;
-        }
-        return payload[0] == kStatusOk ? kGetConfigReplyOkSize : 1;
-    case Opcode::SetConfigRequest:
-        return kSetConfigRequestSize;
-    case Opcode::SearchReply:
-        return kSearchReplySize;
-    case Opcode::GetConfigRequest:
-    case Opcode::ResetRequest:
-    case Opcode::SetConfigReply:
-    case Opcode::ResetReply:
-        return 1; // the attempt, or the status
-    }
-    return std::nullopt;
 }
 
 DecodeResult<DecodedRequest> decodeRequest(std::span<const std::uint8_t> datagram) {
@@ -470,135 +357,6 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
         c = t[(c ^ b) & 0xFFU] ^ (c >> 8);
     }
     return c ^ 0xFFFFFFFFU;
-}
-
-std::optional<std::vector<std::uint8_t>> fromHex(std::string_view text) {
-    std::vector<std::uint8_t> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            ++i;
-            continue;
-        }
-        // Two digits together: a byte split by blanks, or a lone digit at the
-        // end, is refused.
-        unsigned value = 0;
-        if (readDigits(text.substr(0, std::min(text.size(), i + 2)), i, value, 16) != 2) {
-            return std::nullopt;
-        }
-        out.push_back(static_cast<std::uint8_t>(value));
-        i += 2;
-    }
-    return out;
-}
-
-std::string toHex(std::span<const std::uint8_t> bytes, bool spaced) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    s.reserve(bytes.size() * 3);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (spaced && i != 0) {
-            s.push_back(' ');
-        }
-        s.push_back(digits[bytes[i] >> 4]);
-        s.push_back(digits[bytes[i] & 0x0F]);
-    }
-    return s;
-}
-
-std::optional<Ipv4> parseIpv4(std::string_view text) {
-    Ipv4 ip{};
-    std::size_t group = 0;
-    std::size_t i = 0;
-    while (true) {
-        unsigned value = 0;
-        const std::size_t digits = readDigits(text, i, value, 10);
-        if (digits == 0 || digits > 3 || value > 255) {
-            return std::nullopt;
-        }
-        i += digits;
-        ip[group++] = static_cast<std::uint8_t>(value);
-        if (group == 4) {
-            break;
-        }
-        if (i >= text.size() || text[i] != '.') {
-            return std::nullopt;
-        }
-        ++i;
-    }
-    if (i != text.size()) {
-        return std::nullopt;
-    }
-    return ip;
-}
-
-std::string formatIpv4(const Ipv4& ip) {
-    return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
-           std::to_string(ip[3]);
-}
-
-std::optional<Mac> parseMac(std::string_view text) {
-    Mac mac{};
-    if (text.size() == 12 && text.find_first_of("-:") == std::string_view::npos) {
-        for (std::size_t i = 0; i < 6; ++i) {
-            unsigned value = 0;
-            if (readDigits(text.substr(0, 2 * i + 2), 2 * i, value, 16) != 2) {
-                return std::nullopt;
-            }
-            mac[i] = static_cast<std::uint8_t>(value);
-        }
-        return mac;
-    }
-    std::size_t i = 0;
-    for (std::size_t group = 0; group < 6; ++group) {
-        if (group > 0) {
-            if (i >= text.size() || (text[i] != '-' && text[i] != ':')) {
-                return std::nullopt;
-            }
-            ++i;
-        }
-        unsigned value = 0;
-        const std::size_t digits = readDigits(text, i, value, 16);
-        if (digits == 0 || digits > 2) {
-            return std::nullopt;
-        }
-        i += digits;
-        mac[group] = static_cast<std::uint8_t>(value);
-    }
-    if (i != text.size()) {
-        return std::nullopt;
-    }
-    return mac;
-}
-
-std::string formatMac(const Mac& mac) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (std::size_t i = 0; i < mac.size(); ++i) {
-        if (i != 0) {
-            s.push_back('-');
-        }
-        s.push_back(digits[mac[i] >> 4]);
-        s.push_back(digits[mac[i] & 0x0F]);
-    }
-    return s;
-}
-
-bool isKnownOpcode(std::uint8_t v) {
-    switch (v) {
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x04:
-    case 0x81:
-    case 0x82:
-    case 0x83:
-    case 0x84:
-        return true;
-    default:
-        return false;
-    }
 }
 
 std::optional<RawHeader> peekHeader(std::span<const std::uint8_t> d) {

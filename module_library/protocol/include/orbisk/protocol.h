@@ -44,8 +44,8 @@ inline constexpr std::size_t kTargetOffset = 10;
 inline constexpr std::size_t kSenderOffset = 16;
 inline constexpr std::size_t kLengthOffset = 22;
 static_assert(kVersionOffset == kMagic.size() && kTargetOffset == kTxidOffset + 4 &&
-              kSenderOffset == kTargetOffset + kMacSize && kLengthOffset == kSenderOffset + kMacSize &&
-              kLengthOffset + 2 == kHeaderSize);
+              kSenderOffset == kTargetOffset + kMacSize &&
+              kLengthOffset == kSenderOffset + kMacSize && kLengthOffset + 2 == kHeaderSize);
 // A search request lists at most this many modules that should stay quiet:
 // the caller's table never holds more.
 inline constexpr std::size_t kMaxKnown = 100;
@@ -215,18 +215,8 @@ DecodeResult<DecodedReply> decodeReply(std::span<const std::uint8_t> datagram);
 // CRC-32 (IEEE 802.3, reflected, as zlib computes it).
 std::uint32_t crc32(std::span<const std::uint8_t> bytes);
 
-// --- small text helpers shared by the library, the simulator and the tests ---
-
-// "4f 52 ab" (any whitespace, either case) -> bytes; nullopt on anything else.
-std::optional<std::vector<std::uint8_t>> fromHex(std::string_view text);
-std::string toHex(std::span<const std::uint8_t> bytes, bool spaced = false);
-// Dotted decimal, exactly four groups of 1 to 3 decimal digits, each 0..255.
-// Leading zeros are decimal ("010" is ten), never octal.
-std::optional<Ipv4> parseIpv4(std::string_view text);
-std::string formatIpv4(const Ipv4& ip);
-// Six hexadecimal groups of 1 or 2 digits joined by '-' or ':', or 12 digits.
-std::optional<Mac> parseMac(std::string_view text);
-// Upper case, two digits per byte, joined by '-'.
-std::string formatMac(const Mac& mac);
-
 } // namespace orbisk::protocol
+
+// The texts of the addresses and bytes above come with the codec: most users
+// of one use the other.
+#include "orbisk/protocol_text.h"
