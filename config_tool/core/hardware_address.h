@@ -6,7 +6,9 @@
 //     byte joined by "-" ("00-1A-2B-3C-4D-5E");
 //   - the device-list form, from a search entry: upper-case hex without
 //     leading zeros ("0-A-35-1-2-FF").
-// Both parse back with parseHardwareAddress().
+// Both parse back with parseHardwareAddress(). The rules of both forms are
+// quillon/hardware_address_text.h (mac::fullText, mac::shortText,
+// mac::parseGroups), shared with the module library and the command line.
 #pragma once
 
 #include "result.h"
