@@ -1,9 +1,13 @@
 // orbisk_simulator: serves any number of simulated modules on one UDP port.
-// Switches are described in module_simulator/README.md and by --help.
+// Switches are described in module_simulator/README.md and by --help
+// (options.cpp). main() reads the command line, starts the service (modules,
+// bridges, sockets, signals) and runs its loop until SIGTERM or SIGINT.
 #include "bridge.h"
 #include "fixture.h"
+#include "options.h"
 #include "orbisk/posix_udp.h"
 #include "simulator.h"
+#include "stamped_log.h"
 #include "store.h"
 
 #include <arpa/inet.h>
@@ -19,9 +23,10 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <string>
-#include <sys/socket.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -41,206 +46,15 @@ void onCablePull(int) {
     gCablePull = 1;
 }
 
-const char* kUsage = R"(usage: orbisk_simulator [options]
-       orbisk_simulator --dump-state DIR MAC
-
-Modules (one of):
-  --fixture FILE         modules described in FILE (see README.md)
-  --count N              N generated modules (default 1)
-  --subnet ADDR/PREFIX   network of the generated modules (default 10.77.0.0/16)
-Listening:
-  --bind ADDR            listen address (default 0.0.0.0)
-  --port N               UDP port (default 47730; 0 picks a free one)
-Serial ports (bridged to the network as each module's block says):
-  --serial-dir DIR       bridge the ports; DIR/<MAC>.port1 and .port2 link to
-                         their pseudo-terminals
-  --interface IF         add each module's address to IF while running
-  --dhcp-pool FIRST-LAST[/PREFIX]
-                         addresses for modules with DHCP on (default prefix 24)
-  SIGUSR1                pulls every module's network cable (and plugs it back)
-State:
-  --state DIR            keep each module's block in DIR/<MAC>.hex, reload on start
-  --dump-state DIR MAC   print the block stored for MAC in hexadecimal and exit
-Faults (all random choices follow --seed):
-  --loss PCT             drop PCT % of incoming requests (per module)
-  --reply-loss PCT       drop PCT % of replies, after carrying out the request
-  --drop-first-replies N drop the first N replies
-  --delay MS             send every reply MS milliseconds late
-  --duplicate            send every reply twice
-  --corrupt PCT          change one byte of PCT % of replies
-  --stray                precede each reply by replies with a wrong transaction id
-                         and wrong hardware addresses
-  --refuse OPS           refuse operations: comma list of search,get,set,reset
-  --seed N               seed of the random choices (default 1)
-Other:
-  --quiet                do not log each request
-  --help
-)";
-
-[[noreturn]] void usageError(const std::string& what) {
-    std::cerr << "orbisk_simulator: " << what << "\n" << kUsage;
-    std::exit(2);
-}
-
-// A leading "-" is refused; after white space, "-0" still reads as 0, as it
-// always has.
-unsigned parseUint(const std::string& opt, const char* v, unsigned max) {
-    const auto n = *v == '-' ? std::nullopt : parseInteger(v);
-    if (!n || *n < 0 || *n > max) {
-        usageError(opt + " wants a number from 0 to " + std::to_string(max));
-    }
-    return static_cast<unsigned>(*n);
-}
-
-struct Options {
-    std::string fixture;
-    std::size_t count = 1;
-    bool countGiven = false;
-    protocol::Ipv4 subnet{10, 77, 0, 0};
-    unsigned prefix = 16;
-    protocol::Ipv4 bind{0, 0, 0, 0};
-    unsigned port = protocol::kModulePort;
-    std::string state;
-    Faults faults;
-    bool quiet = false;
-    BridgeOptions bridges;
-};
-
-// FIRST-LAST[/PREFIX], at most 256 addresses.
-void parsePool(const std::string& v, BridgeOptions& b) {
-    const auto dash = v.find('-');
-    const auto slash = v.find('/');
-    const auto first = protocol::parseIpv4(v.substr(0, dash));
-    const auto last =
-        dash == std::string::npos
-            ? std::nullopt
-            : protocol::parseIpv4(v.substr(
-                  dash + 1, slash == std::string::npos ? std::string::npos : slash - dash - 1));
-    if (!first || !last) {
-        usageError("--dhcp-pool wants FIRST-LAST[/PREFIX]");
-    }
-    if (slash != std::string::npos) {
-        b.dhcpMask = prefixMask(parseUint("--dhcp-pool", v.c_str() + slash + 1, 32));
-    }
-    auto number = [](const protocol::Ipv4& ip) {
-        return (std::uint32_t{ip[0]} << 24) | (std::uint32_t{ip[1]} << 16) |
-               (std::uint32_t{ip[2]} << 8) | ip[3];
-    };
-    const std::uint32_t from = number(*first), to = number(*last);
-    if (to < from || to - from >= 256) {
-        usageError("--dhcp-pool: FIRST to LAST must hold 1 to 256 addresses");
-    }
-    for (std::uint32_t n = from; n <= to; ++n) {
-        b.dhcpPool.push_back({static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-                              static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
-    }
-}
-
-Options parseArgs(int argc, char** argv) {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                usageError(a + " needs a value");
-            }
-            return argv[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
-            std::exit(0);
-        } else if (a == "--fixture") {
-            o.fixture = value();
-        } else if (a == "--count") {
-            o.count = parseUint(a, value(), 65000);
-            o.countGiven = true;
-        } else if (a == "--subnet") {
-            const std::string v = value();
-            const auto slash = v.find('/');
-            const auto ip = protocol::parseIpv4(v.substr(0, slash));
-            if (!ip || slash == std::string::npos) {
-                usageError("--subnet wants ADDR/PREFIX");
-            }
-            o.subnet = *ip;
-            o.prefix = parseUint(a, v.c_str() + slash + 1, 30);
-        } else if (a == "--bind") {
-            const auto ip = protocol::parseIpv4(value());
-            if (!ip) {
-                usageError("--bind wants an IPv4 address");
-            }
-            o.bind = *ip;
-        } else if (a == "--port") {
-            o.port = parseUint(a, value(), 65535);
-        } else if (a == "--state") {
-            o.state = value();
-        } else if (a == "--loss") {
-            o.faults.lossPct = parseUint(a, value(), 100);
-        } else if (a == "--reply-loss") {
-            o.faults.replyLossPct = parseUint(a, value(), 100);
-        } else if (a == "--drop-first-replies") {
-            o.faults.dropFirstReplies = parseUint(a, value(), 1000000);
-        } else if (a == "--delay") {
-            o.faults.delayMs = parseUint(a, value(), 600000);
-        } else if (a == "--duplicate") {
-            o.faults.duplicate = true;
-        } else if (a == "--corrupt") {
-            o.faults.corruptPct = parseUint(a, value(), 100);
-        } else if (a == "--stray") {
-            o.faults.stray = true;
-        } else if (a == "--refuse") {
-            std::string list = value();
-            std::size_t pos = 0;
-            while (pos <= list.size()) {
-                const auto comma = list.find(',', pos);
-                const std::string op =
-                    list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-                if (op == "search") {
-                    o.faults.refuseSearch = true;
-                } else if (op == "get") {
-                    o.faults.refuseGet = true;
-                } else if (op == "set") {
-                    o.faults.refuseSet = true;
-                } else if (op == "reset") {
-                    o.faults.refuseReset = true;
-                } else {
-                    usageError("--refuse: unknown operation \"" + op + "\"");
-                }
-                if (comma == std::string::npos) {
-                    break;
-                }
-                pos = comma + 1;
-            }
-        } else if (a == "--seed") {
-            o.faults.seed = parseUint(a, value(), 0xFFFFFFFFU);
-        } else if (a == "--serial-dir") {
-            o.bridges.serialDir = value();
-        } else if (a == "--interface") {
-            o.bridges.interface = value();
-        } else if (a == "--dhcp-pool") {
-            parsePool(value(), o.bridges);
-        } else if (a == "--quiet") {
-            o.quiet = true;
-        } else {
-            usageError("unknown switch " + a);
-        }
-    }
-    if (!o.fixture.empty() && o.countGiven) {
-        usageError("--fixture and --count exclude each other");
-    }
-    if (o.bridges.serialDir.empty() &&
-        (!o.bridges.interface.empty() || !o.bridges.dhcpPool.empty())) {
-        usageError("--interface and --dhcp-pool need --serial-dir");
-    }
-    return o;
-}
-
 int dumpState(int argc, char** argv) {
     if (argc != 4) {
-        usageError("--dump-state wants DIR and MAC");
+        std::cerr << usageErrorText("--dump-state wants DIR and MAC");
+        return 2;
     }
     const auto mac = protocol::parseMac(argv[3]);
     if (!mac) {
-        usageError(std::string("bad hardware address ") + argv[3]);
+        std::cerr << usageErrorText(std::string("bad hardware address ") + argv[3]);
+        return 2;
     }
     struct stat st {};
     if (::stat(argv[2], &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -340,32 +154,260 @@ std::optional<std::vector<std::uint8_t>> receive(int fd, Peer& from) {
     return buf;
 }
 
-// Standard error with the seconds since start in front of every line, so a
-// log shows how long each step took.
-class StampedLog : public std::streambuf {
-  public:
-    explicit StampedLog(std::streambuf* out) : out_(out), start_(Clock::now()) {}
+// A start that cannot go on: the message (without the program's name) and
+// the exit status.
+struct StartError : std::runtime_error {
+    StartError(const std::string& what, int exitStatus)
+        : std::runtime_error(what), status(exitStatus) {}
+    int status;
+};
 
-  protected:
-    int overflow(int c) override {
-        if (c == traits_type::eof()) {
-            return traits_type::not_eof(c);
-        }
-        if (atLineStart_) {
-            char stamp[32];
-            const double s = std::chrono::duration<double>(Clock::now() - start_).count();
-            const int n = std::snprintf(stamp, sizeof stamp, "%10.6f ", s);
-            out_->sputn(stamp, n);
-        }
-        atLineStart_ = c == '\n';
-        return out_->sputc(static_cast<char>(c));
+// The running simulator: its modules, their bridges, its sockets, and the
+// replies waiting for their time.
+class Service {
+  public:
+    explicit Service(const Options& opt)
+        : opt_(opt), stamped_(std::cerr.rdbuf()), stampedLog_(&stamped_),
+          log_(opt.quiet ? nullLog_ : stampedLog_) {
+        createModules();
+        openBridges();
+        syncBridges();
+        appliedSeen_ = sim_->counters().applied;
+        openSockets();
+        installSignals();
     }
-    int sync() override { return out_->pubsync(); }
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    // Serves until SIGTERM or SIGINT: 0, or 1 when waiting fails.
+    int run() {
+        std::printf("READY %s:%u modules=%zu\n", protocol::formatIpv4(opt_.bind).c_str(), port_,
+                    sim_->moduleCount());
+        std::fflush(stdout);
+        while (gStop == 0) {
+            pullCableIfAsked();
+            sendDue();
+            const int r = wait();
+            if (r < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                std::perror("orbisk_simulator: ppoll");
+                return 1;
+            }
+            if (bridges_) {
+                bridges_->handle(pfds_, udpCount_);
+                bridges_->onTime();
+            }
+            for (std::size_t i = 0; i < udpCount_; ++i) {
+                if ((pfds_[i].revents & POLLIN) != 0) {
+                    answerRequests(pfds_[i].fd);
+                }
+            }
+            log_.flush();
+        }
+        stop();
+        return 0;
+    }
 
   private:
-    std::streambuf* out_;
-    Clock::time_point start_;
-    bool atLineStart_ = true;
+    void stop() {
+        bridges_.reset();
+        for (int fd : fds_) {
+            ::close(fd);
+        }
+        log_ << "orbisk_simulator: stopped\n";
+        log_.flush();
+    }
+
+    void createModules() {
+        try {
+            const auto modules = opt_.fixture.empty()
+                                     ? generateModules(opt_.count, opt_.subnet, opt_.prefix)
+                                     : loadFixture(opt_.fixture);
+            if (!opt_.state.empty()) {
+                store_ = std::make_unique<Store>(opt_.state);
+            }
+            sim_ = std::make_unique<Simulator>(modules, opt_.faults, store_.get(), log_);
+        } catch (const std::exception& e) {
+            throw StartError(e.what(), 2);
+        }
+    }
+
+    // Each bridged port holds a terminal pair and a socket or two.
+    void openBridges() {
+        if (opt_.bridges.serialDir.empty()) {
+            return;
+        }
+        rlimit lim{};
+        if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+            lim.rlim_cur = lim.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &lim);
+        }
+        try {
+            bridges_ = std::make_unique<Bridges>(opt_.bridges, log_);
+        } catch (const std::exception& e) {
+            throw StartError(e.what(), 2);
+        }
+    }
+
+    // Brings the bridges in line with the blocks, as a module does when it
+    // restarts after a write or a reset.
+    void syncBridges() {
+        if (!bridges_) {
+            return;
+        }
+        for (std::size_t i = 0; i < sim_->moduleCount(); ++i) {
+            bridges_->apply(i, sim_->profile(i).mac, sim_->block(i));
+            const auto lease = bridges_->lease(i);
+            sim_->setLeasedAddress(i, lease ? std::optional<Simulator::Address>(
+                                                  Simulator::Address{lease->ip, lease->mask})
+                                            : std::nullopt);
+        }
+        log_.flush();
+    }
+
+    // The listening socket, and where it is bound to one address, sockets
+    // for the broadcasts that reach that address.
+    void openSockets() {
+        mainFd_ = openSocket(opt_.bind, opt_.port, false);
+        if (mainFd_ < 0) {
+            throw StartError("cannot listen on " + protocol::formatIpv4(opt_.bind) + ":" +
+                                 std::to_string(opt_.port) + ": " + std::strerror(errno),
+                             1);
+        }
+        fds_.push_back(mainFd_);
+        sockaddr_in bound{};
+        socklen_t len = sizeof bound;
+        ::getsockname(mainFd_, reinterpret_cast<sockaddr*>(&bound), &len);
+        port_ = ntohs(bound.sin_port);
+        if (opt_.bind != protocol::Ipv4{0, 0, 0, 0}) {
+            for (const auto& b : broadcastsFor(opt_.bind)) {
+                const int fd = openSocket(b, port_, true);
+                if (fd >= 0) {
+                    fds_.push_back(fd);
+                }
+            }
+        }
+        for (int fd : fds_) {
+            pfds_.push_back(pollfd{fd, POLLIN, 0});
+        }
+        udpCount_ = pfds_.size();
+    }
+
+    // SIGTERM and SIGINT are blocked except inside ppoll, so a signal can
+    // never slip in between the check of gStop and the wait.
+    void installSignals() {
+        struct sigaction sa {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGTERM, &sa, nullptr);
+        ::sigaction(SIGINT, &sa, nullptr);
+        struct sigaction cable {};
+        cable.sa_handler = onCablePull;
+        sigemptyset(&cable.sa_mask);
+        ::sigaction(SIGUSR1, &cable, nullptr);
+        std::signal(SIGPIPE, SIG_IGN);
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGTERM);
+        sigaddset(&block, SIGINT);
+        sigaddset(&block, SIGUSR1);
+        ::sigprocmask(SIG_BLOCK, &block, &waitMask_);
+        sigdelset(&waitMask_, SIGTERM);
+        sigdelset(&waitMask_, SIGINT);
+        sigdelset(&waitMask_, SIGUSR1);
+    }
+
+    void pullCableIfAsked() {
+        if (gCablePull == 0) {
+            return;
+        }
+        gCablePull = 0;
+        log_ << "cable pulled and plugged back in\n";
+        if (bridges_) {
+            bridges_->cablePull();
+        }
+        log_.flush();
+    }
+
+    void sendDue() {
+        const auto now = Clock::now();
+        while (!pending_.empty() && pending_.begin()->first <= now) {
+            sendOut(mainFd_, pending_.begin()->second);
+            pending_.erase(pending_.begin());
+        }
+    }
+
+    // Waits for a datagram, a bridge's descriptor, the next delayed reply or
+    // the bridges' next deadline, whichever comes first; ppoll's result.
+    int wait() {
+        std::optional<Clock::time_point> due;
+        if (!pending_.empty()) {
+            due = pending_.begin()->first;
+        }
+        pfds_.resize(udpCount_);
+        if (bridges_) {
+            bridges_->addPoll(pfds_);
+            const auto next = bridges_->nextDeadline();
+            if (next && (!due || *next < *due)) {
+                due = next;
+            }
+        }
+        timespec ts{};
+        timespec* tsp = nullptr;
+        if (due) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(*due - Clock::now());
+            const long long ns = std::max<long long>(0, left.count());
+            ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+            ts.tv_nsec = static_cast<long>(ns % 1000000000);
+            tsp = &ts;
+        }
+        return ::ppoll(pfds_.data(), pfds_.size(), tsp, &waitMask_);
+    }
+
+    // Every request waiting on `fd`, answered (or its answer scheduled).
+    void answerRequests(int fd) {
+        Peer from;
+        while (auto datagram = receive(fd, from)) {
+            const auto at = Clock::now();
+            auto replies = sim_->handle(*datagram, from);
+            // A module restarts with a new block before it answers, so that
+            // its bridges are open once the write is acknowledged.
+            if (sim_->counters().applied != appliedSeen_) {
+                appliedSeen_ = sim_->counters().applied;
+                syncBridges();
+            }
+            for (auto& o : replies) {
+                if (o.delay.count() == 0) {
+                    sendOut(mainFd_, o);
+                } else {
+                    pending_.emplace(at + o.delay, std::move(o));
+                }
+            }
+            // Answers that fell due while requests were being handled go out
+            // now, not after the whole queue of requests.
+            sendDue();
+        }
+    }
+
+    const Options& opt_;
+    std::ostream nullLog_{nullptr};
+    StampedLog stamped_;
+    std::ostream stampedLog_;
+    std::ostream& log_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Simulator> sim_;
+    std::unique_ptr<Bridges> bridges_;
+    unsigned appliedSeen_ = 0;
+    int mainFd_ = -1;
+    unsigned port_ = 0;
+    std::vector<int> fds_;
+    std::vector<pollfd> pfds_;
+    std::size_t udpCount_ = 0;
+    sigset_t waitMask_{};
+    std::multimap<Clock::time_point, Outgoing> pending_;
 };
 
 } // namespace
@@ -374,203 +416,17 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--dump-state") {
         return dumpState(argc, argv);
     }
-    const Options opt = parseArgs(argc, argv);
-
-    std::vector<ModuleProfile> modules;
-    std::unique_ptr<Store> store;
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (!commandLine.options) {
+        std::cout << commandLine.out;
+        std::cerr << commandLine.err;
+        return commandLine.exitStatus;
+    }
     try {
-        modules = opt.fixture.empty() ? generateModules(opt.count, opt.subnet, opt.prefix)
-                                      : loadFixture(opt.fixture);
-        if (!opt.state.empty()) {
-            store = std::make_unique<Store>(opt.state);
-        }
-    } catch (const std::exception& e) {
+        Service service(*commandLine.options);
+        return service.run();
+    } catch (const StartError& e) {
         std::cerr << "orbisk_simulator: " << e.what() << "\n";
-        return 2;
+        return e.status;
     }
-
-    std::ostream nullLog(nullptr);
-    StampedLog stamped(std::cerr.rdbuf());
-    std::ostream stampedLog(&stamped);
-    std::ostream& log = opt.quiet ? nullLog : stampedLog;
-    std::unique_ptr<Simulator> sim;
-    try {
-        sim = std::make_unique<Simulator>(modules, opt.faults, store.get(), log);
-    } catch (const std::exception& e) {
-        std::cerr << "orbisk_simulator: " << e.what() << "\n";
-        return 2;
-    }
-
-    // Each bridged port holds a terminal pair and a socket or two.
-    std::unique_ptr<Bridges> bridges;
-    if (!opt.bridges.serialDir.empty()) {
-        rlimit lim{};
-        if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
-            lim.rlim_cur = lim.rlim_max;
-            ::setrlimit(RLIMIT_NOFILE, &lim);
-        }
-        try {
-            bridges = std::make_unique<Bridges>(opt.bridges, log);
-        } catch (const std::exception& e) {
-            std::cerr << "orbisk_simulator: " << e.what() << "\n";
-            return 2;
-        }
-    }
-    // Brings the bridges in line with the blocks, as a module does when it
-    // restarts after a write or a reset.
-    auto syncBridges = [&] {
-        if (!bridges) {
-            return;
-        }
-        for (std::size_t i = 0; i < sim->moduleCount(); ++i) {
-            bridges->apply(i, sim->profile(i).mac, sim->block(i));
-            const auto lease = bridges->lease(i);
-            sim->setLeasedAddress(i, lease ? std::optional<Simulator::Address>(
-                                                 Simulator::Address{lease->ip, lease->mask})
-                                           : std::nullopt);
-        }
-        log.flush();
-    };
-    syncBridges();
-    unsigned appliedSeen = sim->counters().applied;
-
-    const int mainFd = openSocket(opt.bind, opt.port, false);
-    if (mainFd < 0) {
-        std::cerr << "orbisk_simulator: cannot listen on " << protocol::formatIpv4(opt.bind) << ":"
-                  << opt.port << ": " << std::strerror(errno) << "\n";
-        return 1;
-    }
-    sockaddr_in bound{};
-    socklen_t len = sizeof bound;
-    ::getsockname(mainFd, reinterpret_cast<sockaddr*>(&bound), &len);
-    const unsigned port = ntohs(bound.sin_port);
-    std::vector<int> fds{mainFd};
-    if (opt.bind != protocol::Ipv4{0, 0, 0, 0}) {
-        for (const auto& b : broadcastsFor(opt.bind)) {
-            const int fd = openSocket(b, port, true);
-            if (fd >= 0) {
-                fds.push_back(fd);
-            }
-        }
-    }
-
-    // SIGTERM and SIGINT are blocked except inside ppoll, so a signal can
-    // never slip in between the check of g_stop and the wait.
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
-    struct sigaction cable {};
-    cable.sa_handler = onCablePull;
-    sigemptyset(&cable.sa_mask);
-    ::sigaction(SIGUSR1, &cable, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    sigset_t block, waitMask;
-    sigemptyset(&block);
-    sigaddset(&block, SIGTERM);
-    sigaddset(&block, SIGINT);
-    sigaddset(&block, SIGUSR1);
-    ::sigprocmask(SIG_BLOCK, &block, &waitMask);
-    sigdelset(&waitMask, SIGTERM);
-    sigdelset(&waitMask, SIGINT);
-    sigdelset(&waitMask, SIGUSR1);
-
-    std::printf("READY %s:%u modules=%zu\n", protocol::formatIpv4(opt.bind).c_str(), port,
-                sim->moduleCount());
-    std::fflush(stdout);
-
-    std::multimap<Clock::time_point, Outgoing> pending;
-    std::vector<pollfd> pfds;
-    for (int fd : fds) {
-        pfds.push_back(pollfd{fd, POLLIN, 0});
-    }
-    auto sendDue = [&] {
-        const auto now = Clock::now();
-        while (!pending.empty() && pending.begin()->first <= now) {
-            sendOut(mainFd, pending.begin()->second);
-            pending.erase(pending.begin());
-        }
-    };
-    const std::size_t udpCount = pfds.size();
-    while (gStop == 0) {
-        if (gCablePull != 0) {
-            gCablePull = 0;
-            log << "cable pulled and plugged back in\n";
-            if (bridges) {
-                bridges->cablePull();
-            }
-            log.flush();
-        }
-        sendDue();
-        std::optional<Clock::time_point> due;
-        if (!pending.empty()) {
-            due = pending.begin()->first;
-        }
-        pfds.resize(udpCount);
-        if (bridges) {
-            bridges->addPoll(pfds);
-            const auto next = bridges->nextDeadline();
-            if (next && (!due || *next < *due)) {
-                due = next;
-            }
-        }
-        timespec ts{};
-        timespec* tsp = nullptr;
-        if (due) {
-            const auto wait =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(*due - Clock::now());
-            const long long ns = std::max<long long>(0, wait.count());
-            ts.tv_sec = static_cast<time_t>(ns / 1000000000);
-            ts.tv_nsec = static_cast<long>(ns % 1000000000);
-            tsp = &ts;
-        }
-        const int r = ::ppoll(pfds.data(), pfds.size(), tsp, &waitMask);
-        if (r < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            std::perror("orbisk_simulator: ppoll");
-            return 1;
-        }
-        if (bridges) {
-            bridges->handle(pfds, udpCount);
-            bridges->onTime();
-        }
-        for (std::size_t i = 0; i < udpCount; ++i) {
-            const pollfd& p = pfds[i];
-            if ((p.revents & POLLIN) == 0) {
-                continue;
-            }
-            Peer from;
-            while (auto datagram = receive(p.fd, from)) {
-                const auto at = Clock::now();
-                auto replies = sim->handle(*datagram, from);
-                // A module restarts with a new block before it answers, so
-                // that its bridges are open once the write is acknowledged.
-                if (sim->counters().applied != appliedSeen) {
-                    appliedSeen = sim->counters().applied;
-                    syncBridges();
-                }
-                for (auto& o : replies) {
-                    if (o.delay.count() == 0) {
-                        sendOut(mainFd, o);
-                    } else {
-                        pending.emplace(at + o.delay, std::move(o));
-                    }
-                }
-                // Answers that fell due while requests were being handled go
-                // out now, not after the whole queue of requests.
-                sendDue();
-            }
-        }
-        log.flush();
-    }
-    bridges.reset();
-    for (int fd : fds) {
-        ::close(fd);
-    }
-    log << "orbisk_simulator: stopped\n";
-    log.flush();
-    return 0;
 }
