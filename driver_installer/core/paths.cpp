@@ -3,11 +3,7 @@
 namespace brimwick {
 
 bool isPathSeparator(char c) {
-#ifdef _WIN32
-    return c == '\\' || c == '/';
-#else
-    return c == '/';
-#endif
+    return c == '/' || c == kPathSeparator;
 }
 
 std::string entryPath(std::string_view folder, std::string_view name) {

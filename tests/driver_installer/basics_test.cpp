@@ -6,6 +6,7 @@
 #include "brimwick/system.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -112,6 +113,18 @@ TEST(Paths, SeparatorIsTheWindowsOneOnlyOnWindows) {
 #endif
     EXPECT_EQ(folderOf("Brimwick"), "");
     EXPECT_EQ(fileNameOf("Brimwick"), "Brimwick");
+}
+
+// The helpers cut paths where std::filesystem would on this platform.
+TEST(Paths, SeparatorsAreTheOnesStdFilesystemSplitsAt) {
+    for (const char c : {'/', '\\', '.', 'x', ' '}) {
+        const std::string path = std::string("kit") + c + "Brimwick";
+        const bool splits = std::filesystem::path(path).filename() == "Brimwick";
+        EXPECT_EQ(isPathSeparator(c), splits) << path;
+        EXPECT_EQ(fileNameOf(path), splits ? "Brimwick" : path) << path;
+    }
+    EXPECT_EQ(std::string(1, kPathSeparator),
+              std::filesystem::path("a/b").make_preferred().string().substr(1, 1));
 }
 
 TEST(ApplicationTitle, NameUpToTheFirstFullStopCapitalisedOnce) {

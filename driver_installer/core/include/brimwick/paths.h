@@ -1,22 +1,28 @@
 #pragma once
 
 // Every path the installer builds goes through these helpers, so that the
-// separator is chosen in exactly one place: a backslash on Windows (where the
-// driver kit really lives), a slash elsewhere.
+// separator is chosen in exactly one place: the platform's own, as
+// std::filesystem names it (a backslash on Windows, where the driver kit
+// really lives; a slash elsewhere).
+//
+// The paths stay byte strings in the system's ANSI code page, cut and joined
+// byte by byte: std::filesystem::path would convert them to its own encoding
+// on Windows (refusing or changing non-ASCII folder names) and would read
+// "C:name" as a drive and a name, so it is used for the separator rule only.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace brimwick {
 
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
+inline constexpr char kPathSeparator =
+    static_cast<char>(std::filesystem::path::preferred_separator);
 
-// True for the characters that end a folder name on this platform. Windows
-// accepts both slashes; POSIX only the slash (a backslash is a legal name byte).
+// True for the characters that end a folder name on this platform, as
+// std::filesystem reads paths: the slash everywhere, and the platform's own
+// separator (so Windows accepts both slashes; on POSIX a backslash is a legal
+// name byte).
 bool isPathSeparator(char c);
 
 // `folder` (which ends in a separator) followed by `name`: the path of an
