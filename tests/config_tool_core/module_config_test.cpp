@@ -1,8 +1,11 @@
 #include "module_config.h"
 #include "test_util.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
+#include <new>
 
 namespace quillon {
 namespace {
@@ -168,9 +171,12 @@ TEST(ModuleConfigBuffers, TakingApartAndLayingBackCopiesTheExactStretches) {
     b.cfgIn.bytes = test::pattern<286>(3);
     b.keepRead();
     const ModuleConfig& block = b.cfgIn;
-    EXPECT_TRUE(std::equal(b.basicCfg.bytes.begin(), b.basicCfg.bytes.end(), block.bytes.begin() + 30));
-    EXPECT_TRUE(std::equal(b.port2Cfg.bytes.begin(), b.port2Cfg.bytes.end(), block.bytes.begin() + 104));
-    EXPECT_TRUE(std::equal(b.port1Cfg.bytes.begin(), b.port1Cfg.bytes.end(), block.bytes.begin() + 169));
+    EXPECT_TRUE(
+        std::equal(b.basicCfg.bytes.begin(), b.basicCfg.bytes.end(), block.bytes.begin() + 30));
+    EXPECT_TRUE(
+        std::equal(b.port2Cfg.bytes.begin(), b.port2Cfg.bytes.end(), block.bytes.begin() + 104));
+    EXPECT_TRUE(
+        std::equal(b.port1Cfg.bytes.begin(), b.port1Cfg.bytes.end(), block.bytes.begin() + 169));
 
     // Laying them back onto a different block changes exactly bytes 30..233.
     b.cfgOut.bytes = test::pattern<286>(101);
@@ -206,13 +212,23 @@ TEST(ModuleConfigBuffers, KeepReadMakesCfgOutAndTheRecordsFollowCfgIn) {
     EXPECT_EQ(b.cfgOut.bytes[108], 9);
 }
 
-TEST(ModuleConfigBuffers, StartAllZero) {
-    const ConfigBuffers b;
-    EXPECT_EQ(b.cfgIn, ModuleConfig{});
-    EXPECT_EQ(b.cfgOut, ModuleConfig{});
-    EXPECT_EQ(b.basicCfg, BasicConfig{});
-    EXPECT_EQ(b.port1Cfg, PortConfig{});
-    EXPECT_EQ(b.port2Cfg, PortConfig{});
+// The window's buffers start all zero because each record zeroes its own
+// bytes. Built over memory full of 0xAA, the buffers show it when a record
+// lost its initialiser: a test on fresh stack or heap memory, often zero
+// already, would not.
+TEST(ModuleConfigBuffers, StartAllZeroWhateverTheMemoryHeld) {
+    alignas(ConfigBuffers) std::array<unsigned char, sizeof(ConfigBuffers)> memory;
+    memory.fill(0xAA);
+    const ConfigBuffers* b = new (memory.data()) ConfigBuffers;
+    const auto allZero = [](const auto& bytes) {
+        return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t v) { return v == 0; });
+    };
+    EXPECT_TRUE(allZero(b->cfgIn.bytes));
+    EXPECT_TRUE(allZero(b->cfgOut.bytes));
+    EXPECT_TRUE(allZero(b->basicCfg.bytes));
+    EXPECT_TRUE(allZero(b->port1Cfg.bytes));
+    EXPECT_TRUE(allZero(b->port2Cfg.bytes));
+    b->~ConfigBuffers();
 }
 
 } // namespace
