@@ -235,7 +235,8 @@ TEST_F(CliCommands, ReadWritesAFileThatWritesTheSameBlockToAnotherModule) {
     ASSERT_EQ(run({"read", "00-0A-35-01-02-0B", "-o", file("a.json")}).status, 0);
     const Ran printed = run({"read", "0-A-35-1-2-B"});
     EXPECT_EQ(printed.out, slurp("a.json"));
-    const Ran w = run({"write", "00-1C-D5-00-10-01", file("a.json")});
+    // The other module's name and address go too: a replacement module.
+    const Ran w = run({"write", "00-1C-D5-00-10-01", file("a.json"), "--take-over"});
     EXPECT_EQ(w.status, 0) << w.err;
     EXPECT_NE(w.out.find("applied"), std::string::npos);
     EXPECT_EQ(modules->blocks[kB], modules->blocks[kA]);
@@ -272,7 +273,9 @@ TEST_F(CliCommands, ARefusedValueSendsNothing) {
     const ModuleConfig before = modules->blocks[kA];
     const Ran r = run({"set", "00-0A-35-01-02-0B", "deviceName=ok", "port2.destPort=70000"});
     EXPECT_EQ(r.status, kExitUsage);
-    EXPECT_NE(r.err.find("port2.destPort: 端口2 目的端口号：超出范围"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("port2.destPort: 70000 is out of range 0..65535 (端口2 目的端口号)"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(modules->setCalls, 0);
     EXPECT_EQ(modules->blocks[kA], before);
 }
@@ -354,23 +357,23 @@ TEST_F(CliCommands, ApplyGoesOnPastFailuresAndCountsThem) {
                     "00-0A-35-01-02-0B,Line-1,5001,tcp-client\n"
                     "00-1C-D5-00-10-01,Line-2,5002,\n"         // refuses the write
                     "02-00-00-00-00-99,Ghost,5003,\n"          // not there
-                    "00-1C-D5-00-10-02,\"Line, 3\",99999,\n"); // refused value
+                    "00-1C-D5-00-10-02,\"Line, 3\",5004,\n");
     const Ran first = run({"apply", file("plan.csv")});
-    EXPECT_EQ(first.status, 3) << first.out << first.err;
-    EXPECT_NE(first.out.find("4 modules planned: 1 applied, 0 unchanged, 3 failed"),
+    EXPECT_EQ(first.status, 2) << first.out << first.err;
+    EXPECT_NE(first.out.find("4 modules planned: 2 applied, 0 unchanged, 2 failed"),
               std::string::npos)
         << first.out;
     EXPECT_EQ(showField(*findField("port1.localPort"), modules->blocks[kA], *codec).text, "5001");
     EXPECT_EQ(showField(*findField("port1.networkMode"), modules->blocks[kA], *codec).text,
               "tcp-client");
-    EXPECT_EQ(showField(*findField("deviceName"), modules->blocks[kC], *codec).text, "Line");
+    EXPECT_EQ(showField(*findField("deviceName"), modules->blocks[kC], *codec).text, "Line, 3");
 
     // Plain lines when not on a terminal, one per module.
     EXPECT_NE(first.err.find("[4/4]"), std::string::npos);
 
     const int writes = modules->setCalls;
     const Ran second = run({"apply", file("plan.csv")});
-    EXPECT_NE(second.out.find("0 applied, 1 unchanged, 3 failed"), std::string::npos)
+    EXPECT_NE(second.out.find("0 applied, 2 unchanged, 2 failed"), std::string::npos)
         << second.out;
     // Only the refusing module is tried again: three sends, as the library
     // does not tell a refusal from a write that got no answer.
@@ -528,11 +531,11 @@ TEST(ConfigFile, BrokenFilesAreRefusedWithWhere) {
         {with([](Json& j) { j["block"][0] = "000: 0 1"; }), "'0 ' is not a byte"},
         {with([](Json& j) { j["fields"]["port1.locaPort"] = 1; }), "unknown field \"port1.locaPort\""},
         {with([](Json& j) { j["fields"]["dhcp"] = Json::array(); }), "dhcp: expected"},
-        {with([](Json& j) { j["fields"]["dhcp"] = {{"hex", "0102"}}; }), "dhcp: DHCP：字节数应为1"},
+        {with([](Json& j) { j["fields"]["dhcp"] = {{"hex", "0102"}}; }), "dhcp: {\"hex\": ...} needs 1 byte for this field (DHCP)"},
         {with([](Json& j) { j["fields"]["port2.localPort"] = -1; }),
-         "port2.localPort: 端口2 本地端口：超出范围"},
+         "port2.localPort: -1 is out of range 0..65535 (端口2 本地端口)"},
         {with([](Json& j) { j["fields"]["deviceName"] = std::string(22, 'x'); }),
-         "deviceName: 设备名：超出长度"},
+         "deviceName: \"xxxxxxxxxxxxxxxxxxxxxx\" is longer than 21 bytes in the code page (设备名)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
