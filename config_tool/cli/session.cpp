@@ -275,9 +275,13 @@ std::vector<std::string> changedFields(const ModuleConfig& before, const ModuleC
 std::vector<FieldChange> fieldChanges(const ModuleConfig& before, const ModuleConfig& after,
                                       const AnsiCodec& codec) {
     std::vector<FieldChange> changes;
+    // An empty text shows as "" so that a cleared name is seen.
+    const auto shown = [&](const FieldSpec& f, const ModuleConfig& block) {
+        std::string text = fieldText(f, block, codec);
+        return text.empty() ? std::string("\"\"") : text;
+    };
     const auto others = eachDifference(before, after, [&](const FieldSpec& f) {
-        changes.push_back(FieldChange{std::string(f.name), fieldText(f, before, codec),
-                                      fieldText(f, after, codec)});
+        changes.push_back(FieldChange{std::string(f.name), shown(f, before), shown(f, after)});
     });
     if (!others.empty()) {
         constexpr std::size_t kShown = 8;
