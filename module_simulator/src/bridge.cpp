@@ -117,6 +117,7 @@ struct Bridges::Port {
     int slave = -1; // held open, so the master never sees a hang-up
     std::array<std::uint8_t, kPortRecordSize> record{};
     PortSettings s;
+    std::string notedSerial; // the settings whose refusal by the terminal was logged
     Ipv4 addr{};
     int listenFd = -1;
     int connFd = -1;
@@ -874,8 +875,11 @@ void Bridges::apply(std::size_t index, const protocol::Mac& mac,
             slot.reset();
             continue;
         }
-        if (!serial.note.empty()) {
+        // Said once for these settings: later writes that keep them would
+        // repeat it (the terminal takes and refuses them in turn).
+        if (!serial.note.empty() && slot->notedSerial != serialSummary(s)) {
             log_ << label << ": " << serial.note << "\n";
+            slot->notedSerial = serialSummary(s);
         }
         log_ << label << ": serial " << slot->link << " -> " << slot->ptyName << " at "
              << serialSummary(s) << "\n";

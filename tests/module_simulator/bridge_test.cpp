@@ -644,7 +644,7 @@ TEST_F(Bridge, SerialSettingsAreSetOnTheTerminal) {
 }
 
 TEST_F(Bridge, AWriteReappliesAPortWhateverItsParity) {
-    // The second write changes only the local port: the port is opened again
+    // The later writes change only the local port: the port is opened again
     // on a terminal that already holds these serial settings. Whatever the
     // terminal makes of the parity, the port is bridged on its new port.
     struct Case {
@@ -662,15 +662,25 @@ TEST_F(Bridge, AWriteReappliesAPortWhateverItsParity) {
         f.localPort = port++;
         configurePort1(f);
         ASSERT_GE(connectTcp(f.localPort).get(), 0);
-        f.localPort = port++;
-        configurePort1(f);
-        Fd serial = openSerial(1);
-        Fd net = connectTcp(f.localPort);
-        ASSERT_GE(net.get(), 0);
-        exchange(net.get(), serial.get(), "parity " + std::to_string(c.parity));
-        EXPECT_EQ(tryConnect(static_cast<std::uint16_t>(f.localPort - 1)), ECONNREFUSED);
+        for (int move = 0; move < 3; ++move) {
+            f.localPort = port++;
+            configurePort1(f);
+            Fd serial = openSerial(1);
+            Fd net = connectTcp(f.localPort);
+            ASSERT_GE(net.get(), 0);
+            exchange(net.get(), serial.get(), "parity " + std::to_string(c.parity));
+            EXPECT_EQ(tryConnect(static_cast<std::uint16_t>(f.localPort - 1)), ECONNREFUSED);
+        }
     }
     EXPECT_EQ(sim_->log().find("not bridged"), std::string::npos) << sim_->log();
+    // What the terminal would not take is said at most once per setting.
+    const std::string log = sim_->log();
+    for (const char* parity : {"9600 8O1", "9600 7E1", "9600 8M2", "9600 5S1"}) {
+        const std::string note = std::string("does not take the parity of ") + parity;
+        const auto first = log.find(note);
+        EXPECT_TRUE(first == std::string::npos || log.find(note, first + 1) == std::string::npos)
+            << log;
+    }
 }
 
 TEST_F(Bridge, DhcpModuleTakesAnAddressFromThePool) {
