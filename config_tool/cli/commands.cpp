@@ -3,12 +3,13 @@
 #include "config_file.h"
 #include "device_entry.h"
 #include "field_table.h"
+#include "messages.h"
 #include "plan.h"
 #include "session.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -74,13 +75,30 @@ void writeTextFile(const fs::path& path, const std::string& text) {
     fs::path temporary = path;
     temporary += ".tmp";
     {
+        errno = 0;
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            // The system's reason, e.g. a folder that does not exist.
+            const int why = errno;
+            std::error_code ec;
+            const fs::path folder = path.parent_path();
+            if (!folder.empty() && !fs::is_directory(folder, ec)) {
+                throw Stop{1, "cannot write " + shown(path) + ": the folder " + shown(folder) +
+                                  " does not exist"};
+            }
+            throw Stop{1, "cannot write " + shown(path) + ": " +
+                              (why != 0 ? std::generic_category().message(why)
+                                        : std::string("it cannot be opened"))};
+        }
         out << text;
         out.flush();
         if (!out) {
+            const int why = errno;
             std::error_code ignored;
             fs::remove(temporary, ignored);
-            throw Stop{1, "cannot write " + shown(path)};
+            throw Stop{1, "cannot write " + shown(path) + ": " +
+                              (why != 0 ? std::generic_category().message(why)
+                                        : std::string("the write failed"))};
         }
     }
     std::error_code ec;
@@ -108,6 +126,30 @@ std::string padded(const std::string& text, std::size_t width) {
         i += len;
     }
     return columns >= width ? text + " " : text + std::string(width - columns, ' ');
+}
+
+// "1 module", "3 modules".
+std::string countOf(std::size_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// A file that names another module than the one it is written to: its name
+// and address would make two modules answer alike. Empty when the file names
+// the target or names none.
+std::string otherModule(const ConfigFile& file, const HardwareAddress& target) {
+    auto named = parseModuleAddress(file.module);
+    if (!named || named.value() == target) {
+        return {};
+    }
+    return moduleAddressText(named.value());
+}
+
+Json changesJson(const Outcome& outcome) {
+    Json all = Json::array();
+    for (const auto& c : outcome.diff) {
+        all.push_back(Json{{"field", c.field}, {"from", c.from}, {"to", c.to}});
+    }
+    return all;
 }
 
 class Cli {
@@ -170,6 +212,12 @@ class Cli {
 
     // One module's outcome, as a line or as the summary of a batch.
     int reportOne(const HardwareAddress& mac, const Outcome& outcome);
+    // A dry run's changes, field by field, indented under the module's line.
+    void printChanges(const Outcome& outcome);
+    // Refuses a file read from another module than `target`, unless the
+    // target takes that module's place (--take-over); says so then.
+    void checkTarget(const std::string& source, const ConfigFile& file,
+                     const HardwareAddress& target);
     struct Item {
         HardwareAddress mac{};
         std::string label; // file or plan line
@@ -186,6 +234,8 @@ class Cli {
     // Options.
     std::optional<std::string> adapter_;
     bool json_ = false;
+    bool dryRun_ = false;
+    bool takeOver_ = false;
     unsigned jobs_ = 16;
     std::string macArg_;
     std::string fileArg_;
@@ -203,7 +253,14 @@ int Cli::reportOne(const HardwareAddress& mac, const Outcome& outcome) {
                   {"result", verdictText(outcome.verdict)},
                   {"changed", outcome.changed},
                   {"detail", outcome.detail}};
+        if (dryRun_) {
+            line["changes"] = changesJson(outcome);
+        }
         out() << line.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+    } else if (outcome.ok() && dryRun_) {
+        out() << moduleAddressText(mac) << ": " << verdictText(outcome.verdict)
+              << " (dry run, nothing written)\n";
+        printChanges(outcome);
     } else if (outcome.ok()) {
         out() << moduleAddressText(mac) << ": " << verdictText(outcome.verdict)
               << (changed.empty() ? "" : " (" + changed + ")")
@@ -214,6 +271,30 @@ int Cli::reportOne(const HardwareAddress& mac, const Outcome& outcome) {
         return 1;
     }
     return kExitOk;
+}
+
+void Cli::printChanges(const Outcome& outcome) {
+    for (const auto& c : outcome.diff) {
+        out() << "    " << c.field << ": " << c.from << " -> " << c.to << "\n";
+    }
+}
+
+void Cli::checkTarget(const std::string& source, const ConfigFile& file,
+                      const HardwareAddress& target) {
+    const std::string other = otherModule(file, target);
+    if (other.empty()) {
+        return;
+    }
+    const std::string mac = moduleAddressText(target);
+    if (!takeOver_) {
+        throw Stop{kExitUsage, source + " holds the configuration of module " + other +
+                                   ", not of " + mac + ": " + mac +
+                                   " would take its name and address, and two modules would "
+                                   "answer alike (nothing sent). If " +
+                                   mac + " replaces " + other + ", add --take-over."};
+    }
+    err() << "quillon-cli: " << mac << " takes over the configuration of " << other << " from "
+          << source << " (--take-over), its name and address included\n";
 }
 
 int Cli::runBatch(std::vector<Item>& items, const std::function<Outcome(Item&)>& work,
@@ -250,18 +331,22 @@ int Cli::runBatch(std::vector<Item>& items, const std::function<Outcome(Item&)>&
         err() << "\n";
     }
 
-    std::size_t counts[5] = {};
+    std::size_t counts[6] = {};
     for (const auto& item : items) {
         ++counts[static_cast<int>(item.outcome.verdict)];
     }
     if (json_) {
         Json all = Json::array();
         for (const auto& item : items) {
-            all.push_back(Json{{"module", moduleAddressText(item.mac)},
-                               {"source", item.label},
-                               {"result", verdictText(item.outcome.verdict)},
-                               {"changed", item.outcome.changed},
-                               {"detail", item.outcome.detail}});
+            Json line{{"module", moduleAddressText(item.mac)},
+                      {"source", item.label},
+                      {"result", verdictText(item.outcome.verdict)},
+                      {"changed", item.outcome.changed},
+                      {"detail", item.outcome.detail}};
+            if (dryRun_) {
+                line["changes"] = changesJson(item.outcome);
+            }
+            all.push_back(std::move(line));
         }
         out() << all.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else {
@@ -272,22 +357,26 @@ int Cli::runBatch(std::vector<Item>& items, const std::function<Outcome(Item&)>&
             for (const auto& name : item.outcome.changed) {
                 changed += (changed.empty() ? "" : ", ") + name;
             }
-            const std::string detail = item.outcome.detail.empty()
-                                           ? changed
-                                           : (changed.empty() ? "" : changed + "; ") +
-                                                 item.outcome.detail;
+            const std::string detail =
+                item.outcome.detail.empty()
+                    ? changed
+                    : (changed.empty() ? "" : changed + "; ") + item.outcome.detail;
             out() << padded(moduleAddressText(item.mac), 19)
                   << padded(verdictText(item.outcome.verdict), 31) << padded(item.label, 24)
                   << detail << "\n";
+            printChanges(item.outcome);
         }
-        out() << items.size() << " modules " << verb << ": ";
-        if (counts[static_cast<int>(Verdict::Saved)] > 0) {
+        out() << countOf(items.size(), "module") << " " << verb
+              << (dryRun_ ? " (dry run, nothing written)" : "") << ": ";
+        if (dryRun_) {
+            out() << counts[static_cast<int>(Verdict::WouldChange)] << " would change, "
+                  << counts[static_cast<int>(Verdict::Unchanged)] << " unchanged, ";
+        } else if (counts[static_cast<int>(Verdict::Saved)] > 0) {
             out() << counts[static_cast<int>(Verdict::Saved)] << " saved, ";
         } else {
             out() << counts[static_cast<int>(Verdict::Applied)] +
                          counts[static_cast<int>(Verdict::AppliedAckLost)]
-                  << " applied, " << counts[static_cast<int>(Verdict::Unchanged)]
-                  << " unchanged, ";
+                  << " applied, " << counts[static_cast<int>(Verdict::Unchanged)] << " unchanged, ";
         }
         out() << failed << " failed\n";
     }
@@ -342,7 +431,11 @@ int Cli::fieldsCommand() {
 }
 
 int Cli::searchCommand() {
-    const auto found = session().search();
+    auto found = session().search();
+    // By hardware address, as backup and apply list them: the order of the
+    // answers changes from one search to the next.
+    std::sort(found.begin(), found.end(),
+              [](const DeviceEntry& a, const DeviceEntry& b) { return a.mac() < b.mac(); });
     std::vector<DeviceRow> rows;
     for (const auto& entry : found) {
         rows.push_back(deviceRow(entry, codec_));
@@ -357,14 +450,14 @@ int Cli::searchCommand() {
         }
         out() << all.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else {
-        out() << padded("MODULE", 19) << padded("ADDRESS", 16) << padded("VERSION", 9)
-              << "NAME\n";
+        out() << padded("MODULE", 19) << padded("ADDRESS", 16) << padded("VERSION", 9) << "NAME\n";
         for (std::size_t i = 0; i < found.size(); ++i) {
             out() << padded(moduleAddressText(found[i].mac()), 19) << padded(rows[i].ip, 16)
                   << padded(rows[i].version, 9) << rows[i].name << "\n";
         }
     }
-    err() << found.size() << " module(s) found through " << session().adapter().ipAddress << "\n";
+    err() << countOf(found.size(), "module") << " found through " << session().adapter().ipAddress
+          << "\n";
     return kExitOk;
 }
 
@@ -386,6 +479,17 @@ int Cli::writeCommand() {
     auto file = parseConfigFile(readTextFile(utf8Path(fileArg_)), codec_);
     if (!file) {
         throw Stop{kExitUsage, fileArg_ + ": " + file.error().text() + " (nothing sent)"};
+    }
+    checkTarget(fileArg_, file.value(), mac);
+    if (dryRun_) {
+        const ModuleConfig wanted = file.value().block;
+        return reportOne(mac, session().update(
+                                  mac,
+                                  [&](ModuleConfig& block) {
+                                      block = wanted;
+                                      return Status{};
+                                  },
+                                  true));
     }
     const ModuleConfig before = readModule(mac);
     return reportOne(mac, session().writeChecked(mac, file.value().block, &before));
@@ -436,9 +540,10 @@ int Cli::setCommand() {
     if (auto checked = applyChanges(changes, trial, codec_); !checked) {
         throw Stop{kExitUsage, checked.error().text() + " (nothing sent)"};
     }
-    return reportOne(mac, session().update(mac, [&](ModuleConfig& block) {
-        return applyChanges(changes, block, codec_);
-    }));
+    return reportOne(
+        mac, session().update(
+                 mac, [&](ModuleConfig& block) { return applyChanges(changes, block, codec_); },
+                 dryRun_));
 }
 
 int Cli::backupCommand() {
@@ -510,31 +615,66 @@ int Cli::restoreCommand() {
                   [](const Item& a, const Item& b) { return a.label < b.label; });
     }
     if (items.empty()) {
-        throw Stop{kExitUsage, "no backup file (like 00-0A-35-01-02-0B.json) in " +
-                                   shown(folder)};
+        throw Stop{kExitUsage, "no backup file (like 00-0A-35-01-02-0B.json) in " + shown(folder)};
+    }
+    // Every file is read first: one named after a module but holding another
+    // stops the whole restore before anything is sent. A file that cannot be
+    // used fails its own module only.
+    std::vector<std::optional<ConfigFile>> files(items.size());
+    std::vector<std::string> unusable(items.size()); // why a file cannot be used
+    std::vector<std::string> mixedUp;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        try {
+            auto file = parseConfigFile(readTextFile(folder / utf8Path(item.label)), codec_);
+            if (!file) {
+                unusable[i] = item.label + ": " + file.error().text() + " (nothing sent)";
+                continue;
+            }
+            files[i] = std::move(file).value();
+        } catch (const Stop& stop) {
+            unusable[i] = stop.message;
+            continue;
+        }
+        if (const std::string other = otherModule(*files[i], item.mac);
+            !other.empty() && !takeOver_) {
+            mixedUp.push_back(item.label + " holds the configuration of module " + other);
+        }
+    }
+    if (!mixedUp.empty()) {
+        std::string list;
+        for (const auto& line : mixedUp) {
+            list += "\n  " + line;
+        }
+        throw Stop{kExitUsage, "files named after one module hold another's configuration "
+                               "(nothing sent):" +
+                                   list +
+                                   "\nIf the modules named by the files replace the ones "
+                                   "they were read from, add --take-over."};
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (files[i]) {
+            checkTarget(items[i].label, *files[i], items[i].mac);
+        }
     }
     session(); // chosen once, before the workers share it
     return runBatch(
         items,
         [&](Item& item) {
-            Outcome outcome;
-            std::string text;
-            try {
-                text = readTextFile(folder / utf8Path(item.label));
-            } catch (const Stop& stop) {
-                outcome.detail = stop.message;
+            const std::size_t i = static_cast<std::size_t>(&item - items.data());
+            if (!files[i]) {
+                Outcome outcome;
+                outcome.detail = unusable[i];
                 return outcome;
             }
-            auto file = parseConfigFile(text, codec_);
-            if (!file) {
-                outcome.detail = item.label + ": " + file.error().text() + " (nothing sent)";
-                return outcome;
-            }
-            const ModuleConfig wanted = file.value().block;
-            return session().update(item.mac, [&](ModuleConfig& block) {
-                block = wanted;
-                return Status{};
-            });
+            const ModuleConfig wanted = files[i]->block;
+            return session().update(
+                item.mac,
+                [&](ModuleConfig& block) {
+                    block = wanted;
+                    return Status{};
+                },
+                dryRun_);
         },
         "restored");
 }
@@ -543,6 +683,16 @@ int Cli::applyCommand() {
     auto plan = parsePlan(readTextFile(utf8Path(fileArg_)));
     if (!plan) {
         throw Stop{kExitUsage, fileArg_ + ": " + plan.error().text() + " (nothing sent)"};
+    }
+    // Every value is coded before anything is sent: a plan with one value
+    // that cannot be coded is not half applied.
+    if (const auto refused = refusedCells(plan.value(), codec_); !refused.empty()) {
+        std::string list;
+        for (const auto& cell : refused) {
+            list += "\n  " + cell;
+        }
+        throw Stop{kExitUsage, fileArg_ + ": " + countOf(refused.size(), "value") +
+                                   " cannot be coded (nothing sent):" + list};
     }
     std::vector<Item> items;
     for (const auto& row : plan.value()) {
@@ -554,17 +704,10 @@ int Cli::applyCommand() {
         items,
         [&](Item& item) {
             const PlanRow& row = rows[static_cast<std::size_t>(&item - items.data())];
-            // A value the coding refuses fails this row before anything is
-            // read or sent; the other rows go on.
-            ModuleConfig trial;
-            if (auto checked = applyChanges(row.changes, trial, codec_); !checked) {
-                Outcome refused;
-                refused.detail = checked.error().text() + " (nothing sent)";
-                return refused;
-            }
-            return session().update(item.mac, [&](ModuleConfig& block) {
-                return applyChanges(row.changes, block, codec_);
-            });
+            return session().update(
+                item.mac,
+                [&](ModuleConfig& block) { return applyChanges(row.changes, block, codec_); },
+                dryRun_);
         },
         "planned");
 }
@@ -589,71 +732,105 @@ int Cli::run(const std::vector<std::string>& args) {
     // Paths like /tmp/plan.csv are arguments, not Windows-style options.
     app.allow_windows_style_options(false);
     app.option_defaults()->always_capture_default();
-    app.add_option("--adapter", adapter_,
-                   "the adapter to use: its address, name or hardware address "
-                   "(needed when several are listed)");
-    app.add_flag("--json", json_, "print data as JSON");
-    app.add_option("-j,--jobs", jobs_, "modules handled at once by backup, restore and apply")
-        ->check(CLI::Range(1u, 64u));
+
+    // The options shared by several commands, given before or after the
+    // command's name; each command's --help shows those that work with it.
+    enum Shared : unsigned { kAdapter = 1, kJson = 2, kJobs = 4 };
+    auto shared = [&](CLI::App* on, unsigned which) {
+        if (which & kAdapter) {
+            on->add_option("--adapter", adapter_,
+                           "the adapter to use: its address, name or hardware address "
+                           "(needed when several are listed)");
+        }
+        if (which & kJson) {
+            on->add_flag("--json", json_, "print data as JSON");
+        }
+        if (which & kJobs) {
+            on->add_option("-j,--jobs", jobs_,
+                           "modules handled at once by backup, restore and apply")
+                ->check(CLI::Range(1u, 64u));
+        }
+    };
+    shared(&app, kAdapter | kJson | kJobs);
+    auto dryRun = [&](CLI::App* sub) {
+        sub->add_flag("--dry-run", dryRun_,
+                      "read the modules and print, field by field, what would change; write "
+                      "nothing");
+    };
+    auto takeOver = [&](CLI::App* sub, const char* help) {
+        sub->add_flag("--take-over", takeOver_, help);
+    };
 
     auto mac = [&](CLI::App* sub) {
         sub->add_option("MAC", macArg_, "the module's hardware address, e.g. 00-0A-35-01-02-0B")
             ->required();
     };
     std::function<int()> chosen;
-    auto command = [&](const char* name, const char* help, std::function<int()> body) {
+    auto command = [&](const char* name, const char* help, unsigned options,
+                       std::function<int()> body) {
         CLI::App* sub = app.add_subcommand(name, help);
         sub->callback([&chosen, body] { chosen = body; });
+        shared(sub, options);
         return sub;
     };
 
-    command("adapters", "list the network adapters the window would list",
+    command("adapters", "list the network adapters the window would list", kJson,
             [this] { return adaptersCommand(); });
-    command("fields", "list the field names of files, plans, get and set",
+    command("fields", "list the field names of files, plans, get and set", kJson,
             [this] { return fieldsCommand(); });
-    command("search", "search for modules", [this] { return searchCommand(); });
+    command("search", "search for modules", kAdapter | kJson, [this] { return searchCommand(); });
     {
-        auto* sub = command("read", "read a module's configuration (to a file with -o)",
+        auto* sub = command("read", "read a module's configuration (to a file with -o)", kAdapter,
                             [this] { return readCommand(); });
         mac(sub);
         sub->add_option("-o,--output", outputArg_, "the configuration file to write");
     }
     {
         auto* sub = command("write", "write a configuration file to a module and check it",
-                            [this] { return writeCommand(); });
+                            kAdapter | kJson, [this] { return writeCommand(); });
         mac(sub);
         sub->add_option("FILE", fileArg_, "configuration file (from read)")->required();
+        dryRun(sub);
+        takeOver(sub, "write a file read from another module: MAC replaces that module and "
+                      "takes its configuration, name and address included");
     }
     {
-        auto* sub = command("get", "print fields of a module's configuration",
+        auto* sub = command("get", "print fields of a module's configuration", kAdapter | kJson,
                             [this] { return getCommand(); });
         mac(sub);
         sub->add_option("FIELD", listArg_, "field names (all when none)");
     }
     {
-        auto* sub = command("set", "change fields of a module, write and check",
+        auto* sub = command("set", "change fields of a module, write and check", kAdapter | kJson,
                             [this] { return setCommand(); });
         mac(sub);
         sub->add_option("ASSIGNMENT", listArg_, "field=value ...")->required();
+        dryRun(sub);
     }
     {
         auto* sub = command("backup", "save every module found, one file each",
-                            [this] { return backupCommand(); });
+                            kAdapter | kJson | kJobs, [this] { return backupCommand(); });
         sub->add_option("DIR", fileArg_, "folder for the files (made when missing)")->required();
     }
     {
         auto* sub = command("restore", "write saved files back and check them",
-                            [this] { return restoreCommand(); });
+                            kAdapter | kJson | kJobs, [this] { return restoreCommand(); });
         sub->add_option("DIR", fileArg_, "folder written by backup")->required();
         sub->add_option("MAC", listArg_, "only these modules");
+        dryRun(sub);
+        takeOver(sub, "restore files that hold another module's configuration than the one "
+                      "they are named after: each named module replaces the one its file was "
+                      "read from");
     }
     {
         auto* sub = command("apply", "apply a CSV plan to many modules, checking each",
-                            [this] { return applyCommand(); });
+                            kAdapter | kJson | kJobs, [this] { return applyCommand(); });
         sub->add_option("PLAN", fileArg_, "CSV: mac, then field columns")->required();
+        dryRun(sub);
     }
     {
-        auto* sub = command("reset", "initialize a module", [this] { return resetCommand(); });
+        auto* sub =
+            command("reset", "initialize a module", kAdapter, [this] { return resetCommand(); });
         mac(sub);
     }
 
@@ -689,7 +866,7 @@ int Cli::run(const std::vector<std::string>& args) {
         err() << "quillon-cli: " << stop.message << "\n";
         return stop.status;
     } catch (const BindingError& e) {
-        err() << "quillon-cli: " << e.userMessage() << "\n";
+        err() << "quillon-cli: " << bindingText(e) << "\n";
         return kExitSetup;
     }
 }

@@ -1,5 +1,6 @@
 #include "config_file.h"
 
+#include "messages.h"
 #include "whole_number.h"
 
 #include <algorithm>
@@ -13,10 +14,6 @@ constexpr std::size_t kBytesPerLine = 16;
 
 Error fail(std::string message) {
     return makeError({}, std::move(message));
-}
-
-std::string named(const FieldSpec& field, const Error& error) {
-    return std::string(field.name) + ": " + error.text();
 }
 
 std::string offsetLabel(std::size_t offset) {
@@ -87,7 +84,7 @@ std::string fieldText(const FieldSpec& field, const ModuleConfig& block, const A
 Status storeTextValue(const FieldSpec& field, std::string_view text, ModuleConfig& block,
                       const AnsiCodec& codec) {
     if (auto stored = storeField(field, text, block, codec); !stored) {
-        return fail(named(field, stored.error()));
+        return fail(refusalText(field, text, stored.error()));
     }
     return {};
 }
@@ -110,7 +107,8 @@ Status storeJsonValue(const FieldSpec& field, const Json& value, ModuleConfig& b
             return fail(std::string(field.name) + ": " + bytes.error().text());
         }
         if (auto stored = storeFieldBytes(field, bytes.value(), block); !stored) {
-            return fail(named(field, stored.error()));
+            return fail(
+                refusalText(field, value["hex"].get_ref<const std::string&>(), stored.error()));
         }
         return {};
     }

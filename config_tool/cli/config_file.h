@@ -48,7 +48,8 @@ Json fieldJson(const FieldSpec& field, const ModuleConfig& block, const AnsiCode
 std::string fieldText(const FieldSpec& field, const ModuleConfig& block, const AnsiCodec& codec);
 
 // Stores a value from a file (string, number, true/false, or {"hex": "..."}).
-// Errors name the field: "port1.localPort: 端口1 本地端口：超出范围 (0..65535)".
+// Errors name the field and say what is wrong in English, keeping the
+// window's caption: "port1.localPort: 70000 is out of range 0..65535 (端口1 本地端口)".
 Status storeJsonValue(const FieldSpec& field, const Json& value, ModuleConfig& block,
                       const AnsiCodec& codec);
 // Stores a readable value typed by the user, with the same messages.

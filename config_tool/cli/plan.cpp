@@ -15,20 +15,22 @@ Error fail(std::string message) {
 
 } // namespace
 
-Result<std::vector<std::vector<std::string>>> parseCsv(std::string_view text) {
+Result<std::vector<CsvRow>> parseCsvRows(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3); // a byte-order mark from a spreadsheet
     }
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
+    std::vector<CsvRow> rows;
+    CsvRow row;
     std::string cell;
     bool quoted = false;
     bool cellStarted = false;
     std::size_t line = 1;
+    std::size_t quoteLine = 0; // where the open quote began
+    row.line = line;
     auto endRow = [&] {
-        row.push_back(cell);
+        row.cells.push_back(cell);
         rows.push_back(std::move(row));
-        row.clear();
+        row = CsvRow{};
         cell.clear();
         cellStarted = false;
     };
@@ -52,9 +54,10 @@ Result<std::vector<std::vector<std::string>>> parseCsv(std::string_view text) {
         }
         if (c == '"' && !cellStarted) {
             quoted = true;
+            quoteLine = line;
             cellStarted = true;
         } else if (c == ',') {
-            row.push_back(cell);
+            row.cells.push_back(cell);
             cell.clear();
             cellStarted = false;
         } else if (c == '\n') {
@@ -63,21 +66,34 @@ Result<std::vector<std::vector<std::string>>> parseCsv(std::string_view text) {
             }
             endRow();
             ++line;
+            row.line = line;
         } else {
             cell += c;
             cellStarted = true;
         }
     }
     if (quoted) {
-        return fail("line " + std::to_string(line) + ": a quote is not closed");
+        return fail("line " + std::to_string(quoteLine) + ": a quote is not closed");
     }
-    if (!cell.empty() || !row.empty()) {
+    if (!cell.empty() || !row.cells.empty()) {
         if (!cell.empty() && cell.back() == '\r') {
             cell.pop_back();
         }
         endRow();
     }
     return rows;
+}
+
+Result<std::vector<std::vector<std::string>>> parseCsv(std::string_view text) {
+    auto rows = parseCsvRows(text);
+    if (!rows) {
+        return rows.error();
+    }
+    std::vector<std::vector<std::string>> cells;
+    for (auto& row : rows.value()) {
+        cells.push_back(std::move(row.cells));
+    }
+    return cells;
 }
 
 Result<HardwareAddress> parseModuleAddress(std::string_view text) {
@@ -92,7 +108,8 @@ Result<HardwareAddress> parseModuleAddress(std::string_view text) {
     }
     auto parsed = parseHardwareAddress(form, "MAC");
     if (!parsed) {
-        return fail("'" + std::string(text) + "' is not a hardware address (like 00-0A-35-01-02-0B)");
+        return fail("'" + std::string(text) +
+                    "' is not a hardware address (like 00-0A-35-01-02-0B)");
     }
     return parsed;
 }
@@ -124,17 +141,15 @@ Result<Change> parseAssignment(std::string_view text) {
 }
 
 Result<std::vector<PlanRow>> parsePlan(std::string_view text) {
-    auto cells = parseCsv(text);
-    if (!cells) {
-        return cells.error();
+    auto rows = parseCsvRows(text);
+    if (!rows) {
+        return rows.error();
     }
     std::vector<PlanRow> plan;
     std::vector<const FieldSpec*> columns;
     bool haveHeader = false;
     std::set<HardwareAddress> seen;
-    std::size_t line = 0;
-    for (const auto& row : cells.value()) {
-        ++line;
+    for (const auto& [line, row] : rows.value()) {
         const std::string_view first = row.empty() ? std::string_view() : trimmedWord(row[0]);
         const bool blank = std::all_of(row.begin(), row.end(),
                                        [](const std::string& c) { return trimmedWord(c).empty(); });
@@ -160,16 +175,18 @@ Result<std::vector<PlanRow>> parsePlan(std::string_view text) {
             haveHeader = true;
             continue;
         }
-        if (row.size() > columns.size() + 1) {
-            return fail(where + "more cells than columns");
+        if (row.size() != columns.size() + 1) {
+            return fail(where + (row.size() > columns.size() + 1 ? "more" : "fewer") +
+                        " cells than columns (" + std::to_string(row.size()) + " cells, " +
+                        std::to_string(columns.size() + 1) +
+                        " columns in the header; an empty cell keeps a field)");
         }
         auto module = parseModuleAddress(first);
         if (!module) {
             return fail(where + module.error().text());
         }
         if (!seen.insert(module.value()).second) {
-            return fail(where + "the module " + moduleAddressText(module.value()) +
-                        " comes twice");
+            return fail(where + "the module " + moduleAddressText(module.value()) + " comes twice");
         }
         PlanRow planned;
         planned.line = line;
@@ -177,6 +194,7 @@ Result<std::vector<PlanRow>> parsePlan(std::string_view text) {
         for (std::size_t i = 1; i < row.size(); ++i) {
             if (!trimmedWord(row[i]).empty()) {
                 planned.changes.emplace_back(columns[i - 1], row[i]);
+                planned.columns.push_back(i + 1);
             }
         }
         plan.push_back(std::move(planned));
@@ -185,6 +203,21 @@ Result<std::vector<PlanRow>> parsePlan(std::string_view text) {
         return fail("the plan is empty (a header line \"mac,...\" is needed)");
     }
     return plan;
+}
+
+std::vector<std::string> refusedCells(const std::vector<PlanRow>& plan, const AnsiCodec& codec) {
+    std::vector<std::string> refused;
+    for (const PlanRow& row : plan) {
+        for (std::size_t i = 0; i < row.changes.size(); ++i) {
+            ModuleConfig trial;
+            const auto& [field, value] = row.changes[i];
+            if (auto stored = storeTextValue(*field, value, trial, codec); !stored) {
+                refused.push_back("line " + std::to_string(row.line) + ", column " +
+                                  std::to_string(row.columns[i]) + ": " + stored.error().text());
+            }
+        }
+    }
+    return refused;
 }
 
 Status applyChanges(const std::vector<Change>& changes, ModuleConfig& block,

@@ -18,8 +18,16 @@
 
 namespace quillon::cli {
 
-// RFC 4180 cells of every line; a quote left open is an error.
+// RFC 4180 cells of every line; a quote left open is an error naming the
+// line where it opened.
 Result<std::vector<std::vector<std::string>>> parseCsv(std::string_view text);
+// The same, each row with the line of the file it starts on (a quoted cell
+// may span lines).
+struct CsvRow {
+    std::size_t line = 0;
+    std::vector<std::string> cells;
+};
+Result<std::vector<CsvRow>> parseCsvRows(std::string_view text);
 
 using Change = std::pair<const FieldSpec*, std::string>; // field, readable value
 
@@ -27,12 +35,18 @@ struct PlanRow {
     std::size_t line = 0; // in the file, from 1
     HardwareAddress module{};
     std::vector<Change> changes;
+    std::vector<std::size_t> columns; // of each change, from 1 (the mac is 1)
 };
 
 // The whole plan, or the first thing wrong with it (unknown column, bad or
-// repeated hardware address, a row with more cells than the header); nothing
-// is sent for a plan that does not parse. Values are checked when applied.
+// repeated hardware address, a row with more or fewer cells than the
+// header); nothing is sent for a plan that does not parse.
 Result<std::vector<PlanRow>> parsePlan(std::string_view text);
+
+// Every cell whose value the coding refuses, each as "line 3, column 2:
+// port1.localPort: ..."; empty when every value of the plan can be coded.
+// A plan with any is refused whole, before anything is sent.
+std::vector<std::string> refusedCells(const std::vector<PlanRow>& plan, const AnsiCodec& codec);
 
 // Stores every change over `block`, in the table's order; the first refusal
 // stops it ("port1.localPort: 端口1 本地端口：...").

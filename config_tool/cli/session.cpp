@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "config_file.h"
 #include "field_table.h"
 #include "plan.h"
 
@@ -95,6 +96,8 @@ const char* verdictText(Verdict verdict) {
         return "saved";
     case Verdict::Failed:
         return "FAILED";
+    case Verdict::WouldChange:
+        return "would change";
     }
     return "?";
 }
@@ -178,7 +181,7 @@ Outcome Session::writeChecked(const HardwareAddress& module, const ModuleConfig&
 }
 
 Outcome Session::update(const HardwareAddress& module,
-                        const std::function<Status(ModuleConfig&)>& change) {
+                        const std::function<Status(ModuleConfig&)>& change, bool dryRun) {
     auto current = read(module);
     if (!current) {
         Outcome failed;
@@ -195,6 +198,13 @@ Outcome Session::update(const HardwareAddress& module,
         Outcome same;
         same.verdict = Verdict::Unchanged;
         return same;
+    }
+    if (dryRun) {
+        Outcome would;
+        would.verdict = Verdict::WouldChange;
+        would.changed = changedFields(current.value(), wanted);
+        would.diff = fieldChanges(current.value(), wanted, codec_);
+        return would;
     }
     return writeChecked(module, wanted, &current.value());
 }
@@ -225,8 +235,11 @@ std::string Session::whyFailed(const HardwareAddress& module, const std::string&
            " got no answer or was refused (a search lists the module)";
 }
 
-std::vector<std::string> changedFields(const ModuleConfig& before, const ModuleConfig& after) {
-    std::vector<std::string> names;
+namespace {
+// Calls onField for every interpreted field whose bytes differ; gives back
+// the offsets of the other bytes that differ.
+std::vector<std::size_t> eachDifference(const ModuleConfig& before, const ModuleConfig& after,
+                                        const std::function<void(const FieldSpec&)>& onField) {
     std::array<bool, ModuleConfig::kSize> covered{};
     for (const FieldSpec& field : fieldTable()) {
         const auto a = fieldBytes(field, before);
@@ -235,16 +248,52 @@ std::vector<std::string> changedFields(const ModuleConfig& before, const ModuleC
             covered[field.blockOffset() + i] = true;
         }
         if (!std::equal(a.begin(), a.end(), b.begin())) {
-            names.emplace_back(field.name);
+            onField(field);
         }
     }
+    std::vector<std::size_t> others;
     for (std::size_t i = 0; i < ModuleConfig::kSize; ++i) {
         if (!covered[i] && before.bytes[i] != after.bytes[i]) {
-            names.emplace_back("(uninterpreted bytes)");
-            break;
+            others.push_back(i);
         }
     }
+    return others;
+}
+constexpr const char* kUninterpreted = "(uninterpreted bytes)";
+} // namespace
+
+std::vector<std::string> changedFields(const ModuleConfig& before, const ModuleConfig& after) {
+    std::vector<std::string> names;
+    const auto others =
+        eachDifference(before, after, [&](const FieldSpec& f) { names.emplace_back(f.name); });
+    if (!others.empty()) {
+        names.emplace_back(kUninterpreted);
+    }
     return names;
+}
+
+std::vector<FieldChange> fieldChanges(const ModuleConfig& before, const ModuleConfig& after,
+                                      const AnsiCodec& codec) {
+    std::vector<FieldChange> changes;
+    // An empty text shows as "" so that a cleared name is seen.
+    const auto shown = [&](const FieldSpec& f, const ModuleConfig& block) {
+        std::string text = fieldText(f, block, codec);
+        return text.empty() ? std::string("\"\"") : text;
+    };
+    const auto others = eachDifference(before, after, [&](const FieldSpec& f) {
+        changes.push_back(FieldChange{std::string(f.name), shown(f, before), shown(f, after)});
+    });
+    if (!others.empty()) {
+        constexpr std::size_t kShown = 8;
+        std::string offsets;
+        for (std::size_t i = 0; i < std::min(others.size(), kShown); ++i) {
+            offsets += (i == 0 ? "" : ", ") + std::to_string(others[i]);
+        }
+        changes.push_back(
+            FieldChange{kUninterpreted, std::to_string(others.size()) + " bytes differ",
+                        "at offsets " + offsets + (others.size() > kShown ? ", ..." : "")});
+    }
+    return changes;
 }
 
 void runPool(std::size_t count, unsigned jobs, const std::function<void(std::size_t)>& work,

@@ -47,8 +47,7 @@ class ThreadSafeLibrary final : public ModuleLibrary {
     template <class Call> std::int32_t firstUnderLock(std::atomic<bool>& bound, Call call);
     std::unique_ptr<ModuleLibrary> inner_;
     std::mutex bindLock_;
-    std::atomic<bool> searchBound_{false}, getBound_{false}, setBound_{false},
-        resetBound_{false};
+    std::atomic<bool> searchBound_{false}, getBound_{false}, setBound_{false}, resetBound_{false};
 };
 
 enum class Verdict {
@@ -57,13 +56,22 @@ enum class Verdict {
     Unchanged,      // the module already held it; nothing was written
     Saved,          // read and saved to a file
     Failed,
+    WouldChange, // a dry run: the module holds other values; nothing was written
 };
 const char* verdictText(Verdict verdict);
+
+// One field whose value a write changes, as the user reads it.
+struct FieldChange {
+    std::string field; // "port1.localPort", or "(uninterpreted bytes)"
+    std::string from;
+    std::string to;
+};
 
 struct Outcome {
     Verdict verdict = Verdict::Failed;
     std::string detail;               // why it failed, or a note
     std::vector<std::string> changed; // names of the fields whose bytes changed
+    std::vector<FieldChange> diff;    // a dry run: each change, field by field
     bool ok() const { return verdict != Verdict::Failed; }
 };
 
@@ -80,8 +88,10 @@ class Session {
     Outcome writeChecked(const HardwareAddress& module, const ModuleConfig& block,
                          const ModuleConfig* before = nullptr);
     // Reads, changes, and writes only when the change made a difference.
+    // With `dryRun` nothing is written: the outcome is WouldChange with the
+    // changes field by field, or Unchanged.
     Outcome update(const HardwareAddress& module,
-                   const std::function<Status(ModuleConfig&)>& change);
+                   const std::function<Status(ModuleConfig&)>& change, bool dryRun = false);
     std::vector<DeviceEntry> search();
     bool reset(const HardwareAddress& module);
 
@@ -100,6 +110,10 @@ class Session {
 // Names of the interpreted fields whose bytes differ between two blocks;
 // "(uninterpreted bytes)" when only other bytes differ.
 std::vector<std::string> changedFields(const ModuleConfig& before, const ModuleConfig& after);
+// The same with each field's value before and after, as `get` shows them;
+// bytes outside every field count as one line.
+std::vector<FieldChange> fieldChanges(const ModuleConfig& before, const ModuleConfig& after,
+                                      const AnsiCodec& codec);
 
 // Runs work(i) for i in [0, count) on up to `jobs` threads; done(i) runs
 // after each, one at a time.

@@ -117,6 +117,7 @@ struct Bridges::Port {
     int slave = -1; // held open, so the master never sees a hang-up
     std::array<std::uint8_t, kPortRecordSize> record{};
     PortSettings s;
+    std::string notedSerial; // the settings whose refusal by the terminal was logged
     Ipv4 addr{};
     int listenFd = -1;
     int connFd = -1;
@@ -136,7 +137,9 @@ struct Bridges::Port {
     unsigned dropped = 0;
 
     std::ostream& out() const { return *log << label << ": "; }
-    bool tcp() const { return s.mode == NetworkMode::TcpServer || s.mode == NetworkMode::TcpClient; }
+    bool tcp() const {
+        return s.mode == NetworkMode::TcpServer || s.mode == NetworkMode::TcpClient;
+    }
 
     bool connected() const {
         switch (s.mode) {
@@ -187,31 +190,79 @@ struct Bridges::Port {
         return true;
     }
 
-    std::string setSerial() {
+    // Sets the terminal as the port's serial settings say. A pseudo-terminal
+    // takes some settings once and refuses them the next time (Linux keeps
+    // the parity's odd bit but drops its enable bit, and then refuses the
+    // same request as invalid), so what it will not take is left out and
+    // named in the returned note: the bridge carries bytes either way, only
+    // the raw mode is needed for that. Empty when everything was taken; an
+    // error only when not even the raw mode could be set.
+    struct SerialOutcome {
+        std::string note;
+        std::string error;
+    };
+    SerialOutcome setSerial() {
         termios t{};
         if (::tcgetattr(slave, &t) != 0) {
-            return std::string("tcgetattr: ") + std::strerror(errno);
+            return {{}, std::string("tcgetattr: ") + std::strerror(errno)};
         }
         ::cfmakeraw(&t);
         t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+        t.c_cflag |= CS8 | CREAD | CLOCAL;
+        const termios raw = t;
         static const tcflag_t kSize[] = {CS5, CS6, CS7, CS8};
-        t.c_cflag |= kSize[s.dataBits - 5] | CREAD | CLOCAL;
+        tcflag_t frame = kSize[s.dataBits - 5];
         if (s.stopBits == 2) {
-            t.c_cflag |= CSTOPB;
+            frame |= CSTOPB;
         }
+        tcflag_t parity = 0;
         switch (s.parity) {
-        case 0: t.c_cflag |= PARENB | PARODD; break;
-        case 1: t.c_cflag |= PARENB; break;
-        case 2: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
-        case 3: t.c_cflag |= PARENB | CMSPAR; break;
-        default: break;
+        case 0:
+            parity = PARENB | PARODD;
+            break;
+        case 1:
+            parity = PARENB;
+            break;
+        case 2:
+            parity = PARENB | PARODD | CMSPAR;
+            break;
+        case 3:
+            parity = PARENB | CMSPAR;
+            break;
+        default:
+            break;
         }
         const speed_t speed = *termiosSpeed(s.baudRate);
-        if (::cfsetispeed(&t, speed) != 0 || ::cfsetospeed(&t, speed) != 0 ||
-            ::tcsetattr(slave, TCSANOW, &t) != 0) {
-            return std::string("the terminal refuses the settings: ") + std::strerror(errno);
+        auto attempt = [&](tcflag_t flags, bool withSpeed) {
+            termios wanted = raw;
+            wanted.c_cflag = (wanted.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | flags;
+            if (withSpeed &&
+                (::cfsetispeed(&wanted, speed) != 0 || ::cfsetospeed(&wanted, speed) != 0)) {
+                return false;
+            }
+            return ::tcsetattr(slave, TCSANOW, &wanted) == 0;
+        };
+        if (attempt(frame | parity, true)) {
+            return {};
         }
-        return {};
+        const std::string why = std::strerror(errno);
+        const std::string full = serialSummary(s);
+        if (parity != 0 && attempt(frame, true)) {
+            return {"the terminal does not take the parity of " + full + " (" + why +
+                        "): bridged without it",
+                    {}};
+        }
+        if (attempt(CS8, true)) {
+            return {"the terminal does not take " + full + " (" + why + "): bridged at " +
+                        std::to_string(s.baudRate) + " 8N1",
+                    {}};
+        }
+        if (attempt(CS8, false)) {
+            return {"the terminal does not take " + full + " (" + why +
+                        "): bridged at its own speed, 8N1",
+                    {}};
+        }
+        return {{}, std::string("the terminal refuses the settings: ") + std::strerror(errno)};
     }
 
     // Serial data gathered so far, and what the terminal still holds, gone.
@@ -252,8 +303,8 @@ struct Bridges::Port {
             return;
         }
         const sockaddr_in& to = s.mode == NetworkMode::UdpServer ? peer : dest;
-        if (::sendto(udpFd, p, n, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
-                     sizeof to) < 0) {
+        if (::sendto(udpFd, p, n, MSG_DONTWAIT | MSG_NOSIGNAL,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) {
             out() << "pack of " << n << " bytes to " << endpoint(to)
                   << " not sent: " << std::strerror(errno) << "\n";
         }
@@ -323,8 +374,8 @@ struct Bridges::Port {
         case NetworkMode::TcpServer:
             listenFd = openSocket(SOCK_STREAM, s.localPort);
             if (listenFd < 0 || ::listen(listenFd, 4) != 0) {
-                out() << "cannot listen on " << where << s.localPort << ": "
-                      << std::strerror(errno) << "\n";
+                out() << "cannot listen on " << where << s.localPort << ": " << std::strerror(errno)
+                      << "\n";
                 closeFd(listenFd);
                 return;
             }
@@ -645,7 +696,8 @@ struct Bridges::Port {
             }
             if (toSerial.size() + static_cast<std::size_t>(n) > kQueueCap) {
                 if (dropped++ % 1000 == 0) {
-                    out() << "datagram of " << n << " bytes dropped: the serial side is not reading\n";
+                    out() << "datagram of " << n
+                          << " bytes dropped: the serial side is not reading\n";
                 }
                 continue;
             }
@@ -766,7 +818,8 @@ std::optional<Lease> Bridges::lease(std::size_t index) const {
     return Lease{options_.dhcpPool[*modules_[index]->poolIndex], options_.dhcpMask};
 }
 
-void Bridges::apply(std::size_t index, const protocol::Mac& mac, const protocol::ConfigBlock& block) {
+void Bridges::apply(std::size_t index, const protocol::Mac& mac,
+                    const protocol::ConfigBlock& block) {
     while (modules_.size() <= index) {
         modules_.push_back(std::make_unique<Module>());
     }
@@ -815,11 +868,18 @@ void Bridges::apply(std::size_t index, const protocol::Mac& mac, const protocol:
         slot->record = record;
         slot->s = s;
         slot->addr = *addr;
-        if (const std::string e = slot->setSerial(); !e.empty()) {
-            log_ << label << ": not bridged: " << e << "\n";
+        const auto serial = slot->setSerial();
+        if (!serial.error.empty()) {
+            log_ << label << ": not bridged: " << serial.error << "\n";
             slot->closeSerial();
             slot.reset();
             continue;
+        }
+        // Said once for these settings: later writes that keep them would
+        // repeat it (the terminal takes and refuses them in turn).
+        if (!serial.note.empty() && slot->notedSerial != serialSummary(s)) {
+            log_ << label << ": " << serial.note << "\n";
+            slot->notedSerial = serialSummary(s);
         }
         log_ << label << ": serial " << slot->link << " -> " << slot->ptyName << " at "
              << serialSummary(s) << "\n";

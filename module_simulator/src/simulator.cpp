@@ -1,5 +1,7 @@
 #include "simulator.h"
 
+#include "block_layout.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -106,6 +108,24 @@ std::vector<Outgoing> Simulator::handle(std::span<const std::uint8_t> datagram, 
     return out;
 }
 
+SearchReply Simulator::searchReply(const Module& m) {
+    // A module reports what its block now holds, as a real one does after a
+    // write: its name, and its address and mask, or those of its DHCP lease.
+    SearchReply r{{}, m.profile.mac, {}, m.profile.version, {}};
+    const auto at = [&](std::size_t offset) {
+        return m.current.begin() + static_cast<std::ptrdiff_t>(offset);
+    };
+    std::copy_n(at(block::kDeviceName), r.name.size(), r.name.begin());
+    if (m.leased) {
+        r.ip = m.leased->ip;
+        r.mask = m.leased->mask;
+    } else {
+        std::copy_n(at(block::kDeviceIp), r.ip.size(), r.ip.begin());
+        std::copy_n(at(block::kSubnetMask), r.mask.size(), r.mask.begin());
+    }
+    return r;
+}
+
 void Simulator::handleSearch(const DecodedRequest& req, const Peer& from,
                              std::vector<Outgoing>& out) {
     const auto& s = std::get<SearchRequest>(req.message);
@@ -146,7 +166,7 @@ void Simulator::handleSearch(const DecodedRequest& req, const Peer& from,
         }
         const unsigned spread = std::min<unsigned>(s.spreadMs, kMaxSpreadMs);
         const auto jitter = std::uniform_int_distribution<unsigned>(0, spread)(rng_);
-        SearchReply r{m.ip(), m.profile.mac, m.profile.name, m.profile.version, m.mask()};
+        SearchReply r = searchReply(m);
         emit(m, req.header, r, from, std::chrono::milliseconds(jitter + faults_.delayMs), out);
         ++answering;
     }

@@ -102,6 +102,7 @@ class Simulator {
         const protocol::Ipv4& mask() const { return leased ? leased->mask : profile.mask; }
     };
 
+    static protocol::SearchReply searchReply(const Module& m);
     void handleSearch(const protocol::DecodedRequest& req, const Peer& from,
                       std::vector<Outgoing>& out);
     void handleSingle(const protocol::DecodedRequest& req, const Peer& from,

@@ -39,6 +39,8 @@ FRAME1 = (180, 3630)
 TEXT1 = (1050, 300, 2835, 405)
 FRAME2 = (4380, 4020)
 TEXT2_0 = (2610, 870, 885, 285)
+LABEL2 = (180, 3120, 855, 315)   # "设备：": three clicks make the window tall
+TALL_CLIENT_TWIPS = 10000        # a client area this high shows port 2 (Frame3)
 
 OK_WRITE = "设置设备数据,成功！"
 OK_RESET = "设备初始化,成功！"
@@ -106,6 +108,15 @@ class QuillonTour:
         self.init = init
         self.new_name = new_name
         self.new_port = new_port
+
+    def client_height(self):
+        r = subprocess.run(["xwininfo", "-id", str(self.d.window)], env=self.d.env,
+                           capture_output=True, text=True, timeout=30)
+        for line in r.stdout.splitlines():
+            key, _, value = line.strip().partition(":")
+            if key == "Height":
+                return int(value)
+        return 0
 
     def checked_step(self, title, slug, action, expect_text, probe, timeout=60):
         d = self.d
@@ -220,6 +231,18 @@ class QuillonTour:
         self.checked_step("click 读取配置 (read the configuration)", "read",
                           lambda: d.click(*center(COMMAND3)),
                           f"设备名 {shown_name!r} and 本地端口 {shown_port}", read_shown)
+
+        # The window starts short; three clicks on "设备：" show the serial
+        # row and port 2, and the screenshot shows them with the values read.
+        def three_clicks():
+            for _ in range(3):
+                d.click(*center(LABEL2))
+                time.sleep(0.6)  # apart, so that no two make a double click
+
+        def tall(t):
+            return self.client_height() >= px(TALL_CLIENT_TWIPS) and t
+        self.checked_step("click 设备： three times (the window grows tall)", "tall", three_clicks,
+                          "the window tall: the serial row and port 2 shown", tall)
 
         def edit():
             d.type_into(*center(TEXT1, FRAME1), self.new_name)

@@ -171,8 +171,8 @@ TEST_F(CliLab, ReadThenWriteSendsTheSameBlockByteForByte) {
     const std::string text = slurp(file);
     EXPECT_NE(text.find("\"dhcp\": {"), std::string::npos) << "kept as bytes";
 
-    // To the other module: it now holds the odd block exactly.
-    const Ran other = cli({"write", "00-0A-35-00-00-02", file});
+    // To the other module, taking its place: it now holds the odd block exactly.
+    const Ran other = cli({"write", "00-0A-35-00-00-02", file, "--take-over"});
     EXPECT_EQ(other.status, 0) << other.output;
     EXPECT_EQ(stored(state, "00-0A-35-00-00-02"), hexOf(odd));
     // And back to its own module: nothing rewritten.
@@ -197,7 +197,7 @@ TEST_F(CliLab, RefusalsAndMissingModulesAreReported) {
         EXPECT_NE(missing.output.find("not found"), std::string::npos) << missing.output;
         const Ran value = cli({"set", generated(1), "port1.destIp=10.0.0.300"});
         EXPECT_EQ(value.status, 101);
-        EXPECT_NE(value.output.find("port1.destIp: 端口1 目的IP：IP地址格式错误"),
+        EXPECT_NE(value.output.find("port1.destIp: \"10.0.0.300\" is not an IPv4 address"),
                   std::string::npos)
             << value.output;
         const Ran adapter = cli({"--adapter", "10.9.9.9", "search"});

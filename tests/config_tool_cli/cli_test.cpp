@@ -235,7 +235,8 @@ TEST_F(CliCommands, ReadWritesAFileThatWritesTheSameBlockToAnotherModule) {
     ASSERT_EQ(run({"read", "00-0A-35-01-02-0B", "-o", file("a.json")}).status, 0);
     const Ran printed = run({"read", "0-A-35-1-2-B"});
     EXPECT_EQ(printed.out, slurp("a.json"));
-    const Ran w = run({"write", "00-1C-D5-00-10-01", file("a.json")});
+    // The other module's name and address go too: a replacement module.
+    const Ran w = run({"write", "00-1C-D5-00-10-01", file("a.json"), "--take-over"});
     EXPECT_EQ(w.status, 0) << w.err;
     EXPECT_NE(w.out.find("applied"), std::string::npos);
     EXPECT_EQ(modules->blocks[kB], modules->blocks[kA]);
@@ -272,7 +273,9 @@ TEST_F(CliCommands, ARefusedValueSendsNothing) {
     const ModuleConfig before = modules->blocks[kA];
     const Ran r = run({"set", "00-0A-35-01-02-0B", "deviceName=ok", "port2.destPort=70000"});
     EXPECT_EQ(r.status, kExitUsage);
-    EXPECT_NE(r.err.find("port2.destPort: 端口2 目的端口号：超出范围"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("port2.destPort: 70000 is out of range 0..65535 (端口2 目的端口号)"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(modules->setCalls, 0);
     EXPECT_EQ(modules->blocks[kA], before);
 }
@@ -354,23 +357,23 @@ TEST_F(CliCommands, ApplyGoesOnPastFailuresAndCountsThem) {
                     "00-0A-35-01-02-0B,Line-1,5001,tcp-client\n"
                     "00-1C-D5-00-10-01,Line-2,5002,\n"         // refuses the write
                     "02-00-00-00-00-99,Ghost,5003,\n"          // not there
-                    "00-1C-D5-00-10-02,\"Line, 3\",99999,\n"); // refused value
+                    "00-1C-D5-00-10-02,\"Line, 3\",5004,\n");
     const Ran first = run({"apply", file("plan.csv")});
-    EXPECT_EQ(first.status, 3) << first.out << first.err;
-    EXPECT_NE(first.out.find("4 modules planned: 1 applied, 0 unchanged, 3 failed"),
+    EXPECT_EQ(first.status, 2) << first.out << first.err;
+    EXPECT_NE(first.out.find("4 modules planned: 2 applied, 0 unchanged, 2 failed"),
               std::string::npos)
         << first.out;
     EXPECT_EQ(showField(*findField("port1.localPort"), modules->blocks[kA], *codec).text, "5001");
     EXPECT_EQ(showField(*findField("port1.networkMode"), modules->blocks[kA], *codec).text,
               "tcp-client");
-    EXPECT_EQ(showField(*findField("deviceName"), modules->blocks[kC], *codec).text, "Line");
+    EXPECT_EQ(showField(*findField("deviceName"), modules->blocks[kC], *codec).text, "Line, 3");
 
     // Plain lines when not on a terminal, one per module.
     EXPECT_NE(first.err.find("[4/4]"), std::string::npos);
 
     const int writes = modules->setCalls;
     const Ran second = run({"apply", file("plan.csv")});
-    EXPECT_NE(second.out.find("0 applied, 1 unchanged, 3 failed"), std::string::npos)
+    EXPECT_NE(second.out.find("0 applied, 2 unchanged, 2 failed"), std::string::npos)
         << second.out;
     // Only the refusing module is tried again: three sends, as the library
     // does not tell a refusal from a write that got no answer.
@@ -437,6 +440,217 @@ TEST_F(CliCommands, BackupAndRestoreRoundTrip) {
     EXPECT_EQ(run({"restore", file("nowhere")}).status, kExitUsage);
     fs::create_directories(folder / "empty");
     EXPECT_EQ(run({"restore", file("empty")}).status, kExitUsage);
+}
+
+// --- What a new user runs into --------------------------------------------------
+
+TEST_F(CliCommands, AFileOfAnotherModuleIsRefusedUnlessItTakesOver) {
+    ASSERT_EQ(run({"read", "00-0A-35-01-02-0B", "-o", file("gw.json")}).status, 0);
+    ASSERT_EQ(run({"backup", file("saved")}).status, 0);
+    // A backup folder mixed up: B's file holds A's configuration.
+    fs::copy_file(folder / "gw.json", folder / "saved" / "00-1C-D5-00-10-01.json",
+                  fs::copy_options::overwrite_existing);
+    const auto before = modules->blocks;
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {{"write", "00-1C-D5-00-10-01", file("gw.json")},
+         {"holds the configuration of module 00-0A-35-01-02-0B, not of 00-1C-D5-00-10-01",
+          "nothing sent", "--take-over"}},
+        {{"write", "00-1C-D5-00-10-01", file("gw.json"), "--dry-run"}, {"nothing sent"}},
+        {{"restore", file("saved")},
+         {"00-1C-D5-00-10-01.json holds the configuration of module 00-0A-35-01-02-0B",
+          "nothing sent", "--take-over"}},
+        {{"restore", file("saved"), "00-1C-D5-00-10-01"}, {"00-1C-D5-00-10-01.json holds"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        const Ran r = run(c.args);
+        EXPECT_EQ(r.status, kExitUsage);
+        for (const auto& text : c.says) {
+            EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_EQ(modules->setCalls, 0);
+    EXPECT_EQ(modules->blocks, before);
+
+    // Its own file goes back without a word; a replacement takes over.
+    EXPECT_EQ(run({"write", "00-0A-35-01-02-0B", file("gw.json")}).status, 0);
+    const Ran taken = run({"write", "00-1C-D5-00-10-01", file("gw.json"), "--take-over"});
+    EXPECT_EQ(taken.status, 0) << taken.err;
+    EXPECT_NE(taken.err.find("00-1C-D5-00-10-01 takes over the configuration of "
+                             "00-0A-35-01-02-0B"),
+              std::string::npos)
+        << taken.err;
+    EXPECT_EQ(modules->blocks[kB], before.at(kA));
+    modules->blocks[kB] = before.at(kB);
+    const Ran restored = run({"restore", file("saved"), "--take-over"});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(modules->blocks[kB], before.at(kA));
+}
+
+TEST_F(CliCommands, APlanWithABadValueIsRefusedWhole) {
+    put("plan.csv", "mac,deviceName,port1.localPort,port1.networkMode\n"
+                    "00-0A-35-01-02-0B,Line-1,5001,tcp-client\n"
+                    "00-1C-D5-00-10-01,Line-2,70000,\n"
+                    "# a comment line\n"
+                    "00-1C-D5-00-10-02,Line-3,5003,tcp-svr\n");
+    const auto before = modules->blocks;
+    for (const char* dry : {"", "--dry-run"}) {
+        SCOPED_TRACE(dry);
+        std::vector<std::string> args{"apply", file("plan.csv")};
+        if (*dry != '\0') {
+            args.emplace_back(dry);
+        }
+        const Ran r = run(args);
+        EXPECT_EQ(r.status, kExitUsage);
+        EXPECT_NE(r.err.find("2 values cannot be coded (nothing sent)"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("line 3, column 3: port1.localPort: 70000 is out of range "
+                             "0..65535 (端口1 本地端口)"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("line 5, column 4: port1.networkMode: \"tcp-svr\" is not one of "
+                             "tcp-server, tcp-client, udp-server, udp-client (端口1 网络模式)"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(modules->getCalls, 0);
+    EXPECT_EQ(modules->setCalls, 0);
+    EXPECT_EQ(modules->blocks, before);
+}
+
+TEST_F(CliCommands, ADryRunReadsPrintsEachChangeAndWritesNothing) {
+    ASSERT_EQ(run({"backup", file("saved")}).status, 0);
+    ASSERT_EQ(run({"read", "00-0A-35-01-02-0B", "-o", file("a.json")}).status, 0);
+    modules->blocks[kA].bytes[173] = 0x10; // port1.localPort 0x??10
+    modules->blocks[kA].bytes[174] = 0x27; // 10000
+    put("plan.csv", "mac,port1.localPort,deviceName\n"
+                    "00-0A-35-01-02-0B,4050,Line\n"
+                    "00-1C-D5-00-10-01,,Line\n");
+    const auto before = modules->blocks;
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> says; // on standard output
+    };
+    const Case cases[] = {
+        {{"set", "00-0A-35-01-02-0B", "port1.localPort=4050", "deviceName=Pump 7", "--dry-run"},
+         {"00-0A-35-01-02-0B: would change (dry run, nothing written)\n",
+          "    deviceName: Line -> Pump 7\n", "    port1.localPort: 10000 -> 4050\n"}},
+        {{"set", "00-1C-D5-00-10-01", "deviceName=Line", "--dry-run"},
+         {"00-1C-D5-00-10-01: unchanged (dry run, nothing written)\n"}},
+        {{"write", "00-0A-35-01-02-0B", file("a.json"), "--dry-run"},
+         {"would change", "    port1.localPort: 10000 -> "}},
+        {{"apply", file("plan.csv"), "--dry-run"},
+         {"    port1.localPort: 10000 -> 4050\n",
+          "2 modules planned (dry run, nothing written): 1 would change, 1 unchanged, 0 failed"}},
+        {{"restore", file("saved"), "--dry-run"},
+         {"    port1.localPort: 10000 -> ",
+          "3 modules restored (dry run, nothing written): 1 would change, 2 unchanged, 0 failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Ran r = run(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const auto& text : c.says) {
+            EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+        }
+    }
+    const Ran json = run({"--json", "set", "00-0A-35-01-02-0B", "port1.localPort=4050", "--dry-run"});
+    const Json parsed = Json::parse(json.out);
+    EXPECT_EQ(parsed["result"], "would change");
+    EXPECT_EQ(parsed["changes"], Json::parse(R"([{"field": "port1.localPort", "from": "10000",
+                                                  "to": "4050"}])"));
+    EXPECT_EQ(modules->setCalls, 0);
+    EXPECT_EQ(modules->blocks, before);
+}
+
+TEST_F(CliCommands, MessagesSayWhatIsWrongInEnglish) {
+    struct Case {
+        std::string assignment;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"port1.networkMode=tcp-svr",
+         "port1.networkMode: \"tcp-svr\" is not one of tcp-server, tcp-client, udp-server, "
+         "udp-client (端口1 网络模式)"},
+        {"port2.localPort=70000", "port2.localPort: 70000 is out of range 0..65535 (端口2 本地端口)"},
+        {"port1.destPort=many", "port1.destPort: \"many\" is not a number; a whole number "
+                                "0..65535 is accepted (端口1 目的端口号)"},
+        {"dhcp=maybe", "dhcp: \"maybe\" is not one of off, on, grayed"},
+        {"port1.destIsDomain=dns", "port1.destIsDomain: \"dns\" is not one of ip, domain"},
+        {"deviceIp=192.168.1", "deviceIp: \"192.168.1\" is not an IPv4 address like 192.168.1.5 "
+                               "(four groups are needed)"},
+        {"gateway=192.168.300.1", "(group 3 is above 255)"},
+        {"deviceName=" + std::string(22, 'n'), "is longer than 21 bytes in the code page (设备名)"},
+        {"deviceName=😀", "has characters that the code page cannot hold (设备名)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.assignment);
+        const Ran r = run({"set", "00-0A-35-01-02-0B", c.assignment});
+        EXPECT_EQ(r.status, kExitUsage);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    libraryMissing = true;
+    const Ran missing = run({"read", "00-0A-35-01-02-0B"});
+    EXPECT_EQ(missing.status, kExitSetup);
+    EXPECT_NE(missing.err.find("the library libOrbiskCfgDll.so cannot be loaded"), std::string::npos)
+        << missing.err;
+    EXPECT_EQ(missing.err.find("找不到"), std::string::npos) << missing.err;
+}
+
+TEST_F(CliCommands, OutputThatReadsRight) {
+    // A file in a folder that does not exist: the reason.
+    const Ran read = run({"read", "00-0A-35-01-02-0B", "-o", file("no/such/folder/a.json")});
+    EXPECT_EQ(read.status, 1);
+    EXPECT_NE(read.err.find("does not exist"), std::string::npos) << read.err;
+
+    // Searches in the order of hardware addresses, whatever order the answers came in.
+    modules->answerBackwards = true;
+    const Ran searched = run({"search"});
+    const auto a = searched.out.find("00-0A-35-01-02-0B");
+    const auto b = searched.out.find("00-1C-D5-00-10-01");
+    const auto c = searched.out.find("00-1C-D5-00-10-02");
+    EXPECT_TRUE(a < b && b < c) << searched.out;
+    EXPECT_NE(searched.err.find("3 modules found"), std::string::npos) << searched.err;
+
+    modules->blocks.erase(kB);
+    modules->blocks.erase(kC);
+    EXPECT_NE(run({"search"}).err.find("1 module found"), std::string::npos);
+    put("plan.csv", "mac,port1.localPort\n00-0A-35-01-02-0B,1\n");
+    EXPECT_NE(run({"apply", file("plan.csv")}).out.find("1 module planned: 1 applied"),
+              std::string::npos);
+
+    // Each command's help shows the shared options that work with it.
+    struct Help {
+        const char* command;
+        std::vector<const char*> shows, hides;
+    };
+    const Help helps[] = {
+        {"search", {"--adapter", "--json"}, {"--jobs", "--dry-run"}},
+        {"get", {"--adapter", "--json"}, {"--jobs"}},
+        {"set", {"--adapter", "--json", "--dry-run"}, {"--jobs"}},
+        {"write", {"--adapter", "--json", "--dry-run", "--take-over"}, {"--jobs"}},
+        {"apply", {"--adapter", "--json", "--jobs", "--dry-run"}, {"--take-over"}},
+        {"restore", {"--adapter", "--json", "--jobs", "--dry-run", "--take-over"}, {}},
+        {"backup", {"--adapter", "--json", "--jobs"}, {"--dry-run"}},
+        {"fields", {"--json"}, {"--adapter"}},
+    };
+    for (const Help& h : helps) {
+        SCOPED_TRACE(h.command);
+        const Ran r = run({h.command, "--help"});
+        EXPECT_EQ(r.status, 0);
+        for (const char* option : h.shows) {
+            EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
+        }
+        for (const char* option : h.hides) {
+            EXPECT_EQ(r.out.find(option), std::string::npos) << option << "\n" << r.out;
+        }
+    }
+    // Given after the command, they work as before it.
+    EXPECT_EQ(Json::parse(run({"get", "00-0A-35-01-02-0B", "dhcp", "--json"}).out)["dhcp"], "off");
 }
 
 // --- Files --------------------------------------------------------------------
@@ -528,11 +742,11 @@ TEST(ConfigFile, BrokenFilesAreRefusedWithWhere) {
         {with([](Json& j) { j["block"][0] = "000: 0 1"; }), "'0 ' is not a byte"},
         {with([](Json& j) { j["fields"]["port1.locaPort"] = 1; }), "unknown field \"port1.locaPort\""},
         {with([](Json& j) { j["fields"]["dhcp"] = Json::array(); }), "dhcp: expected"},
-        {with([](Json& j) { j["fields"]["dhcp"] = {{"hex", "0102"}}; }), "dhcp: DHCP：字节数应为1"},
+        {with([](Json& j) { j["fields"]["dhcp"] = {{"hex", "0102"}}; }), "dhcp: {\"hex\": ...} needs 1 byte for this field (DHCP)"},
         {with([](Json& j) { j["fields"]["port2.localPort"] = -1; }),
-         "port2.localPort: 端口2 本地端口：超出范围"},
+         "port2.localPort: -1 is out of range 0..65535 (端口2 本地端口)"},
         {with([](Json& j) { j["fields"]["deviceName"] = std::string(22, 'x'); }),
-         "deviceName: 设备名：超出长度"},
+         "deviceName: \"xxxxxxxxxxxxxxxxxxxxxx\" is longer than 21 bytes in the code page (设备名)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -564,6 +778,32 @@ TEST(Plan, CsvCells) {
         EXPECT_EQ(rows.value(), c.rows);
     }
     EXPECT_FALSE(parseCsv("a,\"open\n").ok());
+}
+
+TEST(Plan, ErrorsNameTheRealLine) {
+    struct Bad {
+        const char* text;
+        const char* says;
+    };
+    const Bad bad[] = {
+        // An open quote on line 2 of 3 lines.
+        {"mac,deviceName\n00-0A-35-01-02-0B,\"Pump\n00-1C-D5-00-10-01,x\n",
+         "line 2: a quote is not closed"},
+        // A quoted name over two lines: the next row is on line 4.
+        {"mac,deviceName\n00-0A-35-01-02-0B,\"Pump\n7\"\nxx,y\n",
+         "line 4: 'xx' is not a hardware address"},
+        {"mac,dhcp,deviceName\n00-0A-35-01-02-0B,on\n", "line 2: fewer cells than columns"},
+        {"mac,dhcp\n00-0A-35-01-02-0B,on,x\n", "line 2: more cells than columns"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.text);
+        auto parsed = parsePlan(b.text);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_NE(parsed.error().text().find(b.says), std::string::npos) << parsed.error().text();
+    }
+    auto plan = parsePlan("mac,deviceName\n00-0A-35-01-02-0B,\"Pump\n7\"\n00-1C-D5-00-10-01,x\n");
+    ASSERT_TRUE(plan.ok());
+    EXPECT_EQ(plan.value()[1].line, 4u);
 }
 
 TEST(Plan, RowsAndTheirChanges) {

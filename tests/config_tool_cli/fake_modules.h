@@ -28,6 +28,7 @@ struct FakeModules {
     std::mutex lock;
     std::map<HardwareAddress, ModuleConfig> blocks;
     std::map<HardwareAddress, std::string> names; // raw name bytes in the search table
+    bool answerBackwards = false; // searches list the last module first
     std::set<HardwareAddress> refuseSet, refuseGet, ackLost, mangleWrite, refuseReset;
     // How many of the module's next reads and writes go unanswered (a lost
     // write does not reach the module).
@@ -56,7 +57,14 @@ class FakeLibrary final : public ModuleLibrary {
         ++m_->searchCalls;
         const std::lock_guard<std::mutex> g(m_->lock);
         int n = 0;
-        for (const auto& [mac, block] : m_->blocks) {
+        std::vector<HardwareAddress> order;
+        for (const auto& entry : m_->blocks) {
+            order.push_back(entry.first);
+        }
+        if (m_->answerBackwards) {
+            std::reverse(order.begin(), order.end());
+        }
+        for (const auto& mac : order) {
             DeviceEntry e;
             e.setMac(mac);
             e.setIp({10, 0, 0, static_cast<std::uint8_t>(n + 1)});

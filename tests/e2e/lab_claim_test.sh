@@ -82,6 +82,13 @@ refused() {  # refused CASE EXPECTED-MESSAGE: a second demo on the lab is turned
   [[ $rc -ne 0 ]] && echo "ok: $name: refused (exit status $rc), the lab left standing"
 }
 
+echo "[the demo's help]"
+help_rc=0
+"$demo" --help >"$work/help.out" 2>"$work/help.err" || help_rc=$?
+[[ $help_rc -eq 0 ]] || fail "scripts/demo --help exited $help_rc, not 0"
+grep -q -- '--tour' "$work/help.out" || fail "scripts/demo --help printed no options on standard output"
+[[ $help_rc -eq 0 ]] && echo "ok: scripts/demo --help exits 0 with its options"
+
 echo "[a lab the demo did not make]"
 "$lab_cmd" up "$lab" >/dev/null
 lab_whole || fail "scripts/lab up did not make the lab"
@@ -99,6 +106,12 @@ if start_demo first; then
   kill -KILL -- "-$running_demo"
   wait "$running_demo" 2>/dev/null || true
   running_demo=""
+  # Its folder (logs, state, terminals) stays behind too; this test made it
+  # stay, so this test removes it.
+  killed_work=$(sed -n "s|^demo: the modules' serial ports: \(/tmp/demo\.[A-Za-z0-9]*\)/serial/.*|\1|p" \
+    "$work/first.log")
+  [[ -n $killed_work ]] || fail "killed: the demo did not say where its folder is"
+  [[ -n $killed_work && -d $killed_work ]] && rm -rf -- "$killed_work"
   lab_whole || fail "killed: the killed demo's lab did not stay behind"
   if start_demo second; then
     grep -q "removing the lab '$lab' that an earlier demo left behind" "$work/second.log" ||
@@ -110,6 +123,15 @@ if start_demo first; then
     wait "$pid" || rc=$?
     running_demo=""
     [[ $rc -eq 143 ]] || fail "leftover: the demo ended with status $rc when stopped, not 143"
+    # Stopped, it says what it stopped and removed, and leaves no folder.
+    said=$(grep '^demo: stopped' "$work/second.log" || true)
+    [[ $said == *Quillon64* && $said == *orbisk_simulator* && $said == *"the lab '$lab'"* ]] ||
+      fail "leftover: when stopped the demo did not say what it stopped and removed: '$said'"
+    second_work=$(sed -n "s|^demo: the modules' serial ports: \(/tmp/demo\.[A-Za-z0-9]*\)/serial/.*|\1|p" \
+      "$work/second.log")
+    [[ -n $second_work && ! -e $second_work ]] ||
+      fail "leftover: the stopped demo's folder '$second_work' is still there"
+    [[ -n $said ]] && echo "ok: stopped, it said: $said"
     if "$lab_cmd" exists "$lab"; then
       fail "leftover: the lab is still there after the demo ended"
     else

@@ -296,6 +296,51 @@ TEST(SimulatorState, WriteIsOnDiskWhenAcknowledgedAndSurvivesARestart) {
     EXPECT_EQ(store.load(profiles[0].mac), profiles[0].factory);
 }
 
+TEST(SimulatorReplies, SearchReportsWhatTheBlockNowHolds) {
+    SimRig rig(generateModules(1, {192, 168, 77, 0}, 24));
+    const Mac mac = rig.profiles[0].mac;
+    auto searched = [&](std::uint32_t txid) {
+        const auto out =
+            rig.send(Header{txid, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}});
+        EXPECT_EQ(out.size(), 1U);
+        const auto reply = decodeReply(out.at(0).bytes);
+        EXPECT_TRUE(reply.ok());
+        return std::get<SearchReply>(reply->message);
+    };
+    // "模块0001" in code page 936, as the fixture generated it.
+    const Name generated{0xC4, 0xA3, 0xBF, 0xE9, '0', '0', '0', '1'};
+    EXPECT_EQ(searched(1).name, generated);
+    EXPECT_EQ(searched(2).ip, (Ipv4{192, 168, 77, 10}));
+
+    // A new name, address and mask at their offsets (35, 62, 70).
+    ConfigBlock block = rig.profiles[0].factory;
+    const Name written{'L', 'i', 'n', 'e', '-', '7'};
+    std::copy(written.begin(), written.end(), block.begin() + 35);
+    const Ipv4 ip{10, 9, 8, 7}, mask{255, 255, 0, 0};
+    std::copy(ip.begin(), ip.end(), block.begin() + 62);
+    std::copy(mask.begin(), mask.end(), block.begin() + 70);
+    ASSERT_EQ(rig.send(Header{3, mac, kAdapterMac}, SetConfigRequest{0, kAdapterMac, block}).size(),
+              1U);
+    const SearchReply after = searched(4);
+    EXPECT_EQ(after.name, written);
+    EXPECT_EQ(after.ip, ip);
+    EXPECT_EQ(after.mask, mask);
+    EXPECT_EQ(after.version, rig.profiles[0].version);
+
+    // With a DHCP lease the lease's address and mask, still the block's name.
+    rig.sim.setLeasedAddress(0, Simulator::Address{{192, 168, 77, 200}, {255, 255, 255, 0}});
+    const SearchReply leased = searched(5);
+    EXPECT_EQ(leased.ip, (Ipv4{192, 168, 77, 200}));
+    EXPECT_EQ(leased.mask, (Ipv4{255, 255, 255, 0}));
+    EXPECT_EQ(leased.name, written);
+
+    // A reset brings the factory identity back.
+    rig.sim.setLeasedAddress(0, std::nullopt);
+    ASSERT_EQ(rig.send(Header{6, mac, kAdapterMac}, ResetRequest{0}).size(), 1U);
+    EXPECT_EQ(searched(7).name, generated);
+    EXPECT_EQ(searched(8).ip, (Ipv4{192, 168, 77, 10}));
+}
+
 TEST(SimulatorState, WriteThatCannotBeStoredIsRefusedAndNotApplied) {
     TempDir dir;
     const Store store(dir.path() + "/state");

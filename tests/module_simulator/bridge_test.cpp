@@ -643,6 +643,46 @@ TEST_F(Bridge, SerialSettingsAreSetOnTheTerminal) {
     }
 }
 
+TEST_F(Bridge, AWriteReappliesAPortWhateverItsParity) {
+    // The later writes change only the local port: the port is opened again
+    // on a terminal that already holds these serial settings. Whatever the
+    // terminal makes of the parity, the port is bridged on its new port.
+    struct Case {
+        std::uint8_t parity, dataBits, stopBits;
+    };
+    const Case cases[] = {{0, 8, 1}, {1, 7, 1}, {2, 8, 2}, {3, 5, 1}, {4, 8, 1}};
+    std::uint16_t port = 6200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(unsigned(c.parity));
+        PortFields f;
+        f.baud = 9600;
+        f.parity = c.parity;
+        f.dataBits = c.dataBits;
+        f.stopBits = c.stopBits;
+        f.localPort = port++;
+        configurePort1(f);
+        ASSERT_GE(connectTcp(f.localPort).get(), 0);
+        for (int move = 0; move < 3; ++move) {
+            f.localPort = port++;
+            configurePort1(f);
+            Fd serial = openSerial(1);
+            Fd net = connectTcp(f.localPort);
+            ASSERT_GE(net.get(), 0);
+            exchange(net.get(), serial.get(), "parity " + std::to_string(c.parity));
+            EXPECT_EQ(tryConnect(static_cast<std::uint16_t>(f.localPort - 1)), ECONNREFUSED);
+        }
+    }
+    EXPECT_EQ(sim_->log().find("not bridged"), std::string::npos) << sim_->log();
+    // What the terminal would not take is said at most once per setting.
+    const std::string log = sim_->log();
+    for (const char* parity : {"9600 8O1", "9600 7E1", "9600 8M2", "9600 5S1"}) {
+        const std::string note = std::string("does not take the parity of ") + parity;
+        const auto first = log.find(note);
+        EXPECT_TRUE(first == std::string::npos || log.find(note, first + 1) == std::string::npos)
+            << log;
+    }
+}
+
 TEST_F(Bridge, DhcpModuleTakesAnAddressFromThePool) {
     start({"--dhcp-pool", "192.168.77.200-192.168.77.201"});
     ConfigBlock b = readBlock();
