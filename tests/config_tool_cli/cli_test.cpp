@@ -448,8 +448,10 @@ TEST_F(CliCommands, AFileOfAnotherModuleIsRefusedUnlessItTakesOver) {
     ASSERT_EQ(run({"read", "00-0A-35-01-02-0B", "-o", file("gw.json")}).status, 0);
     ASSERT_EQ(run({"backup", file("saved")}).status, 0);
     // A backup folder mixed up: B's file holds A's configuration.
-    fs::copy_file(folder / "gw.json", folder / "saved" / "00-1C-D5-00-10-01.json",
-                  fs::copy_options::overwrite_existing);
+    // Removed first: mingw's libstdc++ refuses overwrite_existing when the
+    // target exists, so the test would fail on Windows for the wrong reason.
+    fs::remove(folder / "saved" / "00-1C-D5-00-10-01.json");
+    fs::copy_file(folder / "gw.json", folder / "saved" / "00-1C-D5-00-10-01.json");
     const auto before = modules->blocks;
     struct Case {
         std::vector<std::string> args;
