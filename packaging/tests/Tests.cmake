@@ -72,3 +72,4 @@ add_test(NAME package_windows_prefix
 set_tests_properties(package_windows_prefix PROPERTIES LABELS "package;windows"
                      FIXTURES_SETUP win_prefix TIMEOUT 300)
 quillon_windows_test(package_windows_install win_install.sh ${PROJECT_VERSION} ${win_setup} ${win_twin})
+quillon_windows_test(package_windows_uninstall win_uninstall.sh ${win_setup} ${win_twin})

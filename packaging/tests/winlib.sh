@@ -153,31 +153,48 @@ for r in rules:
 EOF
 }
 
-# leftovers PREFIX DIR FILES...: every item of an installation in DIR (a
-# Windows path) that is still there, each named on a line of its own: the
-# files, uninstall.exe, the folder, the Start-menu shortcut, the uninstall
-# key (in either registry view), the firewall rules. Nothing when the
-# uninstall removed all.
+# leftovers PREFIX DIR: every item of an installation in DIR (a Windows
+# path) that is still there, one per line: each file in the folder (ours or
+# not), the folder, the Start-menu shortcut, the uninstall key (in either
+# registry view), the firewall rules. Nothing when all is gone.
 leftovers() {
-  local prefix=$1 dir=$2 f
-  shift 2
-  local udir
+  local prefix=$1 dir=$2 f udir
   udir=$(unix_path "$prefix" "$dir")
-  for f in "$@" uninstall.exe; do
-    [[ -e $udir/$f ]] && echo "file $dir\\$f"
-  done
   if [[ -d $udir ]]; then
-    echo "folder $dir"
-    for f in "$udir"/*; do
-      [[ -e $f ]] && echo "  holding $(basename "$f")"
+    for f in "$udir"/* "$udir"/.[!.]*; do
+      [[ -e $f ]] && echo "file $dir\\$(basename "$f")"
     done
+    echo "folder $dir"
   fi
   [[ -e $prefix/$start_menu_dir/$shortcut_name ]] && echo "shortcut $shortcut_name"
+  local wow=${uninstall_key/Software\\/Software\\Wow6432Node\\}
   reg_key_exists "$prefix" system.reg "$uninstall_key" && echo "registry key HKLM\\$uninstall_key"
-  reg_key_exists "$prefix" system.reg "${uninstall_key/Software\\/Software\\Wow6432Node\\}" &&
-    echo "registry key HKLM\\${uninstall_key/Software\\/Software\\Wow6432Node\\}"
+  reg_key_exists "$prefix" system.reg "$wow" && echo "registry key HKLM\\$wow"
   firewall_rules "$prefix" | sed 's/^/firewall rule /'
   return 0
+}
+# same_text DESCRIPTION EXPECTED ACTUAL: a check that shows the difference.
+same_text() {
+  if [[ $2 == "$3" ]]; then
+    ok "$1"
+  else
+    fail "$1; expected (<) and found (>):"
+    diff <(echo "$2") <(echo "$3") >&2 || true
+  fi
+}
+# run_quiet_uninstall PREFIX: the uninstall entry's QuietUninstallString,
+# as deployment tools run it, and a wait until it has finished (it goes on
+# in the background from a copy of itself).
+run_quiet_uninstall() {
+  local prefix=$1 command program args rc=0
+  command=$(reg_value "$prefix" system.reg "$uninstall_key" QuietUninstallString) ||
+    { fail "no QuietUninstallString in the uninstall entry"; return 1; }
+  [[ $command =~ ^\"([^\"]+)\"\ (.*)$ ]] || { fail "QuietUninstallString '$command' has no quoted program"; return 1; }
+  program=${BASH_REMATCH[1]} args=${BASH_REMATCH[2]}
+  # shellcheck disable=SC2086
+  in_wine "$prefix" "$program" $args || rc=$?
+  check "the silent uninstall ($command) exits with 0 (status $rc)" [ $rc -eq 0 ]
+  wait_wine "$prefix"
 }
 
 # The Quillon window: on a virtual X display of its own (without a window
