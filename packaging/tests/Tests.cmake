@@ -73,3 +73,5 @@ set_tests_properties(package_windows_prefix PROPERTIES LABELS "package;windows"
                      FIXTURES_SETUP win_prefix TIMEOUT 300)
 quillon_windows_test(package_windows_install win_install.sh ${PROJECT_VERSION} ${win_setup} ${win_twin})
 quillon_windows_test(package_windows_uninstall win_uninstall.sh ${win_setup} ${win_twin})
+quillon_windows_test(package_windows_upgrade win_upgrade.sh ${PROJECT_VERSION}
+                     ${CMAKE_BINARY_DIR}/win-stage ${win_setup} ${win_twin})
