@@ -75,3 +75,4 @@ quillon_windows_test(package_windows_install win_install.sh ${PROJECT_VERSION} $
 quillon_windows_test(package_windows_uninstall win_uninstall.sh ${win_setup} ${win_twin})
 quillon_windows_test(package_windows_upgrade win_upgrade.sh ${PROJECT_VERSION}
                      ${CMAKE_BINARY_DIR}/win-stage ${win_setup} ${win_twin})
+quillon_windows_test(package_windows_zips win_zips.sh ${PROJECT_VERSION} ${QUILLON_PACKAGE_DIR})

@@ -216,18 +216,18 @@ stop_display() { [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xv
 # window_paints TITLE WIDTH HEIGHT SHOT: a window with exactly TITLE appears
 # within 60 s with a client area of WIDTH x HEIGHT and, in its screenshot
 # (SHOT, a PNG), more than a few colours (an unpainted window is one flat
-# colour).
+# colour). Failures are counted, not returned.
 window_paints() {
   local title=$1 width=$2 height=$3 shot=$4 id="" geometry colours pattern
   pattern="^$(sed 's/[][\.*^$()+?{}|]/\\&/g' <<<"$title")\$"
   wait_for 60 eval 'id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1); [[ -n $id ]]' ||
-    { fail "no window titled '$title' appeared"; return 1; }
+    { fail "no window titled '$title' appeared"; return 0; }
   ok "window '$title' appeared"
   geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/^ *Geometry: //p')
   check "window '$title' is ${width}x${height} (is $geometry)" [ "$geometry" = "${width}x${height}" ]
   # Give it a moment to finish its first paint.
   sleep 2
-  import -window "$id" "$shot" 2>/dev/null || { fail "no screenshot of '$title'"; return 1; }
+  import -window "$id" "$shot" 2>/dev/null || { fail "no screenshot of '$title'"; return 0; }
   colours=$(convert "$shot" -format %k info:)
   check "window '$title' is painted ($colours colours in $shot)" [ "$colours" -gt 8 ]
 }
