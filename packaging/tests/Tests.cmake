@@ -76,3 +76,6 @@ quillon_windows_test(package_windows_uninstall win_uninstall.sh ${win_setup} ${w
 quillon_windows_test(package_windows_upgrade win_upgrade.sh ${PROJECT_VERSION}
                      ${CMAKE_BINARY_DIR}/win-stage ${win_setup} ${win_twin})
 quillon_windows_test(package_windows_zips win_zips.sh ${PROJECT_VERSION} ${QUILLON_PACKAGE_DIR})
+# On the pc side of a lab of its own, against the native simulator.
+quillon_windows_test(package_windows_search win_search.sh ${win_setup} ${win_twin}
+                     $<TARGET_FILE:orbisk_simulator>)

@@ -59,8 +59,7 @@ place_netsh() { # PREFIX
   : >"$prefix/netsh.log"
 }
 stop_wine() { # PREFIX
-  [[ -d $1 && -n $wineserver ]] && WINEPREFIX=$1 "$wineserver" -k >/dev/null 2>&1
-  return 0
+  if [[ -d $1 && -n $wineserver ]]; then WINEPREFIX=$1 "$wineserver" -k >/dev/null 2>&1 || true; fi
 }
 
 # in_wine PREFIX PROGRAM ARGS...: runs a Windows program in PREFIX and
@@ -211,7 +210,10 @@ start_display() {
   rm -f "$fifo"
   export DISPLAY=:$n
 }
-stop_display() { [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""; }
+stop_display() {
+  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  xvfb_pid=""
+}
 
 # window_paints TITLE WIDTH HEIGHT SHOT: a window with exactly TITLE appears
 # within 60 s with a client area of WIDTH x HEIGHT and, in its screenshot
