@@ -77,5 +77,13 @@ quillon_windows_test(package_windows_upgrade win_upgrade.sh ${PROJECT_VERSION}
                      ${CMAKE_BINARY_DIR}/win-stage ${win_setup} ${win_twin})
 quillon_windows_test(package_windows_zips win_zips.sh ${PROJECT_VERSION} ${QUILLON_PACKAGE_DIR})
 # On the pc side of a lab of its own, against the native simulator.
-quillon_windows_test(package_windows_search win_search.sh ${win_setup} ${win_twin}
-                     $<TARGET_FILE:orbisk_simulator>)
+if(TARGET orbisk_simulator)
+  quillon_windows_test(package_windows_search win_search.sh ${win_setup} ${win_twin}
+                       $<TARGET_FILE:orbisk_simulator>)
+endif()
+# A 32-bit prefix of its own, booted by the test (skipped where Wine runs no
+# 32-bit programs).
+quillon_package_test(package_windows_install32 win_install32.sh ${pkg_work}/package_windows_install32
+                     ${PROJECT_VERSION} ${win_setup})
+set_tests_properties(package_windows_install32 PROPERTIES LABELS "package;windows"
+                     ENVIRONMENT "${win_env}")
