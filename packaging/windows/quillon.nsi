@@ -46,6 +46,12 @@ VIAddVersionKey /LANG=0 "ProductVersion" "${QUILLON_VERSION}"
 VIAddVersionKey /LANG=0 "CompanyName" "${QUILLON_PUBLISHER}"
 VIAddVersionKey /LANG=0 "LegalCopyright" "${QUILLON_PUBLISHER}"
 
+; The system's language picks one (Chinese on Chinese Windows).
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\English.nlf"
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\SimpChinese.nlf"
+LangString needAdmin ${LANG_ENGLISH} "Quillon is installed for all users of this computer: run the setup as administrator."
+LangString needAdmin ${LANG_SIMPCHINESE} "Quillon 为本机所有用户安装：请以管理员身份运行安装程序。"
+
 Page directory
 Page instfiles
 UninstPage uninstConfirm
@@ -68,7 +74,19 @@ Var program ; Quillon64.exe or Quillon32.exe
   !endif
 !macroend
 
+; Per-machine: Program Files, HKLM and the firewall need an administrator.
+!macro NeedAdmin
+  UserInfo::GetAccountType
+  Pop $0
+  ${If} $0 != "admin"
+    MessageBox MB_ICONSTOP "$(needAdmin)" /SD IDOK
+    SetErrorLevel 740 ; ERROR_ELEVATION_REQUIRED
+    Quit
+  ${EndIf}
+!macroend
+
 Function .onInit
+  !insertmacro NeedAdmin
   SetShellVarContext all
   ${If} ${RunningX64}
     SetRegView 64
@@ -130,6 +148,7 @@ Section "Quillon"
 SectionEnd
 
 Function un.onInit
+  !insertmacro NeedAdmin
   SetShellVarContext all
   ${If} ${RunningX64}
     SetRegView 64
