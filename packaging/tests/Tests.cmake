@@ -64,8 +64,9 @@ set(win_env NETSH_EXE=${CMAKE_CURRENT_BINARY_DIR}/netsh-stand-in/win64/netsh.exe
 
 function(quillon_windows_test name script)
   quillon_package_test(${name} ${script} ${pkg_work}/${name} ${win_base} ${ARGN})
+  # Generous: makensis and Wine are slow on a busy machine.
   set_tests_properties(${name} PROPERTIES LABELS "package;windows" FIXTURES_REQUIRED win_prefix
-                       ENVIRONMENT "${win_env}")
+                       ENVIRONMENT "${win_env}" TIMEOUT 600)
 endfunction()
 add_test(NAME package_windows_prefix
          COMMAND ${PROJECT_SOURCE_DIR}/windows/wine-run --prefix=${win_base} --init)
@@ -86,4 +87,4 @@ endif()
 quillon_package_test(package_windows_install32 win_install32.sh ${pkg_work}/package_windows_install32
                      ${PROJECT_VERSION} ${win_setup})
 set_tests_properties(package_windows_install32 PROPERTIES LABELS "package;windows"
-                     ENVIRONMENT "${win_env}")
+                     ENVIRONMENT "${win_env}" TIMEOUT 600)

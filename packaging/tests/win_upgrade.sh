@@ -22,9 +22,12 @@ trap 'stop_wine "$prefix"' EXIT
 # The older build: the same payload and one more file.
 cp -r "$stage" "$work/old-stage"
 for bits in 64 32; do echo "only in the older build" >"$work/old-stage/win$bits/OBSOLETE.txt"; done
-"$repo/packaging/windows/make-artefacts" --installer-only --twin "$work/old/twin.exe" \
-  0.0.1 "$work/old-stage" "$work/old" || { fail "could not build the older setup"; finish; }
-old_setup=$(setup_under_test "$work/old/quillon-setup-0.0.1.exe" "$work/old/twin.exe" 2>/dev/null)
+# Built like the setup under test: on the 64-bit stub where that is the twin.
+old_setup=$work/old/quillon-setup-0.0.1.exe
+stub=()
+[[ $setup == "$6" ]] && stub=(--amd64)
+"$repo/packaging/windows/make-artefacts" --setup-only "$old_setup" "${stub[@]}" \
+  0.0.1 "$work/old-stage" || { fail "could not build the older setup"; finish; }
 
 fresh_prefix "$prefix" "$base"
 folder='C:\Tools\Quillon'
