@@ -106,6 +106,28 @@ void drawColourButton(const DRAWITEMSTRUCT& item, COLORREF colour) {
     DrawTextW(dc, text.data(), length, &face, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
+void drawListEntry(const DRAWITEMSTRUCT& item) {
+    HDC dc = item.hDC;
+    RECT at = item.rcItem;
+    const bool highlighted = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(dc, &at, GetSysColorBrush(highlighted ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    if (static_cast<int>(item.itemID) < 0) {
+        return;
+    }
+    const LRESULT length = SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0);
+    if (length == CB_ERR) {
+        return;
+    }
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    at.left += 2;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &at,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+}
+
 // --- Address boxes ----------------------------------------------------------
 
 namespace {

@@ -34,6 +34,10 @@ std::wstring formFontFace();
 // text or grey while disabled.
 void drawColourButton(const DRAWITEMSTRUCT& item, COLORREF colour);
 
+// Draws an entry of an owner-drawn list (WM_DRAWITEM): its text in the
+// list's font, in the highlight colours while it is the highlighted one.
+void drawListEntry(const DRAWITEMSTRUCT& item);
+
 // --- IPv4 boxes ---
 // Makes an edit control an address box. The box owns its MaskedAddress
 // until it is destroyed.

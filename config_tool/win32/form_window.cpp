@@ -67,8 +67,9 @@ RECT adjustedForDpi(RECT client, DWORD style, DWORD exStyle, int dpi) {
     return client;
 }
 
-constexpr DWORD kWindowStyle =
-    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// A dialog-style window of fixed size. Not WS_CLIPCHILDREN: the frames are
+// group boxes, which leave their inside to the window to paint.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 using Handler = void (form::Form1::*)();
 struct ClickHandler {
@@ -190,7 +191,11 @@ void FormWindow::createControl(Control& control) {
         break;
     case form::ControlType::List:
         className = L"COMBOBOX";
-        style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+        // Entries drawn here: a drop-down list of the system's own drawing
+        // keeps its closed height at least its font's, taller than the
+        // design's lists.
+        style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_OWNERDRAWFIXED |
+                 CBS_HASSTRINGS;
         break;
     case form::ControlType::Frame:
         className = L"BUTTON";
@@ -298,6 +303,11 @@ void FormWindow::placeControls() {
             // closed height follows the height of its entry field.
             MoveWindow(control.handle, at.left, at.top, at.width,
                        at.height + pixels(kDropDownTwips), FALSE);
+            // What CB_SETITEMHEIGHT takes and what the closed list then
+            // measures differ by a constant of the system's drawing: set,
+            // measure, correct by the difference.
+            auto field = static_cast<int>(
+                SendMessageW(control.handle, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
             for (int attempt = 0; attempt < 3; ++attempt) {
                 RECT closed{};
                 GetWindowRect(control.handle, &closed);
@@ -305,10 +315,8 @@ void FormWindow::placeControls() {
                 if (difference == 0) {
                     break;
                 }
-                const auto field = static_cast<int>(
-                    SendMessageW(control.handle, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-                SendMessageW(control.handle, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-                             std::max(1, field + difference));
+                field = std::max(1, field + difference);
+                SendMessageW(control.handle, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
             }
         } else {
             MoveWindow(control.handle, at.left, at.top, at.width, at.height, FALSE);
@@ -333,6 +341,11 @@ void FormWindow::placeControls() {
         }
         if (design.type == form::ControlType::ReportList) {
             setColumnWidths(control);
+        }
+        if (design.type == form::ControlType::TabStrip) {
+            // The tab fills the strip: it only heads Frame2, it has no page.
+            SendMessageW(control.handle, TCM_SETITEMSIZE, 0,
+                         MAKELPARAM(0, std::max(1, at.height - 2)));
         }
     }
     ReleaseDC(window_, dc);
@@ -448,8 +461,20 @@ LRESULT FormWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NOTIFY:
         onNotify(*reinterpret_cast<const NMHDR*>(lParam));
         return 0;
+    case WM_MEASUREITEM: {
+        auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (item.CtlType == ODT_COMBOBOX) {
+            item.itemHeight = static_cast<UINT>(MulDiv(form::kFontPoints, dpi_, 72) + 4);
+            return TRUE;
+        }
+        break;
+    }
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item.CtlType == ODT_COMBOBOX) {
+            drawListEntry(item);
+            return TRUE;
+        }
         if (const Control* control = byId(static_cast<int>(item.CtlID))) {
             const form::Rgb colour = control->design->colour;
             drawColourButton(item, RGB(colour.red, colour.green, colour.blue));

@@ -7,6 +7,8 @@
 // waits up to `seconds` (default 20) for the window, then prints UTF-8 lines
 // of tab-separated fields:
 //   window  dpi  clientWidth clientHeight  outerWidth outerHeight  fontFace
+//           clientLeft clientTop (on the screen)
+//   message title text  button@left,top,width,height (on the screen)...
 //   control name class visible enabled  left top width height  text  state  fits
 // with rectangles in pixels of the window's client area. `state` is a list's
 // chosen entry, a check box's state, or the device list's rows ("row" lines
@@ -29,6 +31,8 @@
 #include "form1_design.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 #include <string>
 #include <vector>
 
@@ -80,6 +84,39 @@ std::wstring atomName(HWND window, const wchar_t* property) {
 struct Found {
     std::vector<HWND> controls;
 };
+
+// Message boxes on the screen: "message" lines with the title, the text and
+// each button's text with its rectangle on the screen.
+BOOL CALLBACK printMessageBox(HWND window, LPARAM) {
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    if (lstrcmpW(className, L"#32770") != 0 || !IsWindowVisible(window)) {
+        return TRUE;
+    }
+    std::wstring text;
+    std::string buttons;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t kind[64] = {};
+        GetClassNameW(child, kind, 64);
+        if (lstrcmpiW(kind, L"Static") == 0 && GetWindowTextLengthW(child) > 0) {
+            text = textOf(child);
+        } else if (lstrcmpiW(kind, L"Button") == 0) {
+            RECT at{};
+            GetWindowRect(child, &at);
+            char place[64];
+            std::snprintf(place, sizeof(place), "%ld,%ld,%ld,%ld", at.left, at.top,
+                          at.right - at.left, at.bottom - at.top);
+            buttons += '\t';
+            buttons += utf8(textOf(child));
+            buttons += '@';
+            buttons += place;
+        }
+    }
+    std::printf("message\t%s\t%s%s\n", utf8(textOf(window)).c_str(), utf8(text).c_str(),
+                buttons.c_str());
+    return TRUE;
+}
 
 BOOL CALLBACK collect(HWND window, LPARAM found) {
     if (GetPropW(window, L"Quillon.Name") != nullptr) {
@@ -241,6 +278,8 @@ const char* fits(const quillon::form::ControlDesign& design, const std::wstring&
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Lines end in "\n" alone, as the tests on Linux read them.
+    _setmode(_fileno(stdout), _O_BINARY);
     const int seconds = argc > 1 ? _wtoi(argv[1]) : 20;
     HWND form = nullptr;
     for (int waited = 0; waited <= seconds * 10 && form == nullptr; ++waited) {
@@ -263,9 +302,13 @@ int wmain(int argc, wchar_t** argv) {
     RECT outer{};
     GetClientRect(form, &client);
     GetWindowRect(form, &outer);
-    std::printf("window\t%d\t%ld\t%ld\t%ld\t%ld\t%s\n", dpi, client.right, client.bottom,
-                outer.right - outer.left, outer.bottom - outer.top, utf8(face).c_str());
+    POINT origin{0, 0};
+    ClientToScreen(form, &origin);
+    std::printf("window\t%d\t%ld\t%ld\t%ld\t%ld\t%s\t%ld\t%ld\n", dpi, client.right, client.bottom,
+                outer.right - outer.left, outer.bottom - outer.top, utf8(face).c_str(), origin.x,
+                origin.y);
 
+    EnumWindows(printMessageBox, 0);
     Found found;
     EnumChildWindows(form, collect, reinterpret_cast<LPARAM>(&found));
     for (HWND control : found.controls) {
