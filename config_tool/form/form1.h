@@ -121,7 +121,7 @@ class Form1 {
     bool target(Target& to);
 
     // A read value into a field's control, and what it holds for the write.
-    void showField(const FieldSpec& field);
+    void fillControl(const FieldSpec& field);
     ControlValue heldValue(const FieldSpec& field) const;
 
     Form1View& view_;
@@ -139,5 +139,16 @@ std::string addressBoxValue(std::string_view shown);
 // form1Design() of the kind its coding is shown in. An empty text when so;
 // otherwise the first misfit, for the front end to stop on.
 std::string checkFieldControls();
+
+template <class Call> bool Form1::callOut(Call&& call) {
+    try {
+        const WaitCursorScope busy(view_);
+        call();
+        return true;
+    } catch (const BindingError& error) {
+        reportMissing(error);
+        return false;
+    }
+}
 
 } // namespace quillon::form
