@@ -185,6 +185,10 @@ def check_rules(w, c, shots):
                     "Combo4", "MBox1[3]"]
     c.expect(not any(shown(s, port1_client)), "port 1 starts as a server: destination hidden")
     c.expect(not s["Check2"].enabled, "随机 starts disabled (server mode)")
+    # Port 2 and the serial row lie below the short window: make it tall.
+    w.click(s, "Label2", repeat=3)
+    s = w.inspect()
+    reached(["Label2"] * 3, "three clicks on 设备：")
 
     # Combo3: "UDP CLIENT" by the open list and the keys.
     w.choose(s, "Combo3", 3)
