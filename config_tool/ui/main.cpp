@@ -3,8 +3,8 @@
 // program and chooses the adapter-information library on Windows.
 #include "adapter_source.h"
 #include "ansi_text.h"
-#include "form1.h"
 #include "module_library.h"
+#include "qt_form1.h"
 #include "winsock_start.h"
 
 #include <QApplication>
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     // every Chinese name would be shown and written wrongly, so say so and
     // end, as for a missing library.
     if (const auto codePage = quillon::checkSystemAnsiCodec(); !codePage) {
-        quillon::ui::BoxMessages().show(QString::fromStdString(codePage.error().text()));
+        quillon::ui::BoxMessages().show(codePage.error().text());
         return 1;
     }
 

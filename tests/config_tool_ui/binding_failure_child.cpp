@@ -6,21 +6,20 @@
 // with the code that the window gives.
 //
 //   quillon_ui_binding_child LIBRARY-PATH...
-#include "form1.h"
 #include "module_library.h"
+#include "qt_form1.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
-
 #include <cstdio>
 
 namespace {
 
 class PrintedMessages final : public quillon::ui::MessageSink {
   public:
-    void show(const QString& text) override {
-        std::printf("message: %s\n", text.toUtf8().constData());
+    void show(const std::string& text) override {
+        std::printf("message: %s\n", text.c_str());
         std::fflush(stdout);
     }
 };
@@ -46,7 +45,8 @@ int main(int argc, char** argv) {
     PrintedMessages messages;
     quillon::ui::SteadyWaitClock clock;
     quillon::ui::QuitApplication end;
-    quillon::ui::Form1Services services{library.get(), &adapters, &messages, &clock, &end, {}, nullptr};
+    quillon::ui::Form1Services services{library.get(), &adapters, &messages, &clock,
+                                        &end,          {},        nullptr};
     quillon::ui::Form1 form(services);
     form.show();
     QTimer::singleShot(0, &form, [&form] { form.Command2->click(); });

@@ -1,7 +1,7 @@
 // Quillon's message boxes (BoxMessages), shown for real and read while they
 // are up: each shows its whole text, however long, and is wide enough for
 // its title beside a window's title-bar buttons.
-#include "form1_services.h"
+#include "qt_services.h"
 #include "text_fit.h"
 
 #include <QAbstractButton>

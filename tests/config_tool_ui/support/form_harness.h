@@ -5,11 +5,10 @@
 
 #include "fake_adapter_source.h"
 #include "fake_module_library.h"
-#include "form1.h"
+#include "qt_form1.h"
 
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +18,7 @@ namespace quillon::test {
 class RecordingMessages final : public ui::MessageSink {
   public:
     QStringList shown;
-    void show(const QString& text) override { shown.push_back(text); }
+    void show(const std::string& text) override { shown.push_back(QString::fromStdString(text)); }
 };
 
 // Starts at `start` and moves on by `step` each time the waiting side idles.
@@ -59,12 +58,12 @@ struct FormHarness {
 // Everything a test may want to compare about one control.
 struct ControlState {
     QString name;
-    bool shown = false;   // not explicitly hidden
+    bool shown = false; // not explicitly hidden
     bool enabled = false;
-    QString text;         // caption, text, entry field or title
-    int index = -2;       // list selection; -2 for controls without one
-    int check = -1;       // 0, 1, 2 for check boxes, -1 otherwise
-    int count = -1;       // list items / rows / tabs
+    QString text;   // caption, text, entry field or title
+    int index = -2; // list selection; -2 for controls without one
+    int check = -1; // 0, 1, 2 for check boxes, -1 otherwise
+    int count = -1; // list items / rows / tabs
     bool operator==(const ControlState&) const = default;
 };
 
@@ -84,6 +83,8 @@ void userType(QComboBox* combo, const QString& text);
 QStringList itemsOf(const QComboBox* combo);
 
 // A fresh adapter text of 16 zero characters.
-inline std::string zeros16() { return std::string(16, '\0'); }
+inline std::string zeros16() {
+    return std::string(16, '\0');
+}
 
 } // namespace quillon::test

@@ -1,26 +1,25 @@
-// What Form1 needs from the world outside the window, behind small
-// interfaces so that tests can hand in fakes: the module library, the
+// What Form1's behaviour needs from the world outside the window, behind
+// small interfaces so that tests can hand in fakes: the module library, the
 // adapter source, message boxes, the clock of `delay`, Winsock's start and
-// the end of the program.
+// the end of the program. None of them names a toolkit: each front end
+// brings its own message box and program end.
 #pragma once
 
 #include "adapter_source.h"
 #include "ansi_text.h"
 #include "module_library.h"
 
-#include <QString>
-
 #include <functional>
+#include <string>
 
-class QWidget;
+namespace quillon::form {
 
-namespace quillon::ui {
-
-// Message boxes: an OK button only, the application's title, the given text.
+// Message boxes: an OK button only, the program's name as title, the given
+// text (UTF-8). Returns once the user has closed the box.
 class MessageSink {
   public:
     virtual ~MessageSink() = default;
-    virtual void show(const QString& text) = 0;
+    virtual void show(const std::string& text) = 0;
 };
 
 // The clock that `delay` reads: seconds on a steady clock (never set back,
@@ -34,6 +33,8 @@ class WaitClock {
 };
 
 // Ends the program with an exit code, after a fatal message has been shown.
+// It may return (a toolkit leaves its event loop later); the behaviour then
+// returns from the handler at once.
 class ProgramEnd {
   public:
     virtual ~ProgramEnd() = default;
@@ -50,19 +51,6 @@ struct Form1Services {
     const AnsiCodec* codec = nullptr; // the system's code page when null
 };
 
-// The real ones.
-
-// A modal QMessageBox over `parent`, titled with the application's name.
-class BoxMessages final : public MessageSink {
-  public:
-    explicit BoxMessages(QWidget* parent = nullptr) : parent_(parent) {}
-    void setParent(QWidget* parent) { parent_ = parent; }
-    void show(const QString& text) override;
-
-  private:
-    QWidget* parent_;
-};
-
 // std::chrono::steady_clock; idle() sleeps a millisecond so that the wait
 // does not keep a processor busy.
 class SteadyWaitClock final : public WaitClock {
@@ -71,20 +59,4 @@ class SteadyWaitClock final : public WaitClock {
     void idle() override;
 };
 
-// Leaves every running event loop with the code; QApplication::exec returns it.
-class QuitApplication final : public ProgramEnd {
-  public:
-    void end(int exitCode) override;
-};
-
-// The wait cursor while the window is blocked in a call; restored on leaving
-// the scope, whatever way it is left.
-class WaitCursor {
-  public:
-    WaitCursor();
-    ~WaitCursor();
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-} // namespace quillon::ui
+} // namespace quillon::form

@@ -1,4 +1,4 @@
-#include "form1_services.h"
+#include "qt_services.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -6,10 +6,11 @@
 #include <QFontMetrics>
 #include <QMessageBox>
 
-#include <chrono>
-#include <thread>
-
 namespace quillon::ui {
+
+void BoxMessages::show(const std::string& text) {
+    show(QString::fromStdString(text));
+}
 
 void BoxMessages::show(const QString& text) {
     const QString title = QCoreApplication::applicationName();
@@ -30,17 +31,8 @@ void BoxMessages::show(const QString& text) {
     box.exec();
 }
 
-double SteadyWaitClock::seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+void QuitApplication::end(int exitCode) {
+    QCoreApplication::exit(exitCode);
 }
-
-void SteadyWaitClock::idle() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-
-void QuitApplication::end(int exitCode) { QCoreApplication::exit(exitCode); }
-
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
-WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 } // namespace quillon::ui

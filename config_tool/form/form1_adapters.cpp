@@ -1,18 +1,13 @@
 // Listing the network adapters into Combo1 and choosing one.
-#include "form1.h"
-
 #include "adapter_address.h"
 #include "adapter_info.h"
-
-#include <QComboBox>
-#include <QLabel>
-#include <QSignalBlocker>
+#include "form1.h"
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
-namespace quillon::ui {
+namespace quillon::form {
 
 void Form1::Command1_Click() {
     std::vector<std::uint8_t> buffer;
@@ -23,11 +18,8 @@ void Form1::Command1_Click() {
         (void)adapters().getAdaptersInfo(nullptr, &size);
         buffer.assign(size, 0);
 
-        {
-            // Clearing the list chooses nothing and raises nothing.
-            const QSignalBlocker quiet(Combo1);
-            Combo1->clear();
-        }
+        // Clearing the list chooses nothing and runs nothing.
+        view_.setListItems("Combo1", {});
 
         std::uint32_t filled = size;
         result = adapters().getAdaptersInfo(buffer.empty() ? nullptr : buffer.data(), &filled);
@@ -38,28 +30,27 @@ void Form1::Command1_Click() {
 
     // The walk reads only the buffer we allocated, whatever size the second
     // call reported.
-    const auto adapters = listedAdapters(std::span<const std::uint8_t>(buffer),
-                                         reinterpret_cast<std::uintptr_t>(buffer.data()), codec());
-    {
-        const QSignalBlocker quiet(Combo1);
-        for (const auto& adapter : adapters) {
-            Combo1->addItem(QString::fromStdString(adapterItemText(adapter)));
-        }
-        Combo1->setCurrentIndex(-1);
+    const auto listed = listedAdapters(std::span<const std::uint8_t>(buffer),
+                                       reinterpret_cast<std::uintptr_t>(buffer.data()), codec());
+    std::vector<std::string> items;
+    items.reserve(listed.size());
+    for (const auto& adapter : listed) {
+        items.push_back(adapterItemText(adapter));
     }
+    view_.setListItems("Combo1", items);
     // Choosing the first adapter runs Combo1's handler; with no adapter
     // listed there is nothing to choose and the previous choice stays.
-    if (Combo1->count() > 0) {
-        Combo1->setCurrentIndex(0);
+    if (!items.empty()) {
+        assignListIndex("Combo1", 0);
     }
 }
 
 void Form1::Combo1_Click() {
-    const AdapterChoice choice = splitAdapterItem(Combo1->currentText().toStdString());
+    const AdapterChoice choice = splitAdapterItem(view_.controlText("Combo1"));
     adapterIp = makeAdapterIp(choice.ipText);
     adapterMac = choice.macText;
-    Label1[0]->setText(QString::fromStdString("IP:" + choice.ipText));
-    Label1[1]->setText(QString::fromStdString("MAC:" + choice.macText));
+    view_.setControlText("Label1[0]", "IP:" + choice.ipText);
+    view_.setControlText("Label1[1]", "MAC:" + choice.macText);
 }
 
-} // namespace quillon::ui
+} // namespace quillon::form
