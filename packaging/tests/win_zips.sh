@@ -58,6 +58,7 @@ stop_wine "$prefix"
 if ! runs_win32; then
   echo "note: this machine runs no 32-bit programs: the 32-bit zip's programs and Brimwick.exe are checked, not run"
   finish
+  exit 0
 fi
 out=$(WINE_ARCH=win32 in_wine "$prefix" "C:\\unpacked\\$w32\\quillon-cli.exe" --version 2>&1 | tr -d '\r') || true
 check "unpacked 32-bit quillon-cli.exe --version says 'quillon-cli $version' ($out)" \
