@@ -8,25 +8,25 @@
 #include <windows.h>
 
 int main(void) {
-  const wchar_t *log = _wgetenv(L"QUILLON_NETSH_LOG");
-  if (!log || !*log) {
-    fputs("netsh stand-in: QUILLON_NETSH_LOG is not set\n", stderr);
-    return 2;
-  }
-  const wchar_t *line = GetCommandLineW();
-  int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, NULL, 0, NULL, NULL);
-  char *utf8 = size > 0 ? malloc((size_t)size) : NULL;
-  if (!utf8 || WideCharToMultiByte(CP_UTF8, 0, line, -1, utf8, size, NULL, NULL) != size) {
-    fputs("netsh stand-in: cannot convert the command line\n", stderr);
-    return 2;
-  }
-  FILE *out = _wfopen(log, L"ab");
-  if (!out) {
-    fputs("netsh stand-in: cannot open the log\n", stderr);
-    return 2;
-  }
-  fprintf(out, "%s\n", utf8);
-  fclose(out);
-  free(utf8);
-  return 0;
+    const wchar_t* log = _wgetenv(L"QUILLON_NETSH_LOG");
+    if (!log || !*log) {
+        fputs("netsh stand-in: QUILLON_NETSH_LOG is not set\n", stderr);
+        return 2;
+    }
+    const wchar_t* line = GetCommandLineW();
+    int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, NULL, 0, NULL, NULL);
+    char* utf8 = size > 0 ? malloc((size_t)size) : NULL;
+    if (!utf8 || WideCharToMultiByte(CP_UTF8, 0, line, -1, utf8, size, NULL, NULL) != size) {
+        fputs("netsh stand-in: cannot convert the command line\n", stderr);
+        return 2;
+    }
+    FILE* out = _wfopen(log, L"ab");
+    if (!out) {
+        fputs("netsh stand-in: cannot open the log\n", stderr);
+        return 2;
+    }
+    fprintf(out, "%s\n", utf8);
+    fclose(out);
+    free(utf8);
+    return 0;
 }
