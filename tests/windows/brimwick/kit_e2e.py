@@ -26,13 +26,18 @@ BUSY_TEXT = "In processing, please wait"
 
 args = None
 failures = []
+started = time.monotonic()
+
+
+def say(*text):
+    print(f"[{time.monotonic() - started:6.1f} s]", *text, flush=True)
 
 
 def check(condition, what):
     if condition:
-        print("ok:", what)
+        say("ok:", what)
     else:
-        print("FAILED:", what)
+        say("FAILED:", what)
         failures.append(what)
     return condition
 
@@ -145,7 +150,7 @@ def setup_records(kit):
 def run_case(name, install, xp, x64):
     kit = make_kit(name)
     folder = ("NT5" if xp else "NT6") + ("x64" if x64 else "")
-    print("--", name, "(" + ("install" if install else "uninstall"), "in", folder + ")")
+    say("--", name, "(" + ("install" if install else "uninstall"), "in", folder + ")")
     brimwick = Brimwick(kit)
     try:
         if not install:
@@ -190,7 +195,7 @@ def launches():
 
     # A kit with a folder missing (not the chosen one): one message, no
     # question, nothing started.
-    print("-- missing folder")
+    say("-- missing folder")
     kit = make_kit("missing", missing="NT6x64")
     brimwick = Brimwick(kit)
     try:
@@ -213,7 +218,7 @@ def launches():
 
 
 def busy():
-    print("-- the busy display in real time")
+    say("-- the busy display in real time")
     kit = make_kit("busy")
     brimwick = Brimwick(kit)
     try:
