@@ -213,6 +213,13 @@ def launches():
         s = state()
         check(s.get("labelVisible") == "0" and s.get("runEnabled") == "1",
               f"the window stays idle: {s}")
+        # Close(&X)'s access key closes the idle window and ends the program.
+        xdotool("key", "alt+x")
+        try:
+            brimwick.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            pass
+        check(brimwick.process.returncode == 0, "Alt+X closes the window and ends the program")
     finally:
         brimwick.close()
 
