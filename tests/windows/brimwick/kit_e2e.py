@@ -121,6 +121,7 @@ def confirm():
         return False
     rc, out = probe("texts", "Confirm")
     check("Are you sure to continue?" in out.splitlines(), "the confirmation's text")
+    time.sleep(0.5)  # for the window manager to give the new box the focus
     xdotool("key", "Return")
     return True
 
@@ -205,6 +206,7 @@ def launches():
             rc, out = probe("texts", "Brimwick")
             check("System file lose!" in out.splitlines(), f"it says System file lose!: {out!r}")
             check(probe("wait", "Confirm", "0")[0] != 0, "no confirmation is asked")
+            time.sleep(0.5)
             xdotool("key", "Return")
             check(probe("gone", "Brimwick", "30")[0] == 0, "OK closes the message")
         time.sleep(2)
