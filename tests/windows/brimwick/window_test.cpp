@@ -235,6 +235,20 @@ TEST_F(Win32WindowTest, EachPairExcludesOnlyItsOwnPartner) {
     EXPECT_TRUE(checked(form->rbWin7) && !checked(form->rbXP) && checked(form->rb64Bit));
 }
 
+TEST_F(Win32WindowTest, TabGoesButtonsThenEachGroupAndArrowsMoveWithinAPair) {
+    // Tab stops: the two buttons, then each pair as one stop (as in any
+    // Windows dialog, the arrow keys move between the pair's two buttons).
+    std::vector<HWND> order{form->btnRun};
+    for (int i = 0; i < 5; ++i) {
+        order.push_back(GetNextDlgTabItem(form->frmMain, order.back(), FALSE));
+    }
+    EXPECT_EQ(order, (std::vector<HWND>{form->btnRun, form->btnClose, form->rbInstal, form->rbXP,
+                                        form->rb32Bit, form->btnRun}));
+    EXPECT_EQ(GetNextDlgGroupItem(form->GroupBox1, form->rbInstal, FALSE), form->rbUnInstal);
+    EXPECT_EQ(GetNextDlgGroupItem(form->GroupBox2, form->rbXP, FALSE), form->rbWin7);
+    EXPECT_EQ(GetNextDlgGroupItem(form->GroupBox3, form->rb64Bit, FALSE), form->rb32Bit);
+}
+
 TEST_F(Win32WindowTest, RunLaunchesWhatTheChoicesSayOwnedByTheWindow) {
     click(form->rbUnInstal);
     click(form->rbWin7);
