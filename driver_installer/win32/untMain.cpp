@@ -275,6 +275,12 @@ LRESULT CALLBACK TfrmMain::windowProc(HWND window, UINT message, WPARAM wParam, 
     if (self == nullptr) {
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
+    if (message == WM_NCDESTROY) {
+        // The window's last message: the form forgets it.
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->frmMain = nullptr;
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
     return self->handle(message, wParam, lParam);
 }
 
@@ -304,10 +310,6 @@ LRESULT TfrmMain::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         ::KillTimer(frmMain, kTimWaitId);
         ::PostQuitMessage(0);
         return 0;
-    case WM_NCDESTROY:
-        ::SetWindowLongPtrW(frmMain, GWLP_USERDATA, 0);
-        frmMain = nullptr;
-        break;
     case WM_DPICHANGED: {
         dpi_ = HIWORD(wParam);
         layOut();

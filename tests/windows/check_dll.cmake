@@ -1,6 +1,7 @@
 # Checks a Windows DLL's tables with the target's objdump:
 #   - it exports exactly the names in EXPORTS (no more, no fewer, none
-#     decorated, as a program binding them by name needs them);
+#     decorated, as a program binding them by name needs them; a program
+#     given no EXPORTS exports nothing);
 #   - it imports only from system DLLs (SYSTEM_DLLS), so it runs on a bare
 #     Windows without the compiler's runtime DLLs beside it.
 #

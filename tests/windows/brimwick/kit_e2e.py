@@ -26,13 +26,18 @@ BUSY_TEXT = "In processing, please wait"
 
 args = None
 failures = []
+started = time.monotonic()
+
+
+def say(*text):
+    print(f"[{time.monotonic() - started:6.1f} s]", *text, flush=True)
 
 
 def check(condition, what):
     if condition:
-        print("ok:", what)
+        say("ok:", what)
     else:
-        print("FAILED:", what)
+        say("FAILED:", what)
         failures.append(what)
     return condition
 
@@ -116,6 +121,7 @@ def confirm():
         return False
     rc, out = probe("texts", "Confirm")
     check("Are you sure to continue?" in out.splitlines(), "the confirmation's text")
+    time.sleep(0.5)  # for the window manager to give the new box the focus
     xdotool("key", "Return")
     return True
 
@@ -145,7 +151,7 @@ def setup_records(kit):
 def run_case(name, install, xp, x64):
     kit = make_kit(name)
     folder = ("NT5" if xp else "NT6") + ("x64" if x64 else "")
-    print("--", name, "(" + ("install" if install else "uninstall"), "in", folder + ")")
+    say("--", name, "(" + ("install" if install else "uninstall"), "in", folder + ")")
     brimwick = Brimwick(kit)
     try:
         if not install:
@@ -190,7 +196,7 @@ def launches():
 
     # A kit with a folder missing (not the chosen one): one message, no
     # question, nothing started.
-    print("-- missing folder")
+    say("-- missing folder")
     kit = make_kit("missing", missing="NT6x64")
     brimwick = Brimwick(kit)
     try:
@@ -200,6 +206,7 @@ def launches():
             rc, out = probe("texts", "Brimwick")
             check("System file lose!" in out.splitlines(), f"it says System file lose!: {out!r}")
             check(probe("wait", "Confirm", "0")[0] != 0, "no confirmation is asked")
+            time.sleep(0.5)
             xdotool("key", "Return")
             check(probe("gone", "Brimwick", "30")[0] == 0, "OK closes the message")
         time.sleep(2)
@@ -208,12 +215,19 @@ def launches():
         s = state()
         check(s.get("labelVisible") == "0" and s.get("runEnabled") == "1",
               f"the window stays idle: {s}")
+        # Close(&X)'s access key closes the idle window and ends the program.
+        xdotool("key", "alt+x")
+        try:
+            brimwick.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            pass
+        check(brimwick.process.returncode == 0, "Alt+X closes the window and ends the program")
     finally:
         brimwick.close()
 
 
 def busy():
-    print("-- the busy display in real time")
+    say("-- the busy display in real time")
     kit = make_kit("busy")
     brimwick = Brimwick(kit)
     try:

@@ -54,24 +54,32 @@ HWND form() {
     return FindWindowW(TfrmMain::kWindowClass, nullptr);
 }
 
+struct Search {
+    int id;
+    HWND found;
+};
+
+// Window enumeration callbacks are __stdcall on 32-bit Windows, which a
+// lambda cannot be: plain functions.
+BOOL CALLBACK findById(HWND child, LPARAM data) {
+    auto* search = reinterpret_cast<Search*>(data);
+    if (GetDlgCtrlID(child) == search->id) {
+        search->found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK printText(HWND child, LPARAM) {
+    std::printf("%s\n", utf8(textOf(child)).c_str());
+    return TRUE;
+}
+
 HWND controlOf(HWND frm, const char* name) {
     const int id = TfrmMain::kFirstControlId + static_cast<int>(brimwick::formControlIndex(name));
     // The controls sit inside panels and group boxes: search the whole tree.
-    struct Search {
-        int id;
-        HWND found;
-    } search{id, nullptr};
-    EnumChildWindows(
-        frm,
-        [](HWND child, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (GetDlgCtrlID(child) == s->id) {
-                s->found = child;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    Search search{id, nullptr};
+    EnumChildWindows(frm, &findById, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -104,13 +112,7 @@ int main(int argc, char** argv) {
         if (window == nullptr) {
             return 1;
         }
-        EnumChildWindows(
-            window,
-            [](HWND child, LPARAM) -> BOOL {
-                std::printf("%s\n", utf8(textOf(child)).c_str());
-                return TRUE;
-            },
-            0);
+        EnumChildWindows(window, &printText, 0);
         return 0;
     }
     const HWND frm = form();

@@ -17,6 +17,23 @@ namespace {
 
 using namespace brimwick;
 
+// Like Brimwick.exe (whose manifest says so), this program sees the
+// monitor's real DPI instead of having Windows scale its windows.
+[[maybe_unused]] const bool dpiAware = [] {
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const auto setContext = reinterpret_cast<SetContext>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    return setContext != nullptr && setContext(reinterpret_cast<HANDLE>(-4));
+}();
+
+// The DPI that the test's display runs at: 96 unless the test says.
+UINT expectedDpi() {
+    const char* dpi = std::getenv("BRIMWICK_EXPECT_DPI");
+    return dpi != nullptr ? static_cast<UINT>(std::atoi(dpi)) : 96u;
+}
+
 std::wstring textOf(HWND window) {
     wchar_t buffer[256] = L"";
     GetWindowTextW(window, buffer, 256);
@@ -87,7 +104,10 @@ class Win32WindowTest : public ::testing::Test {
 };
 
 TEST_F(Win32WindowTest, AFixedDialogWithoutBorderIconsCentredOnTheScreen) {
-    ASSERT_EQ(form->dpi(), 96u) << "the literal rectangles below are for 96 dpi";
+    if (expectedDpi() != 96) {
+        GTEST_SKIP() << "the literal rectangles below are for 96 dpi";
+    }
+    ASSERT_EQ(form->dpi(), 96u);
     EXPECT_EQ(textOf(form->frmMain), L"Manual Install/Uninstall dirvers");
     RECT client;
     GetClientRect(form->frmMain, &client);
@@ -127,6 +147,9 @@ struct Row {
 };
 
 TEST_F(Win32WindowTest, ControlsSitWhereTheLayoutPutsThem) {
+    if (expectedDpi() != 96) {
+        GTEST_SKIP() << "the literal rectangles below are for 96 dpi";
+    }
     ASSERT_EQ(form->dpi(), 96u);
     const std::vector<Row> rows = {
         {"Panel1", "frmMain", {0, 0, 375, 57}, L"", L"TPanel"},
@@ -171,6 +194,36 @@ TEST_F(Win32WindowTest, ControlsSitWhereTheLayoutPutsThem) {
     EXPECT_FALSE(IsWindowVisible(form->Label1));
 }
 
+TEST_F(Win32WindowTest, At144DpiEveryPixelGrowsByHalf) {
+    if (expectedDpi() != 144) {
+        GTEST_SKIP() << "run on a display set to 144 dpi";
+    }
+    ASSERT_EQ(form->dpi(), 144u);
+    RECT client;
+    GetClientRect(form->frmMain, &client);
+    EXPECT_EQ(client.right, 563); // 375 * 1.5, rounded up
+    EXPECT_EQ(client.bottom, 486);
+    const struct {
+        const char* name;
+        RECT place;
+    } rows[] = {
+        {"Panel2", {0, 86, 563, 487}},   // top 85.5, height 400.5
+        {"btnRun", {66, 23, 195, 59}},   // top 22.5, 129 x 36
+        {"rbXP", {24, 30, 311, 56}},     // 287 x 25.5
+        {"Label1", {11, 339, 490, 392}}, // left 10.5, 478.5 x 52.5
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const RECT place = placeOf(form->control(row.name));
+        EXPECT_EQ(place.left, row.place.left);
+        EXPECT_EQ(place.top, row.place.top);
+        EXPECT_EQ(place.right, row.place.right);
+        EXPECT_EQ(place.bottom, row.place.bottom);
+    }
+    EXPECT_EQ(fontOf(form->btnRun).lfHeight, -17); // 11 * 1.5
+    EXPECT_EQ(fontOf(form->Label1).lfHeight, -24);
+}
+
 TEST_F(Win32WindowTest, EachPairExcludesOnlyItsOwnPartner) {
     const auto checked = [](HWND w) { return SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED; };
     EXPECT_TRUE(checked(form->rbInstal) && checked(form->rbXP) && checked(form->rb32Bit));
@@ -180,6 +233,20 @@ TEST_F(Win32WindowTest, EachPairExcludesOnlyItsOwnPartner) {
     EXPECT_TRUE(checked(form->rbInstal) && checked(form->rbXP));
     click(form->rbWin7);
     EXPECT_TRUE(checked(form->rbWin7) && !checked(form->rbXP) && checked(form->rb64Bit));
+}
+
+TEST_F(Win32WindowTest, TabGoesButtonsThenEachGroupAndArrowsMoveWithinAPair) {
+    // Tab stops: the two buttons, then each pair as one stop (as in any
+    // Windows dialog, the arrow keys move between the pair's two buttons).
+    std::vector<HWND> order{form->btnRun};
+    for (int i = 0; i < 5; ++i) {
+        order.push_back(GetNextDlgTabItem(form->frmMain, order.back(), FALSE));
+    }
+    EXPECT_EQ(order, (std::vector<HWND>{form->btnRun, form->btnClose, form->rbInstal, form->rbXP,
+                                        form->rb32Bit, form->btnRun}));
+    EXPECT_EQ(GetNextDlgGroupItem(form->GroupBox1, form->rbInstal, FALSE), form->rbUnInstal);
+    EXPECT_EQ(GetNextDlgGroupItem(form->GroupBox2, form->rbXP, FALSE), form->rbWin7);
+    EXPECT_EQ(GetNextDlgGroupItem(form->GroupBox3, form->rb64Bit, FALSE), form->rb32Bit);
 }
 
 TEST_F(Win32WindowTest, RunLaunchesWhatTheChoicesSayOwnedByTheWindow) {
