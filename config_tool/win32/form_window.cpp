@@ -19,6 +19,7 @@ constexpr wchar_t kWindowClass[] = L"QuillonForm1";
 constexpr wchar_t kNameProperty[] = L"Quillon.Name";
 constexpr int kFirstControlId = 1000;
 constexpr int kTwipsPerInch = 1440;
+constexpr UINT_PTR kFirstPaintTimer = 1;
 // Room for the open list below a drop-down list's closed height.
 constexpr int kDropDownTwips = 3000;
 
@@ -505,6 +506,22 @@ LRESULT FormWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                      pixels(outerTwips), SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_PAINT:
+        if (!painted_) {
+            // A timer fires only once no paint is pending, the controls'
+            // included: then the whole window is on the screen.
+            painted_ = true;
+            SetTimer(window_, kFirstPaintTimer, 0, nullptr);
+        }
+        break;
+    case WM_TIMER:
+        if (wParam == kFirstPaintTimer) {
+            KillTimer(window_, kFirstPaintTimer);
+            // For the start-up benchmark; nothing without a debugger.
+            OutputDebugStringW(L"Quillon: first paint\n");
+            return 0;
+        }
+        break;
     case WM_CLOSE:
         DestroyWindow(window_);
         return 0;

@@ -104,6 +104,7 @@ class FormWindow final : public form::Form1View {
     std::map<std::string_view, std::size_t> byName_;
     int waiting_ = 0;
     bool ended_ = false;
+    bool painted_ = false;
     int exitCode_ = 0;
 };
 

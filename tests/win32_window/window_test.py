@@ -18,7 +18,9 @@ import math
 import os
 import sys
 
-from wine_window import WindowFailed, WineWindow
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                                "tour"))
+from wine_window import WindowFailed, WineWindow  # noqa: E402
 
 # Every control whose place the design gives: its twips (left, top, width,
 # height; inside a frame, from the frame's outer corner) and, worked out by
