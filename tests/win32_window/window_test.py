@@ -131,6 +131,12 @@ def check_layout(w, c, dpi, shots):
         want = px96 if dpi == 96 else pixels_at(twips, dpi)
         got = relative(s, name, frame)
         c.expect(got == want, f"{name} at {want} (got {got})")
+    # quillon-inspect lists the controls from the top of the stack down: a
+    # later control of the design lies above an earlier one it overlaps.
+    order = list(s.controls)
+    for above, below in (("TabStrip1", "Frame2"), ("Text3", "Label3[11]"), ("Text6", "Label3[19]"),
+                         ("Text1", "Frame1"), ("MBox1[4]", "Label3[17]")):
+        c.expect(order.index(above) < order.index(below), f"{above} lies above {below}")
     clipped = [n for n, ctl in s.controls.items() if ctl.fits == "0"]
     c.expect(not clipped, f"no caption clipped in {s.font} (clipped: {clipped})")
     c.expect(s.font in ("WenQuanYi Micro Hei", "Microsoft YaHei UI", "Microsoft YaHei", "SimSun"),
