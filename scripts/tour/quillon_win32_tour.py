@@ -88,6 +88,27 @@ class Win32Tour:
         w.wait_for("the message box closed", lambda s: not s.messages, 30)
         return seen
 
+    def refusal(self, s):
+        """The longest refusal: a packing length beyond the 32-bit range in
+        port 1's "RX打包长度"; nothing is sent. The box gets its text back."""
+        w = self.w
+        self.step("type a packing length beyond the range and click 设置配置 (refused)")
+        kept = s["Text3"].text
+        w.click(s, "Text3")
+        w.keys("End", *["BackSpace"] * (len(kept) + 1))
+        w.type("99999999999")
+        w.click(s, "Command4")
+        w.wait_for("the refusal", lambda s: any("设置未发送" in m[1] for m in s.messages), 30)
+        self.shot("refusal")
+        s = w.inspect()
+        left, top, width, height = next(iter(s.messages[0][2].values()))
+        w.click_screen(left + width // 2, top + height // 2)
+        w.wait_for("the message box closed", lambda s: not s.messages, 30)
+        w.click(s, "Text3")
+        w.keys("End", *["BackSpace"] * 12)
+        w.type(kept)
+        return w.wait_for("the packing length back", lambda s: s["Text3"].text == kept and s, 30)
+
     def run(self):
         w = self.w
         self.step("the window after start")
@@ -136,6 +157,8 @@ class Win32Tour:
         s = w.wait_for("the tall window", lambda s: s["Frame3"].rect[1] + s["Frame3"].rect[3]
                        <= s.client[1] and s, 20)
         self.shot("read-tall")
+        if self.args.refusal:
+            s = self.refusal(s)
 
         self.step(f"type the name {self.args.new_name!r} and the local port {self.args.new_port}")
         for control, text in (("Text1", self.args.new_name), ("Text2[0]", str(self.args.new_port))):
@@ -177,6 +200,8 @@ def main():
     ap.add_argument("--shots", required=True)
     ap.add_argument("--title", default="Quillon64", help="the program's name, on its messages")
     ap.add_argument("--tour", action="store_true")
+    ap.add_argument("--refusal", action="store_true",
+                    help="after the read, show the longest refusal (for the screenshots)")
     ap.add_argument("--fixture")
     ap.add_argument("--state")
     ap.add_argument("--simulator")
