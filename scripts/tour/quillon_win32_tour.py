@@ -193,6 +193,7 @@ class Win32Tour:
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--wine-run", required=True)
+    ap.add_argument("--arch", default="win64", help="win64 or win32: Wine's loader for the program")
     ap.add_argument("--prefix", required=True)
     ap.add_argument("--base-prefix")
     ap.add_argument("--exe", required=True)
@@ -218,7 +219,7 @@ def main():
     # must run here, on the lab's pc side. The prefix is a fresh copy, so the
     # server starts here with the program.
     w = WineWindow(args.wine_run, args.prefix, args.exe, args.inspect,
-                   os.path.join(args.shots, "program.log"), base_prefix=args.base_prefix)
+                   os.path.join(args.shots, "program.log"), base_prefix=args.base_prefix, arch=args.arch)
     w.prepare()
     if not args.tour:
         w.start()

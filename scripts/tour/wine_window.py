@@ -70,8 +70,10 @@ class Snapshot:
 
 
 class WineWindow:
-    def __init__(self, wine_run, prefix, exe, inspect, log, base_prefix=None, dpi=96):
+    def __init__(self, wine_run, prefix, exe, inspect, log, base_prefix=None, dpi=96,
+                 arch="win64"):
         self.wine_run = wine_run
+        self.arch = arch
         self.prefix = prefix
         self.base_prefix = base_prefix
         self.exe = exe
@@ -81,7 +83,7 @@ class WineWindow:
         self.process = None
 
     def wine(self, *args, **kwargs):
-        command = [self.wine_run, f"--prefix={self.prefix}", "--keep-display"]
+        command = [self.wine_run, f"--arch={self.arch}", f"--prefix={self.prefix}", "--keep-display"]
         if self.base_prefix:
             command.append(f"--clone-of={self.base_prefix}")
         return command + list(args)

@@ -277,6 +277,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("case", choices=["layout", "rules"])
     ap.add_argument("--wine-run", required=True)
+    ap.add_argument("--arch", default="win64", help="win64 or win32: Wine's loader for the program")
     ap.add_argument("--prefix", required=True)
     ap.add_argument("--base-prefix", required=True)
     ap.add_argument("--exe", required=True)
@@ -287,7 +288,7 @@ def main():
 
     os.makedirs(args.work, exist_ok=True)
     w = WineWindow(args.wine_run, args.prefix, args.exe, args.inspect,
-                   os.path.join(args.work, "program.log"), base_prefix=args.base_prefix,
+                   os.path.join(args.work, "program.log"), base_prefix=args.base_prefix, arch=args.arch,
                    dpi=args.dpi)
     c = Checks()
     try:
