@@ -318,6 +318,16 @@ void EditableList::setIndex(int index) {
     }
     index_ = index;
     SendMessageW(combo_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    hideSelectionUnlessFocused();
+}
+
+// Choosing an entry selects the entry field's text; a list that is not
+// being edited shows its text plainly.
+void EditableList::hideSelectionUnlessFocused() {
+    HWND focus = GetFocus();
+    if (focus != combo_ && GetParent(focus) != combo_) {
+        SendMessageW(combo_, CB_SETEDITSEL, 0, MAKELPARAM(static_cast<WORD>(-1), 0));
+    }
 }
 
 void EditableList::clear() {
@@ -339,8 +349,8 @@ void EditableList::notify(int code, const std::function<void(int)>& chosen) {
         }
     };
     switch (code) {
-    case CBN_DROPDOWN:
-        openedWith_ = index_;
+    case CBN_KILLFOCUS:
+        SendMessageW(combo_, CB_SETEDITSEL, 0, MAKELPARAM(static_cast<WORD>(-1), 0));
         break;
     case CBN_SELCHANGE:
         // While the list is open the highlight follows the mouse and the

@@ -73,9 +73,10 @@ class EditableList {
     std::u16string item(int index) const;
 
   private:
+    void hideSelectionUnlessFocused();
+
     HWND combo_ = nullptr;
     int index_ = -1;
-    int openedWith_ = -1;
 };
 
 // --- Labels ---

@@ -16,9 +16,8 @@ using utf::utf16ToUtf8;
 using utf::utf8ToUtf16;
 
 constexpr wchar_t kWindowClass[] = L"QuillonForm1";
-constexpr wchar_t kNameProperty[] = L"Quillon.Name";
-constexpr int kFirstControlId = 1000;
 constexpr int kTwipsPerInch = 1440;
+constexpr UINT_PTR kFirstPaintTimer = 1;
 // Room for the open list below a drop-down list's closed height.
 constexpr int kDropDownTwips = 3000;
 
@@ -141,17 +140,18 @@ bool FormWindow::create() {
         controls_.push_back(control);
         byName_.emplace(design[i].name, i);
     }
-    for (Control& control : controls_) {
-        createControl(control);
+    // Each control is made in its place and font. The system puts a new
+    // child window below its siblings, so making them from the table's end
+    // lays a later control above an earlier one it overlaps (the tab on
+    // Frame2's edge, a text box in its caption's gap, every field in its
+    // frame) without reordering them afterwards.
+    makeFonts();
+    HDC dc = GetDC(window_);
+    for (auto control = controls_.rbegin(); control != controls_.rend(); ++control) {
+        createControl(*control);
+        fitControl(*control, dc);
     }
-    // A later control of the table lies above an earlier one it overlaps
-    // (the tab on Frame2's edge, a text box in its caption's gap, every
-    // field in its frame).
-    for (const Control& control : controls_) {
-        SetWindowPos(control.handle, HWND_TOP, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-    placeControls();
+    ReleaseDC(window_, dc);
 
     RECT client{0, 0, pixels(form::kClientWidthTwips), pixels(form::kClientHeightTwips)};
     const RECT outer = adjustedForDpi(client, kWindowStyle, 0, dpi_);
@@ -218,13 +218,14 @@ void FormWindow::createControl(Control& control) {
     const bool startsWithText =
         design.type != form::ControlType::List && design.type != form::ControlType::AddressBox &&
         design.type != form::ControlType::ReportList && design.type != form::ControlType::TabStrip;
-    control.handle = CreateWindowExW(
-        exStyle, className, startsWithText ? text.c_str() : L"", style, 0, 0, 10, 10, window_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance_, nullptr);
+    const form::PixelRect at = rectOf(control);
+    const int height =
+        design.type == form::ControlType::List ? at.height + pixels(kDropDownTwips) : at.height;
+    control.handle = CreateWindowExW(exStyle, className, startsWithText ? text.c_str() : L"", style,
+                                     at.left, at.top, at.width, height, window_,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)),
+                                     instance_, nullptr);
     HWND handle = control.handle;
-    SetPropW(
-        handle, kNameProperty,
-        reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(GlobalAddAtomW(wide(design.name).c_str()))));
 
     switch (design.type) {
     case form::ControlType::ClickLabel:
@@ -263,7 +264,7 @@ void FormWindow::createControl(Control& control) {
     }
 }
 
-void FormWindow::placeControls() {
+void FormWindow::makeFonts() {
     for (HFONT* font : {&font_, &boldFont_}) {
         if (*font != nullptr) {
             DeleteObject(*font);
@@ -280,76 +281,91 @@ void FormWindow::placeControls() {
                  reinterpret_cast<HANDLE>(
                      static_cast<UINT_PTR>(GlobalAddAtomW(formFontFace().c_str()))));
     }
+}
 
-    auto rectOf = [this](const Control& control) {
-        form::PixelRect at = form::pixelRect(control.design->at, dpi_);
-        if (!control.design->parent.empty()) {
-            const form::PixelRect frame =
-                form::pixelRect(find(control.design->parent).design->at, dpi_);
-            at.left += frame.left;
-            at.top += frame.top;
-        }
-        return at;
-    };
+form::PixelRect FormWindow::rectOf(const Control& control) const {
+    form::PixelRect at = form::pixelRect(control.design->at, dpi_);
+    if (!control.design->parent.empty()) {
+        const form::PixelRect frame =
+            form::pixelRect(find(control.design->parent).design->at, dpi_);
+        at.left += frame.left;
+        at.top += frame.top;
+    }
+    return at;
+}
 
+void FormWindow::placeControls() {
+    makeFonts();
     HDC dc = GetDC(window_);
     for (Control& control : controls_) {
-        const form::ControlDesign& design = *control.design;
         const form::PixelRect at = rectOf(control);
-        HFONT font = design.bold ? boldFont_ : font_;
-        SendMessageW(control.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        if (design.type == form::ControlType::List) {
-            // A drop-down list's window height includes its open list; its
-            // closed height follows the height of its entry field.
-            MoveWindow(control.handle, at.left, at.top, at.width,
-                       at.height + pixels(kDropDownTwips), FALSE);
-            // What CB_SETITEMHEIGHT takes and what the closed list then
-            // measures differ by a constant of the system's drawing: set,
-            // measure, correct by the difference.
-            auto field = static_cast<int>(
-                SendMessageW(control.handle, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                RECT closed{};
-                GetWindowRect(control.handle, &closed);
-                const int difference = at.height - (closed.bottom - closed.top);
-                if (difference == 0) {
-                    break;
-                }
-                field = std::max(1, field + difference);
-                SendMessageW(control.handle, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
-            }
-        } else {
-            MoveWindow(control.handle, at.left, at.top, at.width, at.height, FALSE);
-        }
-        if (design.type == form::ControlType::Caption) {
-            // Right-aligned, unless wider than its place in this font: then
-            // from its left edge, so that what is cut off is the blank half
-            // of its full-width colon, not a letter.
-            const std::wstring text = textOf(control.handle);
-            HGDIOBJ old = SelectObject(dc, font);
-            SIZE extent{};
-            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-            SelectObject(dc, old);
-            LONG_PTR style =
-                GetWindowLongPtrW(control.handle, GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK);
-            style |= extent.cx > at.width ? SS_LEFT : SS_RIGHT;
-            SetWindowLongPtrW(control.handle, GWL_STYLE, style);
-        }
-        if (design.type == form::ControlType::GapCaption) {
-            const form::PixelRect box = rectOf(find(design.box));
-            makeGapLabel(control.handle, box.left - at.left, box.left + box.width - 1 - at.left);
-        }
-        if (design.type == form::ControlType::ReportList) {
-            setColumnWidths(control);
-        }
-        if (design.type == form::ControlType::TabStrip) {
-            // The tab fills the strip: it only heads Frame2, it has no page.
-            SendMessageW(control.handle, TCM_SETITEMSIZE, 0,
-                         MAKELPARAM(0, std::max(1, at.height - 2)));
-        }
+        const int height = control.design->type == form::ControlType::List
+                               ? at.height + pixels(kDropDownTwips)
+                               : at.height;
+        MoveWindow(control.handle, at.left, at.top, at.width, height, FALSE);
+        fitControl(control, dc);
     }
     ReleaseDC(window_, dc);
     InvalidateRect(window_, nullptr, TRUE);
+}
+
+// What depends on the font and the DPI, once a control has its place.
+void FormWindow::fitControl(Control& control, HDC dc) {
+    const form::ControlDesign& design = *control.design;
+    const form::PixelRect at = rectOf(control);
+    HFONT font = design.bold ? boldFont_ : font_;
+    SendMessageW(control.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    switch (design.type) {
+    case form::ControlType::List: {
+        // A drop-down list's window height includes its open list; its
+        // closed height follows the height of its entry field. What
+        // CB_SETITEMHEIGHT takes and what the closed list then measures
+        // differ by a constant of the system's drawing: set, measure,
+        // correct by the difference.
+        auto field = static_cast<int>(
+            SendMessageW(control.handle, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            RECT closed{};
+            GetWindowRect(control.handle, &closed);
+            const int difference = at.height - (closed.bottom - closed.top);
+            if (difference == 0) {
+                break;
+            }
+            field = std::max(1, field + difference);
+            SendMessageW(control.handle, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+        }
+        break;
+    }
+    case form::ControlType::Caption: {
+        // Right-aligned, unless wider than its place in this font: then from
+        // its left edge, so that what is cut off is the blank half of its
+        // full-width colon, not a letter.
+        const std::wstring text = wide(design.text);
+        HGDIOBJ old = SelectObject(dc, font);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        SelectObject(dc, old);
+        LONG_PTR style =
+            GetWindowLongPtrW(control.handle, GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK);
+        style |= extent.cx > at.width ? SS_LEFT : SS_RIGHT;
+        SetWindowLongPtrW(control.handle, GWL_STYLE, style);
+        break;
+    }
+    case form::ControlType::GapCaption: {
+        const form::PixelRect box = rectOf(find(design.box));
+        makeGapLabel(control.handle, box.left - at.left, box.left + box.width - 1 - at.left);
+        break;
+    }
+    case form::ControlType::ReportList:
+        setColumnWidths(control);
+        break;
+    case form::ControlType::TabStrip:
+        // The tab fills the strip: it only heads Frame2, it has no page.
+        SendMessageW(control.handle, TCM_SETITEMSIZE, 0, MAKELPARAM(0, std::max(1, at.height - 2)));
+        break;
+    default:
+        break;
+    }
 }
 
 void FormWindow::setColumnWidths(Control& control) {
@@ -505,6 +521,22 @@ LRESULT FormWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                      pixels(outerTwips), SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_PAINT:
+        if (!painted_) {
+            // A timer fires only once no paint is pending, the controls'
+            // included: then the whole window is on the screen.
+            painted_ = true;
+            SetTimer(window_, kFirstPaintTimer, 0, nullptr);
+        }
+        break;
+    case WM_TIMER:
+        if (wParam == kFirstPaintTimer) {
+            KillTimer(window_, kFirstPaintTimer);
+            // For the start-up benchmark; nothing without a debugger.
+            OutputDebugStringW(L"Quillon: first paint\n");
+            return 0;
+        }
+        break;
     case WM_CLOSE:
         DestroyWindow(window_);
         return 0;

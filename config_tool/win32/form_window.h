@@ -9,8 +9,8 @@
 // view never comes back as an event (the system sends none for CB_SETCURSEL
 // or BM_SETCHECK, and the view sends none itself).
 //
-// Every control carries its design name as the window property
-// "Quillon.Name" (a global atom), so that a test can find it by that name.
+// Every control's ID is kFirstControlId plus its row in form1Design(), so
+// that a test reading the window from outside can name it.
 #pragma once
 
 #include "controls.h"
@@ -24,6 +24,9 @@
 #include <vector>
 
 namespace quillon::win32 {
+
+// The ID of the control on row 0 of form1Design().
+inline constexpr int kFirstControlId = 1000;
 
 class FormWindow final : public form::Form1View {
   public:
@@ -81,7 +84,10 @@ class FormWindow final : public form::Form1View {
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void createControl(Control& control);
+    void makeFonts();
+    form::PixelRect rectOf(const Control& control) const;
     void placeControls();
+    void fitControl(Control& control, HDC dc);
     void setColumnWidths(Control& control);
     void onCommand(int id, int code);
     void onNotify(const NMHDR& header);
@@ -104,6 +110,7 @@ class FormWindow final : public form::Form1View {
     std::map<std::string_view, std::size_t> byName_;
     int waiting_ = 0;
     bool ended_ = false;
+    bool painted_ = false;
     int exitCode_ = 0;
 };
 

@@ -118,9 +118,22 @@ BOOL CALLBACK printMessageBox(HWND window, LPARAM) {
     return TRUE;
 }
 
+// The window gives each control the ID 1000 plus its row in form1Design().
+constexpr int kFirstControlId = 1000;
+
+const quillon::form::ControlDesign* designOf(HWND control) {
+    const auto design = quillon::form::form1Design();
+    const int row = GetDlgCtrlID(control) - kFirstControlId;
+    return row >= 0 && row < static_cast<int>(design.size())
+               ? &design[static_cast<std::size_t>(row)]
+               : nullptr;
+}
+
 BOOL CALLBACK collect(HWND window, LPARAM found) {
-    if (GetPropW(window, L"Quillon.Name") != nullptr) {
-        reinterpret_cast<Found*>(found)->controls.push_back(window);
+    auto& controls = reinterpret_cast<Found*>(found)->controls;
+    // The controls themselves, not the entry fields inside the lists.
+    if (designOf(window) != nullptr && GetParent(window) == GetAncestor(window, GA_ROOT)) {
+        controls.push_back(window);
     }
     return TRUE;
 }
@@ -312,11 +325,8 @@ int wmain(int argc, wchar_t** argv) {
     Found found;
     EnumChildWindows(form, collect, reinterpret_cast<LPARAM>(&found));
     for (HWND control : found.controls) {
-        const std::wstring name = atomName(control, L"Quillon.Name");
-        const quillon::form::ControlDesign* design = quillon::form::findControl(utf8(name));
-        if (design == nullptr) {
-            continue;
-        }
+        const quillon::form::ControlDesign* design = designOf(control);
+        const std::wstring name = wide(design->name);
         wchar_t className[64] = {};
         GetClassNameW(control, className, 64);
         RECT at{};
@@ -327,7 +337,7 @@ int wmain(int argc, wchar_t** argv) {
         const RECT* box = nullptr;
         if (!design->box.empty()) {
             for (HWND other : found.controls) {
-                if (atomName(other, L"Quillon.Name") == wide(design->box)) {
+                if (designOf(other)->name == design->box) {
                     GetWindowRect(other, &boxAt);
                     MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&boxAt), 2);
                     box = &boxAt;

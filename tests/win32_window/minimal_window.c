@@ -1,27 +1,13 @@
 /* The smallest Win32 window worth comparing start-up with: one push button
- * in a window, both drawn by the system. It ends itself after its first
- * paint when started with "--first-paint" (for the start-up benchmark),
- * printing the milliseconds from the process's creation to that paint. */
+ * in a window, both drawn by the system. Like Quillon's window it reports
+ * on the debug output when its first paint is done (a timer fires only once
+ * no paint is pending, its buttons' included), for the start-up benchmark. */
 #ifndef UNICODE
 #define UNICODE
 #endif
-#include <stdio.h>
-#include <wchar.h>
 #include <windows.h>
 
-static int quitAfterPaint = 0;
-
-static double msSinceProcessStart(void) {
-    FILETIME created, exited, kernel, user, now;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    GetSystemTimePreciseAsFileTime(&now);
-    ULARGE_INTEGER a, b;
-    a.LowPart = created.dwLowDateTime;
-    a.HighPart = created.dwHighDateTime;
-    b.LowPart = now.dwLowDateTime;
-    b.HighPart = now.dwHighDateTime;
-    return (double)(b.QuadPart - a.QuadPart) / 10000.0;
-}
+static int painted = 0;
 
 static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -29,14 +15,16 @@ static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPA
         PAINTSTRUCT paint;
         BeginPaint(window, &paint);
         EndPaint(window, &paint);
-        if (quitAfterPaint) {
-            quitAfterPaint = 0;
-            printf("first paint %.1f ms\n", msSinceProcessStart());
-            fflush(stdout);
-            PostQuitMessage(0);
+        if (!painted) {
+            painted = 1;
+            SetTimer(window, 1, 0, NULL);
         }
         return 0;
     }
+    case WM_TIMER:
+        KillTimer(window, 1);
+        OutputDebugStringW(L"Quillon: first paint\n");
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -47,7 +35,7 @@ static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPA
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, int show) {
     (void)previous;
-    quitAfterPaint = wcsstr(commandLine, L"--first-paint") != NULL;
+    (void)commandLine;
     WNDCLASSW windowClass = {0};
     windowClass.lpfnWndProc = windowProc;
     windowClass.hInstance = instance;

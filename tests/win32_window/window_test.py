@@ -18,7 +18,9 @@ import math
 import os
 import sys
 
-from wine_window import WindowFailed, WineWindow
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                                "tour"))
+from wine_window import WindowFailed, WineWindow  # noqa: E402
 
 # Every control whose place the design gives: its twips (left, top, width,
 # height; inside a frame, from the frame's outer corner) and, worked out by
@@ -129,6 +131,12 @@ def check_layout(w, c, dpi, shots):
         want = px96 if dpi == 96 else pixels_at(twips, dpi)
         got = relative(s, name, frame)
         c.expect(got == want, f"{name} at {want} (got {got})")
+    # quillon-inspect lists the controls from the top of the stack down: a
+    # later control of the design lies above an earlier one it overlaps.
+    order = list(s.controls)
+    for above, below in (("TabStrip1", "Frame2"), ("Text3", "Label3[11]"), ("Text6", "Label3[19]"),
+                         ("Text1", "Frame1"), ("MBox1[4]", "Label3[17]")):
+        c.expect(order.index(above) < order.index(below), f"{above} lies above {below}")
     clipped = [n for n, ctl in s.controls.items() if ctl.fits == "0"]
     c.expect(not clipped, f"no caption clipped in {s.font} (clipped: {clipped})")
     c.expect(s.font in ("WenQuanYi Micro Hei", "Microsoft YaHei UI", "Microsoft YaHei", "SimSun"),
@@ -269,6 +277,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("case", choices=["layout", "rules"])
     ap.add_argument("--wine-run", required=True)
+    ap.add_argument("--arch", default="win64", help="win64 or win32: Wine's loader for the program")
     ap.add_argument("--prefix", required=True)
     ap.add_argument("--base-prefix", required=True)
     ap.add_argument("--exe", required=True)
@@ -279,7 +288,7 @@ def main():
 
     os.makedirs(args.work, exist_ok=True)
     w = WineWindow(args.wine_run, args.prefix, args.exe, args.inspect,
-                   os.path.join(args.work, "program.log"), base_prefix=args.base_prefix,
+                   os.path.join(args.work, "program.log"), base_prefix=args.base_prefix, arch=args.arch,
                    dpi=args.dpi)
     c = Checks()
     try:

@@ -70,20 +70,20 @@ class Snapshot:
 
 
 class WineWindow:
-    def __init__(self, wine_run, prefix, exe, inspect, log, base_prefix=None, own_server=False,
-                 dpi=96):
+    def __init__(self, wine_run, prefix, exe, inspect, log, base_prefix=None, dpi=96,
+                 arch="win64"):
         self.wine_run = wine_run
+        self.arch = arch
         self.prefix = prefix
         self.base_prefix = base_prefix
         self.exe = exe
         self.inspector = inspect
         self.log = log
-        self.own_server = own_server
         self.dpi = dpi
         self.process = None
 
     def wine(self, *args, **kwargs):
-        command = [self.wine_run, f"--prefix={self.prefix}", "--keep-display"]
+        command = [self.wine_run, f"--arch={self.arch}", f"--prefix={self.prefix}", "--keep-display"]
         if self.base_prefix:
             command.append(f"--clone-of={self.base_prefix}")
         return command + list(args)
@@ -102,9 +102,9 @@ class WineWindow:
 
     def start(self):
         env = dict(os.environ, WINEDEBUG="warn+seh")
+        # The prefix's server starts with the program, where the program
+        # runs (inside a lab's namespace, say), and serves the inspector too.
         args = self.wine(self.exe)
-        if self.own_server:
-            args = self.wine("--own-server", self.exe)
         self.log_file = open(self.log, "wb")
         self.started = time.monotonic()
         self.process = subprocess.Popen(args, stdout=self.log_file, stderr=subprocess.STDOUT,
@@ -179,6 +179,11 @@ class WineWindow:
     def click_screen(self, x, y):
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
                        check=True, timeout=30)
+        time.sleep(0.3)
+
+    def wheel(self, x, y, down=True):
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click",
+                        "5" if down else "4"], check=True, timeout=30)
         time.sleep(0.3)
 
     def keys(self, *keys):
