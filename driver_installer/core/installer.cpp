@@ -29,7 +29,7 @@ void Installer::runSteps() {
     }
     busy_.start(services_.clock.now());
     view_.SetControlsEnabled(false);
-    view_.SetTimerEnabled(true);
+    setTimerEnabled(true);
     if (view_.CurrentChoices().install) {
         install();
     } else {
@@ -42,7 +42,7 @@ void Installer::abandonRun(const std::string& reason) {
     // again. Reporting must not throw out of an event handler either.
     try {
         view_.SetControlsEnabled(true);
-        view_.SetTimerEnabled(false);
+        setTimerEnabled(false);
         services_.dialogs.message(std::string(kRunErrorPrefix) + reason);
     } catch (...) {
     }
@@ -93,12 +93,17 @@ void Installer::uninstall() {
     services_.launcher.launch(request(kSetupProgram, kSetupUninstallParameters, driverFolder_));
 }
 
+void Installer::setTimerEnabled(bool value) {
+    timerEnabled_ = value;
+    view_.SetTimerEnabled(value);
+}
+
 void Installer::timerTick() {
     if (const auto text = busy_.tick(services_.clock.now())) {
         view_.SetBusyText(*text);
         return;
     }
-    view_.SetTimerEnabled(false);
+    setTimerEnabled(false);
     view_.SetControlsEnabled(true);
 }
 

@@ -1,7 +1,9 @@
 #include "untMain.h"
 
 #include "brimwick/busy_display.h"
+#include "brimwick/form_layout.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFont>
 #include <QFrame>
@@ -13,6 +15,8 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <string_view>
+#include <type_traits>
 
 #if defined(BRIMWICK_HAVE_XCB)
 #include <QGuiApplication>
@@ -24,33 +28,11 @@ namespace brimwick {
 
 namespace {
 
-// The whole layout in one table: left, top, width and height in pixels at
-// 96 dots per inch, each relative to the control's parent. Qt scales them
-// on high-density screens.
-struct Place {
-    int left, top, width, height;
-};
-constexpr Place kForm{0, 0, 375, 324}; // client area
-constexpr Place kPanel1{0, 0, 375, 57};
-constexpr Place kBtnRun{44, 15, 86, 24};
-constexpr Place kBtnClose{199, 15, 81, 25};
-constexpr Place kPanel2{0, 57, 375, 267};
-constexpr Place kGroupBox1{44, 8, 239, 62};
-constexpr Place kRbInstal{17, 24, 65, 17};
-constexpr Place kRbUnInstal{139, 25, 66, 17};
-constexpr Place kGroupBox2{44, 76, 240, 66};
-constexpr Place kRbXP{16, 20, 191, 17};
-constexpr Place kRbWin7{18, 41, 191, 17};
-constexpr Place kGroupBox3{44, 151, 239, 64};
-constexpr Place kRb32Bit{17, 24, 69, 17};
-constexpr Place kRb64Bit{145, 25, 53, 17};
-constexpr Place kLabel1{7, 226, 319, 35};
+QString fromAscii(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-// The window's font and the busy text's, by their pixel heights at 96 dpi
-// (8 and 12 points), so that they keep their proportion to the pixel layout.
-constexpr int kFormFontPixels = 11;
-constexpr int kLabelFontPixels = 16;
-const QString kFontFamily = QStringLiteral("MS Sans Serif");
+const QString kQtFontFamily = fromAscii(kFontFamily);
 
 // Where the family is missing (anywhere but Windows), Qt falls back. Its
 // usual choice elsewhere is a wide sans serif in which "Uninstall" no longer
@@ -58,10 +40,10 @@ const QString kFontFamily = QStringLiteral("MS Sans Serif");
 // the original are named first; Qt still picks its own if none is there.
 void preferNarrowFallbacks() {
     static const bool once = [] {
-        QFont::insertSubstitutions(kFontFamily, {QStringLiteral("Microsoft Sans Serif"),
-                                                 QStringLiteral("Tahoma"),
-                                                 QStringLiteral("DejaVu Sans Condensed"),
-                                                 QStringLiteral("WenQuanYi Micro Hei")});
+        QFont::insertSubstitutions(kQtFontFamily, {QStringLiteral("Microsoft Sans Serif"),
+                                                   QStringLiteral("Tahoma"),
+                                                   QStringLiteral("DejaVu Sans Condensed"),
+                                                   QStringLiteral("WenQuanYi Micro Hei")});
         return true;
     }();
     (void)once;
@@ -69,32 +51,37 @@ void preferNarrowFallbacks() {
 
 QFont installerFont(int pixels) {
     preferNarrowFallbacks();
-    QFont font(kFontFamily);
+    QFont font(kQtFontFamily);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixels);
     return font;
 }
 
-template <typename Control> Control* make(QWidget* parent, const char* name, const Place& place) {
+// A control as the form's description gives it: name, place and caption
+// (and for radio buttons whether they start checked). Qt scales the pixels
+// on high-density screens.
+template <typename Control> Control* make(QWidget* parent, std::string_view name) {
+    const ControlSpec& spec = formControl(name);
     auto* control = new Control(parent);
-    control->setObjectName(QLatin1String(name));
+    control->setObjectName(fromAscii(spec.name));
+    const Place& place = spec.place;
     control->setGeometry(place.left, place.top, place.width, place.height);
+    if constexpr (std::is_base_of_v<QAbstractButton, Control> || std::is_same_v<Control, QLabel>) {
+        control->setText(fromAscii(spec.caption));
+    } else if constexpr (std::is_same_v<Control, QGroupBox>) {
+        control->setTitle(fromAscii(spec.caption));
+    }
+    if constexpr (std::is_same_v<Control, QRadioButton>) {
+        control->setChecked(spec.checked);
+    }
     return control;
 }
 
-QFrame* makePanel(QWidget* parent, const char* name, const Place& place) {
-    auto* panel = make<QFrame>(parent, name, place);
+QFrame* makePanel(QWidget* parent, std::string_view name) {
+    auto* panel = make<QFrame>(parent, name);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
     return panel;
-}
-
-QRadioButton* makeRadio(QGroupBox* group, const char* name, const Place& place,
-                        const QString& caption, bool checked) {
-    auto* radio = make<QRadioButton>(group, name, place);
-    radio->setText(caption);
-    radio->setChecked(checked);
-    return radio;
 }
 
 // The window has no border icons: no system menu, no minimise, maximise or
@@ -140,37 +127,29 @@ TfrmMain::TfrmMain(Services services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       installer_(*this, services) {
-    setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Manual Install/Uninstall dirvers"));
+    setObjectName(fromAscii(kFormName));
+    setWindowTitle(fromAscii(kFormCaption));
     setFont(installerFont(kFormFontPixels));
-    setFixedSize(kForm.width, kForm.height);
+    setFixedSize(kFormClientWidth, kFormClientHeight);
 
-    Panel1 = makePanel(this, "Panel1", kPanel1);
-    btnRun = make<QPushButton>(Panel1, "btnRun", kBtnRun);
-    btnRun->setText(QStringLiteral("Run"));
-    btnClose = make<QPushButton>(Panel1, "btnClose", kBtnClose);
-    btnClose->setText(QStringLiteral("Close(&X)"));
+    Panel1 = makePanel(this, "Panel1");
+    btnRun = make<QPushButton>(Panel1, "btnRun");
+    btnClose = make<QPushButton>(Panel1, "btnClose");
 
-    Panel2 = makePanel(this, "Panel2", kPanel2);
-    GroupBox1 = make<QGroupBox>(Panel2, "GroupBox1", kGroupBox1);
-    GroupBox1->setTitle(QStringLiteral("Operation types"));
-    rbInstal = makeRadio(GroupBox1, "rbInstal", kRbInstal, QStringLiteral("Install"), true);
-    rbUnInstal =
-        makeRadio(GroupBox1, "rbUnInstal", kRbUnInstal, QStringLiteral("Uninstall"), false);
+    Panel2 = makePanel(this, "Panel2");
+    GroupBox1 = make<QGroupBox>(Panel2, "GroupBox1");
+    rbInstal = make<QRadioButton>(GroupBox1, "rbInstal");
+    rbUnInstal = make<QRadioButton>(GroupBox1, "rbUnInstal");
 
-    GroupBox2 = make<QGroupBox>(Panel2, "GroupBox2", kGroupBox2);
-    GroupBox2->setTitle(QStringLiteral("operating system"));
-    rbXP = makeRadio(GroupBox2, "rbXP", kRbXP, QStringLiteral("Windows 2000 /XP/2003"), true);
-    rbWin7 =
-        makeRadio(GroupBox2, "rbWin7", kRbWin7, QStringLiteral("Windows2008/Vista/Win7"), false);
+    GroupBox2 = make<QGroupBox>(Panel2, "GroupBox2");
+    rbXP = make<QRadioButton>(GroupBox2, "rbXP");
+    rbWin7 = make<QRadioButton>(GroupBox2, "rbWin7");
 
-    GroupBox3 = make<QGroupBox>(Panel2, "GroupBox3", kGroupBox3);
-    GroupBox3->setTitle(QStringLiteral("Bits of operating system"));
-    rb32Bit = makeRadio(GroupBox3, "rb32Bit", kRb32Bit, QStringLiteral("32-bit"), true);
-    rb64Bit = makeRadio(GroupBox3, "rb64Bit", kRb64Bit, QStringLiteral("64-bit"), false);
+    GroupBox3 = make<QGroupBox>(Panel2, "GroupBox3");
+    rb32Bit = make<QRadioButton>(GroupBox3, "rb32Bit");
+    rb64Bit = make<QRadioButton>(GroupBox3, "rb64Bit");
 
-    Label1 = make<QLabel>(Panel2, "Label1", kLabel1);
-    Label1->setText(QStringLiteral("timWait"));
+    Label1 = make<QLabel>(Panel2, "Label1");
     Label1->setFont(installerFont(kLabelFontPixels));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The busy text shows while its panel is disabled; it must read as
@@ -179,19 +158,24 @@ TfrmMain::TfrmMain(Services services, QWidget* parent)
     labelPalette.setColor(QPalette::Disabled, QPalette::WindowText,
                           labelPalette.color(QPalette::Active, QPalette::WindowText));
     Label1->setPalette(labelPalette);
-    Label1->hide();
+    Label1->setVisible(formControl("Label1").visible);
 
     timWait = new QTimer(this);
     timWait->setObjectName(QStringLiteral("timWait"));
     timWait->setInterval(kBusyTickMilliseconds);
 
-    setTabOrder(btnRun, btnClose);
-    setTabOrder(btnClose, rbInstal);
-    setTabOrder(rbInstal, rbUnInstal);
-    setTabOrder(rbUnInstal, rbXP);
-    setTabOrder(rbXP, rbWin7);
-    setTabOrder(rbWin7, rb32Bit);
-    setTabOrder(rb32Bit, rb64Bit);
+    // The description lists the controls in tab order.
+    QWidget* previous = nullptr;
+    for (const ControlSpec& spec : kFormControls) {
+        if (spec.kind != ControlKind::PushButton && spec.kind != ControlKind::RadioButton) {
+            continue;
+        }
+        auto* control = findChild<QWidget*>(fromAscii(spec.name));
+        if (previous != nullptr) {
+            setTabOrder(previous, control);
+        }
+        previous = control;
+    }
 
     connect(btnRun, &QPushButton::clicked, this, &TfrmMain::btnRunClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmMain::btnCloseClick);
@@ -215,7 +199,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormClose(QCloseEvent* event) {
-    if (timWait->isActive()) {
+    if (!installer_.mayClose()) {
         event->ignore();
         return;
     }

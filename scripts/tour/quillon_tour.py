@@ -329,6 +329,45 @@ class QuillonTour:
         return seen
 
 
+def check_stored(simulator, state, edit, init, new_name, new_port):
+    """What the simulator holds after the tour, byte for byte: the edited
+    module's block is the fixture's plus exactly the changes of the read and
+    the write, the initialized module's block the factory one. Prints what
+    it finds; returns whether all is as expected."""
+    # What the simulator now holds.
+    print("\nWhat the simulator holds now:", flush=True)
+    ok = True
+    stored = dump_state(simulator, state, edit.state_mac())
+    expected = blk.after_read_and_write(edit.block, new_name, new_port)
+    if stored is None:
+        print(f"  {edit.name} ({edit.state_mac()}): nothing stored, the write never arrived")
+        ok = False
+    else:
+        print(f"  {edit.name} ({edit.state_mac()}), edited:")
+        print("    " + stored.hex())
+        print("    " + stored.describe().replace("\n", "\n    "))
+        wrong = blk.diff(expected, stored)
+        changed = blk.diff(edit.block, stored)
+        print(f"    {len(changed)} bytes differ from the fixture: "
+              + ", ".join(sorted({blk.region(i) for i, _, _ in changed})))
+        if wrong:
+            ok = False
+            print("    NOT AS EXPECTED; offset: expected stored (field)")
+            for i, want, got in wrong:
+                print(f"      {i:3d}: {want:02x} {got:02x}  ({blk.region(i)})")
+        else:
+            print("    every byte as expected: the new name and port, the tool's own "
+                  "write-back rules, all else unchanged")
+    reset = dump_state(simulator, state, init.state_mac())
+    if reset is None or reset.b != init.block.b:
+        print(f"  {init.name} ({init.state_mac()}): no factory block stored, the "
+              f"initialization did not arrive")
+        ok = False
+    else:
+        print(f"  {init.name} ({init.state_mac()}), initialized: factory block restored")
+    return ok
+
+
 def main():
     ap = tour_arguments(__doc__)
     ap.add_argument("--fixture", required=True)
@@ -351,37 +390,7 @@ def main():
                                           args.new_port, args.serial_dir, args.lab).run()):
         return 1
 
-    # What the simulator now holds.
-    print("\nWhat the simulator holds now:", flush=True)
-    ok = True
-    stored = dump_state(args.simulator, args.state, edit.state_mac())
-    expected = blk.after_read_and_write(edit.block, args.new_name, args.new_port)
-    if stored is None:
-        print(f"  {edit.name} ({edit.state_mac()}): nothing stored, the write never arrived")
-        ok = False
-    else:
-        print(f"  {edit.name} ({edit.state_mac()}), edited:")
-        print("    " + stored.hex())
-        print("    " + stored.describe().replace("\n", "\n    "))
-        wrong = blk.diff(expected, stored)
-        changed = blk.diff(edit.block, stored)
-        print(f"    {len(changed)} bytes differ from the fixture: "
-              + ", ".join(sorted({blk.region(i) for i, _, _ in changed})))
-        if wrong:
-            ok = False
-            print("    NOT AS EXPECTED; offset: expected stored (field)")
-            for i, want, got in wrong:
-                print(f"      {i:3d}: {want:02x} {got:02x}  ({blk.region(i)})")
-        else:
-            print("    every byte as expected: the new name and port, the tool's own "
-                  "write-back rules, all else unchanged")
-    reset = dump_state(args.simulator, args.state, init.state_mac())
-    if reset is None or reset.b != init.block.b:
-        print(f"  {init.name} ({init.state_mac()}): no factory block stored, the "
-              f"initialization did not arrive")
-        ok = False
-    else:
-        print(f"  {init.name} ({init.state_mac()}), initialized: factory block restored")
+    ok = check_stored(args.simulator, args.state, edit, init, args.new_name, args.new_port)
     return 0 if ok else 1
 
 

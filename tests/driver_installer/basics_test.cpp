@@ -2,13 +2,16 @@
 
 #include "brimwick/application.h"
 #include "brimwick/date_time.h"
+#include "brimwick/form_layout.h"
 #include "brimwick/paths.h"
 #include "brimwick/system.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -173,3 +176,24 @@ TEST(SplitParameters, BlanksSeparateArgumentsAndNothingElseDoes) {
 
 } // namespace
 } // namespace brimwick
+
+// --- the form's description -------------------------------------------------
+
+namespace {
+
+TEST(FormLayout, EveryParentIsBuiltBeforeItsChildren) {
+    // Both windows create the controls in the description's order.
+    std::vector<std::string_view> built{brimwick::kFormName};
+    for (const auto& spec : brimwick::kFormControls) {
+        EXPECT_NE(std::find(built.begin(), built.end(), spec.parent), built.end()) << spec.name;
+        built.push_back(spec.name);
+    }
+}
+
+TEST(FormLayout, ControlsAreFoundByNameAndUnknownNamesAreRefused) {
+    EXPECT_EQ(brimwick::formControl("btnClose").caption, "Close(&X)");
+    EXPECT_EQ(brimwick::formControlIndex("rb64Bit"), 12u);
+    EXPECT_THROW(brimwick::formControl("btnHelp"), std::out_of_range);
+}
+
+} // namespace

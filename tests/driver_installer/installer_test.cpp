@@ -276,6 +276,35 @@ TEST_F(InstallerTest, BusyPeriodEndsAtTheFirstTickWith26WholeSeconds) {
     EXPECT_EQ(view.enabledCalls, (std::vector<bool>{false, true}));
 }
 
+// --- the close guard -------------------------------------------------------
+
+TEST_F(InstallerTest, CloseIsRefusedExactlyWhileTheBusyDisplayRuns) {
+    EXPECT_TRUE(installer.mayClose());
+    platform.dialogs.answerOk = false;
+    installer.run();
+    EXPECT_TRUE(installer.mayClose()) << "Cancel leaves the window idle";
+    platform.dialogs.answerOk = true;
+    platform.folders.remove("NT6");
+    installer.run();
+    EXPECT_TRUE(installer.mayClose()) << "a missing folder leaves the window idle";
+    platform.folders.existing.insert(entryPath(kProgramFolder, "NT6"));
+
+    installer.run();
+    EXPECT_FALSE(installer.mayClose());
+    platform.clock.advanceMilliseconds(25999);
+    installer.timerTick();
+    EXPECT_FALSE(installer.mayClose());
+    platform.clock.advanceMilliseconds(1);
+    installer.timerTick();
+    EXPECT_TRUE(installer.mayClose());
+}
+
+TEST_F(InstallerTest, CloseIsAllowedAgainAfterAnAbandonedRun) {
+    platform.launcher.onLaunch = [](const LaunchRequest&) { throw std::runtime_error("denied"); };
+    installer.run();
+    EXPECT_TRUE(installer.mayClose());
+}
+
 struct ElapsedCase {
     double offsetMs; // from the confirmation; negative: the clock was set back
     bool stillBusy;

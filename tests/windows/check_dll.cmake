@@ -1,6 +1,7 @@
 # Checks a Windows DLL's tables with the target's objdump:
 #   - it exports exactly the names in EXPORTS (no more, no fewer, none
-#     decorated, as a program binding them by name needs them);
+#     decorated, as a program binding them by name needs them; a program
+#     given no EXPORTS exports nothing);
 #   - it imports only from system DLLs (SYSTEM_DLLS), so it runs on a bare
 #     Windows without the compiler's runtime DLLs beside it.
 #
@@ -54,7 +55,7 @@ list(SORT expected)
 set(found ${exported})
 list(SORT found)
 set(failed OFF)
-if(NOT found STREQUAL expected)
+if(NOT "${found}" STREQUAL "${expected}")
   message(SEND_ERROR "check_dll: ${DLL} exports [${found}], expected exactly [${expected}]")
   set(failed ON)
 endif()

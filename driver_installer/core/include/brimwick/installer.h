@@ -49,6 +49,11 @@ class Installer {
     // One tick of the busy display's timer.
     void timerTick();
 
+    // The close guard: whether the window may close now. While the busy
+    // display runs, a request to close (a button, Alt+F4, the window
+    // manager) is refused.
+    bool mayClose() const { return !timerEnabled_; }
+
     // The chosen kit folder ending in a separator; empty until a folder
     // check passes, and emptied again at the start of every check.
     const std::string& driverFolder() const { return driverFolder_; }
@@ -62,11 +67,13 @@ class Installer {
     LaunchRequest request(std::string_view file, std::string_view parameters,
                           std::string directory);
     void abandonRun(const std::string& reason);
+    void setTimerEnabled(bool value);
 
     InstallerView& view_;
     Services services_;
     std::string driverFolder_;
     BusyDisplay busy_;
+    bool timerEnabled_ = false;
 };
 
 } // namespace brimwick

@@ -1,0 +1,80 @@
+#!/usr/bin/python3
+"""Start-up of Quillon64.exe under Wine against the smallest Win32 window.
+
+  startup_bench.py --wine-run W --prefix DIR [--base-prefix DIR]
+                   --quillon Quillon64.exe --minimal minimal_window.exe [--runs N]
+
+Runs on an X display with a window manager (windows/x-session). Each program
+reports on the system's debug output when its first paint is done (a timer
+that fires only once no paint is pending); Wine prints that line on standard
+error (WINEDEBUG=warn+seh). The time counts from just before the process is
+started to that line: Wine's start of the process, the program's loading,
+its window and every control, the form's Load handler and the first paint.
+The two run alternately in one run, one warm-up start each first (Wine's
+server and the prefix stay up, as for a user who starts the program again);
+the table gives the median and the spread of each, the ratio of the medians
+and each program's size.
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+
+def start_to_first_paint(wine, exe):
+    env = dict(os.environ, WINEDEBUG="warn+seh")
+    started = time.monotonic()
+    p = subprocess.Popen(wine + [exe], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env,
+                         cwd=os.path.dirname(exe))
+    try:
+        for line in p.stderr:
+            if b"Quillon: first paint" in line:
+                return time.monotonic() - started
+        raise RuntimeError(f"{exe} ended without painting")
+    finally:
+        p.terminate()
+        try:
+            p.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--wine-run", required=True)
+    ap.add_argument("--prefix", required=True)
+    ap.add_argument("--base-prefix")
+    ap.add_argument("--quillon", required=True)
+    ap.add_argument("--minimal", required=True)
+    ap.add_argument("--runs", type=int, default=11)
+    args = ap.parse_args()
+
+    wine = [args.wine_run, f"--prefix={args.prefix}", "--keep-display"]
+    if args.base_prefix:
+        wine.append(f"--clone-of={args.base_prefix}")
+    subprocess.run(wine + ["--init"], check=True)
+    programs = [("Quillon64.exe", args.quillon), ("minimal window", args.minimal)]
+    times = {name: [] for name, _ in programs}
+    for name, exe in programs:  # warm-up
+        start_to_first_paint(wine, exe)
+    for _ in range(args.runs):
+        for name, exe in programs:
+            times[name].append(start_to_first_paint(wine, exe))
+
+    print(f"start to first paint under Wine, {args.runs} runs each, alternating:")
+    print(f"{'program':<16} {'median ms':>10} {'min ms':>8} {'max ms':>8} {'size KiB':>9}")
+    for name, exe in programs:
+        t = times[name]
+        print(f"{name:<16} {statistics.median(t) * 1000:10.0f} {min(t) * 1000:8.0f} "
+              f"{max(t) * 1000:8.0f} {os.path.getsize(exe) / 1024:9.0f}")
+    ratio = statistics.median(times["Quillon64.exe"]) / statistics.median(times["minimal window"])
+    print(f"ratio of the medians: {ratio:.2f} (goal: at most 1.2)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
