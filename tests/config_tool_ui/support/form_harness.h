@@ -5,6 +5,7 @@
 
 #include "fake_adapter_source.h"
 #include "fake_module_library.h"
+#include "fake_services.h"
 #include "qt_form1.h"
 
 #include <QString>
@@ -19,25 +20,6 @@ class RecordingMessages final : public ui::MessageSink {
   public:
     QStringList shown;
     void show(const std::string& text) override { shown.push_back(QString::fromStdString(text)); }
-};
-
-// Starts at `start` and moves on by `step` each time the waiting side idles.
-class FakeWaitClock final : public ui::WaitClock {
-  public:
-    double now = 1000.0;
-    double step = 0.25;
-    std::vector<double> readings;
-    double seconds() override {
-        readings.push_back(now);
-        return now;
-    }
-    void idle() override { now += step; }
-};
-
-class RecordingProgramEnd final : public ui::ProgramEnd {
-  public:
-    std::vector<int> codes;
-    void end(int exitCode) override { codes.push_back(exitCode); }
 };
 
 struct FormHarness {

@@ -1,4 +1,4 @@
-// An adapter source for window tests: lays hand-made 640-byte records into
+// An adapter source for the window's tests (behaviour and Qt): lays hand-made 640-byte records into
 // the caller's buffer as a chain (Next = low 32 bits of the next record's
 // address), with the size protocol of GetAdaptersInfo, and records each call.
 #pragma once

@@ -44,14 +44,16 @@ std::vector<std::uint8_t> adapterRecord(const std::string& description, const st
                                         const std::vector<std::uint8_t>& hardwareAddress) {
     std::vector<std::uint8_t> record(640, 0);
     auto put = [&record](std::size_t at, std::size_t width, const std::string& text) {
-        std::copy_n(text.begin(), std::min(width, text.size()), record.begin() + static_cast<long>(at));
+        std::copy_n(text.begin(), std::min(width, text.size()),
+                    record.begin() + static_cast<long>(at));
     };
     put(268, 132, description);
     const auto length = static_cast<std::uint32_t>(hardwareAddress.size());
     for (int b = 0; b < 4; ++b) {
         record[400 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(length >> (8 * b));
     }
-    std::copy_n(hardwareAddress.begin(), std::min<std::size_t>(8, hardwareAddress.size()), record.begin() + 404);
+    std::copy_n(hardwareAddress.begin(), std::min<std::size_t>(8, hardwareAddress.size()),
+                record.begin() + 404);
     put(432, 16, ip);
     put(472, 16, gateway);
     return record;

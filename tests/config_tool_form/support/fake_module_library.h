@@ -1,7 +1,6 @@
-// A module library for window tests: records every call of the four routines
-// with the bytes of its arguments as they were at the call, and answers with
-// scripted results (raw 32-bit values, so a test can set high bits) and
-// scripted buffer contents.
+// A module library for the window's tests (behaviour and Qt): records every call of the four
+// routines with the bytes of its arguments as they were at the call, and answers with scripted
+// results (raw 32-bit values, so a test can set high bits) and scripted buffer contents.
 #pragma once
 
 #include "module_library.h"

@@ -14,8 +14,9 @@ Bytes copyOf(const std::uint8_t* data, std::size_t size) {
 } // namespace
 
 std::size_t FakeModuleLibrary::count(Routine routine) const {
-    return static_cast<std::size_t>(std::count_if(
-        calls.begin(), calls.end(), [routine](const LibraryCall& c) { return c.routine == routine; }));
+    return static_cast<std::size_t>(
+        std::count_if(calls.begin(), calls.end(),
+                      [routine](const LibraryCall& c) { return c.routine == routine; }));
 }
 
 const LibraryCall* FakeModuleLibrary::last(Routine routine) const {
@@ -51,8 +52,8 @@ std::int32_t FakeModuleLibrary::search(const std::uint8_t* adapter16, std::uint8
     return answer(Routine::Search);
 }
 
-std::int32_t FakeModuleLibrary::getCfg(const std::uint8_t* adapter16, const std::uint8_t* moduleMac6,
-                                       std::uint8_t* cfg286) {
+std::int32_t FakeModuleLibrary::getCfg(const std::uint8_t* adapter16,
+                                       const std::uint8_t* moduleMac6, std::uint8_t* cfg286) {
     if (missing) {
         throw *missing;
     }
@@ -64,7 +65,8 @@ std::int32_t FakeModuleLibrary::getCfg(const std::uint8_t* adapter16, const std:
     return answer(Routine::GetCfg);
 }
 
-std::int32_t FakeModuleLibrary::setCfg(const std::uint8_t* adapter16, const std::uint8_t* adapterMac6,
+std::int32_t FakeModuleLibrary::setCfg(const std::uint8_t* adapter16,
+                                       const std::uint8_t* adapterMac6,
                                        const std::uint8_t* moduleMac6, const std::uint8_t* cfg286) {
     if (missing) {
         throw *missing;
@@ -74,7 +76,8 @@ std::int32_t FakeModuleLibrary::setCfg(const std::uint8_t* adapter16, const std:
     return answer(Routine::SetCfg);
 }
 
-std::int32_t FakeModuleLibrary::reset(const std::uint8_t* adapter16, const std::uint8_t* moduleMac6) {
+std::int32_t FakeModuleLibrary::reset(const std::uint8_t* adapter16,
+                                      const std::uint8_t* moduleMac6) {
     if (missing) {
         throw *missing;
     }
@@ -88,7 +91,8 @@ Bytes searchTableBytes(const std::vector<EntryBytes>& entries) {
         std::uint8_t* entry = table.data() + i * 32;
         std::copy(entries[i].ip.begin(), entries[i].ip.end(), entry);
         std::copy(entries[i].mac.begin(), entries[i].mac.end(), entry + 4);
-        std::copy_n(entries[i].name.begin(), std::min<std::size_t>(entries[i].name.size(), 21), entry + 10);
+        std::copy_n(entries[i].name.begin(), std::min<std::size_t>(entries[i].name.size(), 21),
+                    entry + 10);
         entry[31] = entries[i].version;
     }
     return table;
