@@ -100,10 +100,6 @@ class Form1 {
     void assignListIndex(std::string_view list, int index);
     void assignCheckState(std::string_view box, int state);
 
-  protected:
-    Form1View& view() { return view_; }
-    const Form1View& view() const { return view_; }
-
   private:
     ModuleLibrary& library() { return *services_.library; }
     AdapterSource& adapters() { return *services_.adapters; }
@@ -137,7 +133,7 @@ std::string addressBoxValue(std::string_view shown);
 
 // Every field of the core's field table that names a control names one of
 // form1Design() of the kind its coding is shown in. An empty text when so;
-// otherwise the first misfit, for the front end to stop on.
+// otherwise the first misfit, on which Form1's constructor stops the program.
 std::string checkFieldControls();
 
 template <class Call> bool Form1::callOut(Call&& call) {
