@@ -11,11 +11,14 @@ window's rule; no caption or button text clipped; the buttons' texts and
 colours; the tall and the short window after three clicks on "设备：".
 rules: each list and check box changed by the user reaches the form once and
 applies its rule; typing into a list's entry field chooses nothing.
+missing-library: the program alone in a folder; the first library call
+shows the message naming the library and the program ends.
 """
 
 import argparse
 import math
 import os
+import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
@@ -273,9 +276,37 @@ def check_rules(w, c, shots):
     w.screenshot(os.path.join(shots, "rules.png"))
 
 
+def check_missing_library(w, c, work):
+    """Without OrbiskCfgDll.dll beside it, the first library call shows the
+    message naming it, in a message box with the program's name and OK
+    alone, and the program ends with exit status 1 once it is closed."""
+    alone = os.path.join(work, "alone")
+    os.makedirs(alone, exist_ok=True)
+    exe = os.path.join(alone, os.path.basename(w.exe))
+    shutil.copy(w.exe, exe)
+    w.exe = exe
+    s = w.start()
+    w.click(s, "Command2")
+    text = "找不到动态链接库 OrbiskCfgDll.dll，程序将退出。"
+    title = os.path.splitext(os.path.basename(exe))[0]
+    s = w.wait_for("the message naming the library", lambda s: s.messages and s, 60)
+    got_title, got_text, buttons = s.messages[0]
+    c.expect((got_title, got_text) == (title, text),
+             f"message box {title!r}: {text!r} (got {got_title!r}: {got_text!r})")
+    c.expect(len(buttons) == 1, f"OK alone (got {list(buttons)})")
+    w.screenshot(os.path.join(work, "missing-library.png"))
+    left, top, width, height = next(iter(buttons.values()))
+    w.click_screen(left + width // 2, top + height // 2)
+    try:
+        code = w.process.wait(timeout=30)
+    except Exception:
+        code = None
+    c.expect(code == 1, f"the program ends with exit status 1 (got {code})")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
-    ap.add_argument("case", choices=["layout", "rules"])
+    ap.add_argument("case", choices=["layout", "rules", "missing-library"])
     ap.add_argument("--wine-run", required=True)
     ap.add_argument("--arch", default="win64", help="win64 or win32: Wine's loader for the program")
     ap.add_argument("--prefix", required=True)
@@ -295,8 +326,10 @@ def main():
         w.prepare()
         if args.case == "layout":
             check_layout(w, c, args.dpi, args.work)
-        else:
+        elif args.case == "rules":
             check_rules(w, c, args.work)
+        else:
+            check_missing_library(w, c, args.work)
     except WindowFailed as e:
         c.expect(False, str(e))
     finally:
