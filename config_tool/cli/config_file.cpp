@@ -1,7 +1,7 @@
 #include "config_file.h"
 
 #include "messages.h"
-#include "whole_number.h"
+#include "quillon/hex_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,36 +25,16 @@ std::string offsetLabel(std::size_t offset) {
 } // namespace
 
 std::string hexText(std::span<const std::uint8_t> bytes, bool spaced) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (spaced && i > 0) {
-            text += ' ';
-        }
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 0x0F];
-    }
-    return text;
+    return hex::bytesText(bytes, spaced);
 }
 
 Result<std::vector<std::uint8_t>> parseHex(std::string_view text) {
-    std::vector<std::uint8_t> bytes;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == ' ' || text[i] == '\t') {
-            ++i;
-            continue;
-        }
-        // Two digits, no sign or prefix.
-        const std::string_view pair = text.substr(i, 2);
-        const auto value = parseWholeNumber<std::uint8_t>(pair, 16);
-        if (pair.size() != 2 || !value) {
-            return fail("'" + std::string(pair) + "' is not a byte of two hexadecimal digits");
-        }
-        bytes.push_back(*value);
-        i += 2;
+    auto parsed = hex::parseBytes(text, " \t");
+    if (!parsed) {
+        return fail("'" + std::string(text.substr(*parsed.badAt, 2)) +
+                    "' is not a byte of two hexadecimal digits");
     }
-    return bytes;
+    return std::move(parsed.bytes);
 }
 
 Json fieldJson(const FieldSpec& field, const ModuleConfig& block, const AnsiCodec& codec) {

@@ -1,6 +1,7 @@
 #include "plan.h"
 
 #include "config_file.h"
+#include "quillon/hardware_address_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -97,34 +98,19 @@ Result<std::vector<std::vector<std::string>>> parseCsv(std::string_view text) {
 }
 
 Result<HardwareAddress> parseModuleAddress(std::string_view text) {
-    std::string form(trimmedWord(text));
-    std::replace(form.begin(), form.end(), ':', '-');
-    if (form.size() == 12 && form.find('-') == std::string::npos) {
-        std::string dashed;
-        for (std::size_t i = 0; i < 12; i += 2) {
-            dashed += (i ? "-" : "") + form.substr(i, 2);
-        }
-        form = dashed;
-    }
-    auto parsed = parseHardwareAddress(form, "MAC");
+    const std::string_view form = trimmedWord(text);
+    const auto parsed = form.find_first_of("-:") == std::string_view::npos
+                            ? mac::parseBare(form)
+                            : mac::parseGroups(form, "-:");
     if (!parsed) {
         return fail("'" + std::string(text) +
                     "' is not a hardware address (like 00-0A-35-01-02-0B)");
     }
-    return parsed;
+    return *parsed;
 }
 
 std::string moduleAddressText(const HardwareAddress& address) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < address.size(); ++i) {
-        if (i > 0) {
-            text += '-';
-        }
-        text += kDigits[address[i] >> 4];
-        text += kDigits[address[i] & 0x0F];
-    }
-    return text;
+    return mac::fullText(address);
 }
 
 Result<Change> parseAssignment(std::string_view text) {

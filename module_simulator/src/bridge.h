@@ -1,16 +1,18 @@
-// The serial ports of the simulated modules, bridged to the network as each
-// module's block says: a pseudo-terminal per enabled port (the serial side)
-// and a TCP or UDP socket on the module's own address (the network side).
-// Driven by the simulator's single poll loop: the owner asks for the
-// descriptors to watch and the next deadline, then hands back what poll saw.
+// The bridges of all modules and their place in the simulator's single poll
+// loop: the serial ports of the simulated modules, bridged to the network as
+// each module's block says (a pseudo-terminal per enabled port, the serial
+// side, and a TCP or UDP socket on the module's own address, the network
+// side). The owner asks for the descriptors to watch and the next deadline,
+// then hands back what poll saw. One port is port.h, the addresses
+// module_addresses.h.
 #pragma once
 
+#include "module_addresses.h"
 #include "orbisk/protocol.h"
 #include "port_settings.h"
 
 #include <array>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -25,12 +27,6 @@ struct BridgeOptions {
     std::string interface;                // where module addresses are added; empty: none
     std::vector<protocol::Ipv4> dhcpPool; // addresses handed to modules with DHCP on
     protocol::Ipv4 dhcpMask{255, 255, 255, 0};
-};
-
-// The address a module took from the pool, as its search reply reports it.
-struct Lease {
-    protocol::Ipv4 ip{};
-    protocol::Ipv4 mask{};
 };
 
 class Bridges {
@@ -68,22 +64,13 @@ class Bridges {
     struct Module;
 
   private:
-    std::optional<protocol::Ipv4> moduleAddress(Module& m, const protocol::ConfigBlock& block);
-    bool holdAddress(const protocol::Ipv4& ip, const std::string& who);
-    void releaseAddress(const protocol::Ipv4& ip);
     // Calls f(Port&) for every bridged port.
     template <class F> void eachPort(F&& f) const;
 
     BridgeOptions options_;
     std::ostream& log_;
-    unsigned ifindex_ = 0;
+    ModuleAddresses addresses_;
     std::vector<std::unique_ptr<Module>> modules_;
-    struct Held {
-        unsigned users = 0;
-        bool added = false; // by us, so removed by us
-    };
-    std::map<protocol::Ipv4, Held> addresses_;
-    std::vector<bool> poolUsed_;
     // What add_poll() handed out, for handle().
     struct Watch {
         Port* port;

@@ -1,3 +1,5 @@
+// Fixture files read into the modules a simulator serves, and the modules
+// generated for --count.
 #include "fixture.h"
 
 #include "block_layout.h"

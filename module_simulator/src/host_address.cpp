@@ -1,3 +1,5 @@
+// A module's address added to and removed from this host's interface over
+// rtnetlink.
 #include "host_address.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// A port record and the module's address read from a block, each value
+// checked before the bridges act on it.
 #include "port_settings.h"
 
 #include "termios_speed.h"

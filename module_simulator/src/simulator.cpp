@@ -1,3 +1,5 @@
+// The modules' side of the protocol without sockets: searches, reads,
+// writes and resets answered, with the faults the options ask for.
 #include "simulator.h"
 
 #include "block_layout.h"

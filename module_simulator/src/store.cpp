@@ -1,3 +1,5 @@
+// The modules' blocks kept on disk, one file each, written so that a crash
+// leaves the old block or the new one whole.
 #include "store.h"
 
 #include <cerrno>
