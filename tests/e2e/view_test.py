@@ -34,7 +34,7 @@ import time
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 TITLE = "Manual Install/Uninstall dirvers"
-SCREEN = (1024, 768)  # the demo's virtual display
+SCREEN = (1280, 1200)  # the demo's virtual display: tall enough for the tall window
 CHROMIUM_FLAGS = [
     "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
