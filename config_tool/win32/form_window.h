@@ -83,7 +83,9 @@ class FormWindow final : public form::Form1View {
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void createControl(Control& control);
+    void createControl(Control& control, HDC dc);
+    HFONT fontOf(const Control& control) const;
+    DWORD captionAlignment(const Control& control, HDC dc) const;
     void makeFonts();
     form::PixelRect rectOf(const Control& control) const;
     void placeControls();
