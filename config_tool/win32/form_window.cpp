@@ -342,18 +342,31 @@ void FormWindow::fitControl(Control& control, HDC dc) {
         // closed height follows the height of its entry field. What
         // CB_SETITEMHEIGHT takes and what the closed list then measures
         // differ by a constant of the system's drawing: set, measure,
-        // correct by the difference.
+        // correct by the difference. What CB_GETITEMHEIGHT answers need not
+        // be what CB_SETITEMHEIGHT took (under Wine it is 2 more), so the
+        // first correction from it may miss; once one list has found the
+        // constant, the next starts from it and needs no correction.
         auto field = static_cast<int>(
             SendMessageW(control.handle, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+        bool set = false;
+        if (listFieldMargin_ > 0) {
+            field = std::max(1, at.height - listFieldMargin_);
+            SendMessageW(control.handle, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+            set = true;
+        }
         for (int attempt = 0; attempt < 3; ++attempt) {
             RECT closed{};
             GetWindowRect(control.handle, &closed);
             const int difference = at.height - (closed.bottom - closed.top);
             if (difference == 0) {
+                if (set) {
+                    listFieldMargin_ = at.height - field;
+                }
                 break;
             }
             field = std::max(1, field + difference);
             SendMessageW(control.handle, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+            set = true;
         }
         break;
     }

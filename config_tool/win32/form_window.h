@@ -107,6 +107,9 @@ class FormWindow final : public form::Form1View {
     HFONT font_ = nullptr;
     HFONT boldFont_ = nullptr;
     HBRUSH background_ = nullptr;
+    // A drop-down list's closed height less what CB_SETITEMHEIGHT took for
+    // its entry field, once found (fitControl); 0 until then.
+    int listFieldMargin_ = 0;
     form::Form1* behaviour_ = nullptr;
     std::vector<Control> controls_;
     std::map<std::string_view, std::size_t> byName_;
