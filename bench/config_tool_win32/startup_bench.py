@@ -3,6 +3,7 @@
 
   startup_bench.py --wine-run W --prefix DIR [--base-prefix DIR]
                    --quillon Quillon64.exe --minimal minimal_window.exe [--runs N]
+                   [--before OLD-Quillon64.exe]
 
 Runs on an X display with a window manager (windows/x-session). Each program
 reports on the system's debug output when its first paint is done (a timer
@@ -13,7 +14,8 @@ its window and every control, the form's Load handler and the first paint.
 The two run alternately in one run, one warm-up start each first (Wine's
 server and the prefix stay up, as for a user who starts the program again);
 the table gives the median and the spread of each, the ratio of the medians
-and each program's size.
+and each program's size. --before adds an earlier build of Quillon64.exe to
+the same alternation, to compare a change under the same load.
 """
 
 import argparse
@@ -51,13 +53,20 @@ def main():
     ap.add_argument("--quillon", required=True)
     ap.add_argument("--minimal", required=True)
     ap.add_argument("--runs", type=int, default=11)
+    ap.add_argument("--before")
     args = ap.parse_args()
+    # Each program starts in its own folder: every path is taken from here.
+    for name in ("wine_run", "prefix", "base_prefix", "quillon", "minimal", "before"):
+        if getattr(args, name) and (name != "wine_run" or os.sep in args.wine_run):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
 
     wine = [args.wine_run, f"--prefix={args.prefix}", "--keep-display"]
     if args.base_prefix:
         wine.append(f"--clone-of={args.base_prefix}")
     subprocess.run(wine + ["--init"], check=True)
     programs = [("Quillon64.exe", args.quillon), ("minimal window", args.minimal)]
+    if args.before:
+        programs.append(("before", args.before))
     times = {name: [] for name, _ in programs}
     for name, exe in programs:  # warm-up
         start_to_first_paint(wine, exe)
@@ -71,8 +80,11 @@ def main():
         t = times[name]
         print(f"{name:<16} {statistics.median(t) * 1000:10.0f} {min(t) * 1000:8.0f} "
               f"{max(t) * 1000:8.0f} {os.path.getsize(exe) / 1024:9.0f}")
-    ratio = statistics.median(times["Quillon64.exe"]) / statistics.median(times["minimal window"])
+    minimal = statistics.median(times["minimal window"])
+    ratio = statistics.median(times["Quillon64.exe"]) / minimal
     print(f"ratio of the medians: {ratio:.2f} (goal: at most 1.2)")
+    if args.before:
+        print(f"ratio of the medians, before: {statistics.median(times['before']) / minimal:.2f}")
     return 0
 
 

@@ -148,7 +148,7 @@ bool FormWindow::create() {
     makeFonts();
     HDC dc = GetDC(window_);
     for (auto control = controls_.rbegin(); control != controls_.rend(); ++control) {
-        createControl(*control);
+        createControl(*control, dc);
         fitControl(*control, dc);
     }
     ReleaseDC(window_, dc);
@@ -164,7 +164,7 @@ int FormWindow::pixels(double twips) const {
     return form::twipsToPixels(twips, dpi_);
 }
 
-void FormWindow::createControl(Control& control) {
+void FormWindow::createControl(Control& control, HDC dc) {
     const form::ControlDesign& design = *control.design;
     const std::wstring text = wide(design.text);
     const wchar_t* className = L"STATIC";
@@ -172,9 +172,11 @@ void FormWindow::createControl(Control& control) {
     DWORD exStyle = 0;
     switch (design.type) {
     case form::ControlType::Label:
-    case form::ControlType::Caption:
     case form::ControlType::GapCaption:
         style |= SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX;
+        break;
+    case form::ControlType::Caption:
+        style |= captionAlignment(control, dc) | SS_CENTERIMAGE | SS_NOPREFIX;
         break;
     case form::ControlType::ClickLabel:
         style |= SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX | SS_NOTIFY;
@@ -226,6 +228,9 @@ void FormWindow::createControl(Control& control) {
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)),
                                      instance_, nullptr);
     HWND handle = control.handle;
+    // The font before any text or entry, so that the control lays them out
+    // once, in the font they are shown in.
+    SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(control)), FALSE);
 
     switch (design.type) {
     case form::ControlType::ClickLabel:
@@ -303,52 +308,76 @@ void FormWindow::placeControls() {
                                ? at.height + pixels(kDropDownTwips)
                                : at.height;
         MoveWindow(control.handle, at.left, at.top, at.width, height, FALSE);
+        SendMessageW(control.handle, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(control)), FALSE);
         fitControl(control, dc);
     }
     ReleaseDC(window_, dc);
     InvalidateRect(window_, nullptr, TRUE);
 }
 
-// What depends on the font and the DPI, once a control has its place.
+HFONT FormWindow::fontOf(const Control& control) const {
+    return control.design->bold ? boldFont_ : font_;
+}
+
+// A caption is right-aligned, unless wider than its place in the form's
+// font: then from its left edge, so that what is cut off is the blank half
+// of its full-width colon, not a letter.
+DWORD FormWindow::captionAlignment(const Control& control, HDC dc) const {
+    const std::wstring text = wide(control.design->text);
+    HGDIOBJ old = SelectObject(dc, fontOf(control));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    return extent.cx > rectOf(control).width ? SS_LEFT : SS_RIGHT;
+}
+
+// What depends on the font and the DPI, once a control has its place and
+// its font.
 void FormWindow::fitControl(Control& control, HDC dc) {
     const form::ControlDesign& design = *control.design;
     const form::PixelRect at = rectOf(control);
-    HFONT font = design.bold ? boldFont_ : font_;
-    SendMessageW(control.handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     switch (design.type) {
     case form::ControlType::List: {
         // A drop-down list's window height includes its open list; its
         // closed height follows the height of its entry field. What
         // CB_SETITEMHEIGHT takes and what the closed list then measures
         // differ by a constant of the system's drawing: set, measure,
-        // correct by the difference.
+        // correct by the difference. What CB_GETITEMHEIGHT answers need not
+        // be what CB_SETITEMHEIGHT took (under Wine it is 2 more), so the
+        // first correction from it may miss; once one list has found the
+        // constant, the next starts from it and needs no correction.
         auto field = static_cast<int>(
             SendMessageW(control.handle, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+        bool set = false;
+        if (listFieldMargin_ > 0) {
+            field = std::max(1, at.height - listFieldMargin_);
+            SendMessageW(control.handle, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+            set = true;
+        }
         for (int attempt = 0; attempt < 3; ++attempt) {
             RECT closed{};
             GetWindowRect(control.handle, &closed);
             const int difference = at.height - (closed.bottom - closed.top);
             if (difference == 0) {
+                if (set) {
+                    listFieldMargin_ = at.height - field;
+                }
                 break;
             }
             field = std::max(1, field + difference);
             SendMessageW(control.handle, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+            set = true;
         }
         break;
     }
     case form::ControlType::Caption: {
-        // Right-aligned, unless wider than its place in this font: then from
-        // its left edge, so that what is cut off is the blank half of its
-        // full-width colon, not a letter.
-        const std::wstring text = wide(design.text);
-        HGDIOBJ old = SelectObject(dc, font);
-        SIZE extent{};
-        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-        SelectObject(dc, old);
-        LONG_PTR style =
-            GetWindowLongPtrW(control.handle, GWL_STYLE) & ~static_cast<LONG_PTR>(SS_TYPEMASK);
-        style |= extent.cx > at.width ? SS_LEFT : SS_RIGHT;
-        SetWindowLongPtrW(control.handle, GWL_STYLE, style);
+        // Made in its alignment; only a change of DPI may change it.
+        const LONG_PTR style = GetWindowLongPtrW(control.handle, GWL_STYLE);
+        const auto alignment = static_cast<LONG_PTR>(captionAlignment(control, dc));
+        if ((style & SS_TYPEMASK) != alignment) {
+            SetWindowLongPtrW(control.handle, GWL_STYLE,
+                              (style & ~static_cast<LONG_PTR>(SS_TYPEMASK)) | alignment);
+        }
         break;
     }
     case form::ControlType::GapCaption: {

@@ -83,7 +83,9 @@ class FormWindow final : public form::Form1View {
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void createControl(Control& control);
+    void createControl(Control& control, HDC dc);
+    HFONT fontOf(const Control& control) const;
+    DWORD captionAlignment(const Control& control, HDC dc) const;
     void makeFonts();
     form::PixelRect rectOf(const Control& control) const;
     void placeControls();
@@ -105,6 +107,9 @@ class FormWindow final : public form::Form1View {
     HFONT font_ = nullptr;
     HFONT boldFont_ = nullptr;
     HBRUSH background_ = nullptr;
+    // A drop-down list's closed height less what CB_SETITEMHEIGHT took for
+    // its entry field, once found (fitControl); 0 until then.
+    int listFieldMargin_ = 0;
     form::Form1* behaviour_ = nullptr;
     std::vector<Control> controls_;
     std::map<std::string_view, std::size_t> byName_;
