@@ -42,15 +42,10 @@ Json fieldJson(const FieldSpec& field, const ModuleConfig& block, const AnsiCode
     if (!shown.readable) {
         return Json{{"hex", hexText(fieldBytes(field, block), false)}};
     }
-    switch (field.coding) {
-    case FieldCoding::Port:
-    case FieldCoding::PackValue:
-    case FieldCoding::BaudRate:
-    case FieldCoding::SerialByte:
+    if (field.coding->numberInFiles) {
         return Json::parse(shown.text); // a plain decimal integer
-    default:
-        return shown.text;
     }
+    return shown.text;
 }
 
 std::string fieldText(const FieldSpec& field, const ModuleConfig& block, const AnsiCodec& codec) {

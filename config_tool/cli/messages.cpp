@@ -47,29 +47,7 @@ std::string quoted(std::string_view value) {
 
 // What a field of this coding takes, for "... is not one of ..." messages.
 std::string accepted(const FieldSpec& field) {
-    switch (field.coding) {
-    case FieldCoding::Flag:
-        return "off, on, grayed (or 0, 1, 2, true, false, yes, no)";
-    case FieldCoding::SerialNegotiation:
-    case FieldCoding::CloseOnCableLoss:
-        return "off, on (or 0, 1, true, false, yes, no)";
-    case FieldCoding::NetworkMode:
-        return "tcp-server, tcp-client, udp-server, udp-client";
-    case FieldCoding::DestIsDomain:
-        return "ip, domain";
-    case FieldCoding::Port:
-        return "a whole number 0..65535";
-    case FieldCoding::SerialByte:
-        return "a whole number 0..255";
-    case FieldCoding::PackValue:
-    case FieldCoding::BaudRate:
-        return "a whole number";
-    case FieldCoding::Address:
-        return "an IPv4 address like 192.168.1.5";
-    case FieldCoding::Text:
-        return "a text";
-    }
-    return "another value";
+    return std::string(field.coding->accepted);
 }
 
 std::string reasonText(const FieldSpec& field, std::string_view value, const Error& error) {

@@ -1,6 +1,7 @@
-// The coding between one field of the configuration records and the control
-// that shows it. "show" functions are what a read puts into a control;
-// "store" functions turn what a control holds into the field's bytes, or
+// The pure byte <-> value functions of the field codings (field_coding.h),
+// between one field of the configuration records and the control that shows
+// it; each is defined in the coding_*.cpp file of the codings built on it.
+// "show" functions are what a read puts into a control; "store" functions turn what a control holds into the field's bytes, or
 // refuse with an Error that names the field (its caption is passed in as
 // `field`, e.g. "设备名" or "端口1 本地端口"). Nothing is truncated or wrapped
 // around silently.
@@ -34,9 +35,11 @@
 #pragma once
 
 #include "ansi_text.h"
+#include "field_coding.h"
 #include "module_config.h"
 #include "result.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -44,11 +47,6 @@
 #include <string_view>
 
 namespace quillon {
-
-// Check-box states.
-inline constexpr int kUnchecked = 0;
-inline constexpr int kChecked = 1;
-inline constexpr int kGrayed = 2;
 
 // Reasons used in the Errors below.
 inline constexpr const char* kReasonBadCheckState = "复选框状态无效";
@@ -81,9 +79,16 @@ std::uint8_t storeSerialNegotiation(int state);
 int showCloseOnCableLoss(std::uint8_t byte);
 std::uint8_t storeCloseOnCableLoss(int state);
 
-// --- networkMode: list index equals the byte, 0..3 ("TCP SERVER",
-// "TCP CLENT", "UDP SERVER ", "UDP CLIENT").
+// --- networkMode: list index equals the byte, 0..3.
 inline constexpr int kNetworkModeCount = 4;
+// The window's list items, as they read ("UDP SERVER " keeps its trailing
+// blank, "TCP CLENT" its spelling); every other spelling of the modes is
+// derived from or checked against this list.
+inline constexpr std::array<std::string_view, kNetworkModeCount> kNetworkModeItems{
+    "TCP SERVER", "TCP CLENT", "UDP SERVER ", "UDP CLIENT"};
+// The modes' names on the command line and in files, in the same order.
+inline constexpr std::array<std::string_view, kNetworkModeCount> kNetworkModeNames{
+    "tcp-server", "tcp-client", "udp-server", "udp-client"};
 struct ListShown {
     int index = -1;
     bool unshowable = false; // the byte has no entry; index is -1

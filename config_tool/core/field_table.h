@@ -10,12 +10,16 @@
 //     (storeControl), in the table's order;
 //   - programs working with named values (quillon-cli, configuration files,
 //     batch plans): showField() and storeField(), with the window's codings
-//     (field_codec.h), the same refusals, named with the same captions.
-// Adding a field takes one row here and, when the window shows it, one
-// control placed on the window under the row's control name.
+//     (field_coding.h), the same refusals, named with the same captions.
+// A field with an existing coding takes one row here; when the window shows
+// it, also a control of the coding's kind in the window's design
+// (config_tool/form/form1_design.cpp) under the row's control name, its
+// caption label, and, if the control changes what other controls show, a
+// panel rule (config_tool/form/form1_panels.cpp). A new kind of value also
+// takes a new coding (field_coding.h).
 //
-// Values as text
-// --------------
+// Values as text (each coding's storeText and showText)
+// -----------------------------------------------------
 //   text fields      the text (UTF-8); an empty text clears the field
 //   IPv4 fields      "192.168.1.5" (the window's zero-padded form is accepted)
 //   flags            "off", "on", "grayed" (bytes 0, 1, 2)
@@ -34,6 +38,7 @@
 
 #include "ansi_text.h"
 #include "field_codec.h"
+#include "field_coding.h"
 #include "module_config.h"
 #include "result.h"
 
@@ -48,29 +53,6 @@ namespace quillon {
 
 enum class FieldRecord { Basic, Port1, Port2 };
 
-enum class FieldCoding {
-    Text,              // ANSI text in a fixed-width field
-    Address,           // IPv4, 4 bytes, first octet first
-    Flag,              // box state 0/1/2 equals the byte
-    SerialNegotiation, // on iff 1; stores 0/1
-    CloseOnCableLoss,  // on iff 1; stores 1/2
-    NetworkMode,       // list index 0..3
-    DestIsDomain,      // list index 0..1
-    Port,              // unsigned 16-bit
-    PackValue,         // signed 32-bit
-    BaudRate,          // signed 32-bit, leading number of the text
-    SerialByte,        // unsigned 8-bit, leading number of the text
-};
-
-// The kind of window control a coding is shown in.
-enum class ControlKind {
-    TextBox,    // the text as typed
-    AddressBox, // a masked IPv4 box; whether it is hidden counts (storeControl)
-    CheckBox,   // states 0/1/2
-    List,       // an editable list; the chosen index, -1 for none
-};
-ControlKind controlKind(FieldCoding coding);
-
 // What the window's read does with a field's control.
 enum class FieldRead {
     Fill,        // sets it
@@ -82,13 +64,13 @@ enum class FieldRead {
 };
 
 struct FieldSpec {
-    std::string_view name;    // "deviceName", "port1.localPort"
+    std::string_view name; // "deviceName", "port1.localPort"
     FieldRecord record;
-    std::size_t offset;       // inside the record
-    std::size_t width;        // bytes
-    FieldCoding coding;
-    std::string_view control; // the window's control, "Text2[0]"; empty when none
-    std::string_view caption; // "设备名", "端口1 本地端口"
+    std::size_t offset;        // inside the record
+    std::size_t width;         // bytes
+    const FieldCoding* coding; // codings::kText, ... (field_coding.h)
+    std::string_view control;  // the window's control, "Text2[0]"; empty when none
+    std::string_view caption;  // "设备名", "端口1 本地端口"
     FieldRead read = FieldRead::Fill;
     // The window's name for a box that both ports share ("波特率"): its
     // refusals name the box, not one port's field. Empty: `caption`.
@@ -136,15 +118,6 @@ Status storeFieldBytes(const FieldSpec& field, std::span<const std::uint8_t> byt
 
 // --- The window's controls ---
 
-// What one control holds, in the window's own terms (field_codec.h).
-struct ControlValue {
-    std::string text;        // text and address boxes (UTF-8, as the box gives it)
-    int state = kUnchecked;  // check boxes: 0/1/2; lists: the index, -1 for none
-    bool hidden = false;     // the control is hidden (address boxes: storeControl)
-    bool unshowable = false; // showControl only: the byte has no state or entry
-    bool operator==(const ControlValue&) const = default;
-};
-
 // Bytes -> what the field's control shows after a read.
 ControlValue showControl(const FieldSpec& field, const ModuleConfig& block, const AnsiCodec& codec);
 
@@ -154,10 +127,5 @@ ControlValue showControl(const FieldSpec& field, const ModuleConfig& block, cons
 // digit is refused while shown and keeps its field while hidden.
 Status storeControl(const FieldSpec& field, const ControlValue& value, ModuleConfig& block,
                     const AnsiCodec& codec);
-
-// The words people type for values and names: blanks, tabs and a carriage
-// return (a CSV line from Windows) around them do not count, nor case.
-std::string_view trimmedWord(std::string_view text);
-std::string lowerWord(std::string_view text);
 
 } // namespace quillon

@@ -33,7 +33,7 @@ std::string checkFieldControls() {
         }
         const ControlDesign* control = findControl(field.control);
         ControlType wanted = ControlType::TextBox;
-        switch (controlKind(field.coding)) {
+        switch (field.coding->control) {
         case ControlKind::TextBox:
             wanted = ControlType::TextBox;
             break;

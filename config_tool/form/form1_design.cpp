@@ -1,5 +1,7 @@
 #include "form1_design.h"
 
+#include "field_codec.h"
+
 #include <array>
 #include <cmath>
 
@@ -9,9 +11,9 @@ namespace {
 
 using enum ControlType;
 
-// The four network modes; "UDP SERVER " keeps its trailing blank.
-constexpr std::array<std::string_view, 4> kNetworkModes{"TCP SERVER", "TCP CLENT", "UDP SERVER ",
-                                                        "UDP CLIENT"};
+// The four network modes, in code order: the core's list, which the field
+// coding and quillon-cli's mode words read too.
+constexpr const auto& kNetworkModes = kNetworkModeItems;
 constexpr std::array<std::string_view, 2> kAddressKinds{"IP", "域名"};
 
 constexpr Rgb kWhite{255, 255, 255};

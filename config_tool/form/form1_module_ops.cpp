@@ -88,7 +88,7 @@ bool Form1::target(Target& to) {
 // something typed, which would pass for the module's value.
 void Form1::fillControl(const FieldSpec& field) {
     const ControlValue value = showControl(field, cfgOut, codec());
-    switch (controlKind(field.coding)) {
+    switch (field.coding->control) {
     case ControlKind::TextBox:
     case ControlKind::AddressBox:
         view_.setControlText(field.control, value.text);
@@ -109,7 +109,7 @@ void Form1::fillControl(const FieldSpec& field) {
 ControlValue Form1::heldValue(const FieldSpec& field) const {
     ControlValue value;
     value.hidden = !view_.controlShown(field.control);
-    switch (controlKind(field.coding)) {
+    switch (field.coding->control) {
     case ControlKind::TextBox:
         value.text = view_.controlText(field.control);
         break;

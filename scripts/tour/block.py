@@ -33,6 +33,7 @@ BAUD, DATA_BITS, STOP_BITS, PARITY, CLOSE_ON_CABLE_LOSS = 12, 16, 17, 18, 19
 PACK_LENGTH, PACK_TIMEOUT, CLEAR_SERIAL, DEST_IS_DOMAIN = 20, 24, 29, 30
 DNS_NAME, DNS_NAME_LEN = 31, 20
 
+# The window's list items; the core's test checks this copy against its list.
 MODES = ["TCP SERVER", "TCP CLENT", "UDP SERVER ", "UDP CLIENT"]
 CODEC = "gbk"  # code page 936
 

@@ -130,22 +130,60 @@ TEST(FieldTableForTheWindow, ReadRulesAndBoxCaptionsAreTheWindowsOwn) {
     }
 }
 
-TEST(FieldTableForTheWindow, EachCodingIsShownInItsKindOfControl) {
-    const std::pair<FieldCoding, ControlKind> cases[] = {
-        {FieldCoding::Text, ControlKind::TextBox},
-        {FieldCoding::Address, ControlKind::AddressBox},
-        {FieldCoding::Flag, ControlKind::CheckBox},
-        {FieldCoding::SerialNegotiation, ControlKind::CheckBox},
-        {FieldCoding::CloseOnCableLoss, ControlKind::CheckBox},
-        {FieldCoding::NetworkMode, ControlKind::List},
-        {FieldCoding::DestIsDomain, ControlKind::List},
-        {FieldCoding::Port, ControlKind::TextBox},
-        {FieldCoding::PackValue, ControlKind::TextBox},
-        {FieldCoding::BaudRate, ControlKind::TextBox},
-        {FieldCoding::SerialByte, ControlKind::TextBox},
-    };
-    for (const auto& [coding, kind] : cases) {
-        EXPECT_EQ(controlKind(coding), kind) << static_cast<int>(coding);
+// What a control of that kind can hand back to the write: a box its text,
+// a check box or a list its state; nothing else survives the window.
+ControlValue heldByControl(ControlKind kind, const ControlValue& shown) {
+    ControlValue held;
+    switch (kind) {
+    case ControlKind::TextBox:
+    case ControlKind::AddressBox:
+        held.text = shown.text;
+        break;
+    case ControlKind::CheckBox:
+    case ControlKind::List:
+        held.state = shown.state;
+        break;
+    }
+    return held;
+}
+
+// A coding whose control kind does not carry what it shows (a list for a
+// text, a box for a flag) would lose the value on its way through the window.
+TEST_F(ConfigForm, EveryFieldComesBackThroughTheKindOfControlItsCodingNames) {
+    for (const FieldSpec& f : fieldTable()) {
+        SCOPED_TRACE(std::string(f.name));
+        const ControlKind kind = f.coding->control;
+        std::string value;
+        std::vector<std::uint8_t> expected;
+        if (f.coding == &codings::kText) {
+            value = "Mod-1";
+            expected = hex("4D 6F 64 2D 31");
+            expected.resize(f.width, 0);
+        } else if (kind == ControlKind::AddressBox) {
+            value = "10.1.2.3";
+            expected = hex("0A 01 02 03");
+        } else if (kind == ControlKind::CheckBox || kind == ControlKind::List) {
+            value = "on"; // flags, check boxes; item 1 of a list
+            if (f.coding == &codings::kNetworkMode) {
+                value = "tcp-client";
+            } else if (f.coding == &codings::kDestIsDomain) {
+                value = "domain";
+            }
+            expected = {1};
+        } else {
+            value = "7"; // every number field
+            expected.assign(f.width, 0);
+            expected[0] = 7;
+        }
+        ModuleConfig named;
+        ASSERT_TRUE(storeField(f, value, named, *codec).ok());
+        ASSERT_EQ(
+            std::vector<std::uint8_t>(fieldBytes(f, named).begin(), fieldBytes(f, named).end()),
+            expected);
+        const ControlValue held = heldByControl(kind, showControl(f, named, *codec));
+        ModuleConfig written;
+        ASSERT_TRUE(storeControl(f, held, written, *codec).ok());
+        EXPECT_EQ(written, named);
     }
 }
 

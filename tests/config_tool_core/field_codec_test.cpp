@@ -1,7 +1,9 @@
 #include "field_codec.h"
 #include "test_util.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace quillon {
 namespace {
@@ -102,6 +104,30 @@ TEST(NetworkModeCoding, IndexEqualsByteAndUnknownCodesSurvive) {
         EXPECT_EQ(bad.error().reason, kReasonNothingChosen);
     }
 }
+
+TEST(NetworkModeCoding, TheListReadsAsTheWindowShowsIt) {
+    EXPECT_EQ(kNetworkModeItems[0], "TCP SERVER");
+    EXPECT_EQ(kNetworkModeItems[1], "TCP CLENT");
+    EXPECT_EQ(kNetworkModeItems[2], "UDP SERVER ");
+    EXPECT_EQ(kNetworkModeItems[3], "UDP CLIENT");
+}
+
+#ifdef QUILLON_TOUR_BLOCK_PY
+// The tour's block reader keeps its own copy of the list (it is Python): it
+// has to be this one, item for item, trailing blank included.
+TEST(NetworkModeCoding, TheToursBlockReaderHasTheSameList) {
+    std::ifstream file(QUILLON_TOUR_BLOCK_PY);
+    ASSERT_TRUE(file) << QUILLON_TOUR_BLOCK_PY;
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string line = "\nMODES = [";
+    for (std::size_t i = 0; i < kNetworkModeItems.size(); ++i) {
+        line += (i == 0 ? "\"" : ", \"") + std::string(kNetworkModeItems[i]) + "\"";
+    }
+    line += "]\n";
+    EXPECT_NE(text.str().find(line), std::string::npos) << "block.py lacks the line" << line;
+}
+#endif
 
 TEST(DestIsDomainCoding, DomainOnlyForOneAndStoresTheIndex) {
     EXPECT_EQ(showDestIsDomain(0), 0);
