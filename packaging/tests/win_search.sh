@@ -23,7 +23,7 @@ if [[ ${1:-} == --inside ]]; then
   for n in 1 2 3 4 5; do
     check "the installed quillon-cli.exe finds module 02-4F-52-00-00-0$n" grep -qF "02-4F-52-00-00-0$n" <<<"$out"
   done
-  check "and says it found 5" grep -qF "5 module(s) found" <<<"$out"
+  check "and says it found 5" grep -qF "5 modules found" <<<"$out"
   finish
   exit 0
 fi
