@@ -14,7 +14,7 @@ std::size_t formControlIndex(std::string_view name) {
     throw std::out_of_range("frmMain has no control " + std::string(name));
 }
 
-const ControlSpec& formControl(std::string_view name) {
+const ControlEntry& formControl(std::string_view name) {
     return kFormControls[formControlIndex(name)];
 }
 

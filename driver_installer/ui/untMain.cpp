@@ -61,18 +61,18 @@ QFont installerFont(int pixels) {
 // (and for radio buttons whether they start checked). Qt scales the pixels
 // on high-density screens.
 template <typename Control> Control* make(QWidget* parent, std::string_view name) {
-    const ControlSpec& spec = formControl(name);
+    const ControlEntry& entry = formControl(name);
     auto* control = new Control(parent);
-    control->setObjectName(fromAscii(spec.name));
-    const Place& place = spec.place;
+    control->setObjectName(fromAscii(entry.name));
+    const Place& place = entry.place;
     control->setGeometry(place.left, place.top, place.width, place.height);
     if constexpr (std::is_base_of_v<QAbstractButton, Control> || std::is_same_v<Control, QLabel>) {
-        control->setText(fromAscii(spec.caption));
+        control->setText(fromAscii(entry.caption));
     } else if constexpr (std::is_same_v<Control, QGroupBox>) {
-        control->setTitle(fromAscii(spec.caption));
+        control->setTitle(fromAscii(entry.caption));
     }
     if constexpr (std::is_same_v<Control, QRadioButton>) {
-        control->setChecked(spec.checked);
+        control->setChecked(entry.checked);
     }
     return control;
 }
@@ -166,11 +166,11 @@ TfrmMain::TfrmMain(Services services, QWidget* parent)
 
     // The description lists the controls in tab order.
     QWidget* previous = nullptr;
-    for (const ControlSpec& spec : kFormControls) {
-        if (spec.kind != ControlKind::PushButton && spec.kind != ControlKind::RadioButton) {
+    for (const ControlEntry& entry : kFormControls) {
+        if (entry.kind != ControlKind::PushButton && entry.kind != ControlKind::RadioButton) {
             continue;
         }
-        auto* control = findChild<QWidget*>(fromAscii(spec.name));
+        auto* control = findChild<QWidget*>(fromAscii(entry.name));
         if (previous != nullptr) {
             setTabOrder(previous, control);
         }

@@ -172,12 +172,12 @@ void TfrmMain::show() {
 
 void TfrmMain::createControls() {
     for (std::size_t i = 0; i < kFormControls.size(); ++i) {
-        const ControlSpec& spec = kFormControls[i];
-        const HWND parent = spec.parent == kFormName ? frmMain : control(spec.parent);
+        const ControlEntry& entry = kFormControls[i];
+        const HWND parent = entry.parent == kFormName ? frmMain : control(entry.parent);
         const wchar_t* windowClass = L"BUTTON";
-        DWORD style = WS_CHILD | (spec.visible ? WS_VISIBLE : 0);
+        DWORD style = WS_CHILD | (entry.visible ? WS_VISIBLE : 0);
         DWORD exStyle = 0;
-        switch (spec.kind) {
+        switch (entry.kind) {
         case ControlKind::Panel:
             windowClass = kPanelClass;
             style |= WS_CLIPCHILDREN;
@@ -204,16 +204,16 @@ void TfrmMain::createControls() {
             break;
         }
         const HWND hwnd = ::CreateWindowExW(
-            exStyle, windowClass, widen(spec.caption).c_str(), style, 0, 0, 0, 0, parent,
+            exStyle, windowClass, widen(entry.caption).c_str(), style, 0, 0, 0, 0, parent,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + static_cast<int>(i))),
             instance_, nullptr);
         if (hwnd == nullptr) {
-            throw std::runtime_error("cannot create the control " + std::string(spec.name));
+            throw std::runtime_error("cannot create the control " + std::string(entry.name));
         }
-        if (spec.kind == ControlKind::GroupBox) {
+        if (entry.kind == ControlKind::GroupBox) {
             ::SetWindowSubclass(hwnd, &groupBoxProc, 0, 0);
         }
-        if (spec.kind == ControlKind::RadioButton && spec.checked) {
+        if (entry.kind == ControlKind::RadioButton && entry.checked) {
             ::SendMessageW(hwnd, BM_SETCHECK, BST_CHECKED, 0);
         }
         controls_[i] = hwnd;
@@ -241,12 +241,12 @@ void TfrmMain::layOut() {
     labelFont_ = createFont(scaled(kLabelFontPixels));
     ::SendMessageW(frmMain, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_), FALSE);
     for (std::size_t i = 0; i < kFormControls.size(); ++i) {
-        const ControlSpec& spec = kFormControls[i];
-        const Place& place = spec.place;
+        const ControlEntry& entry = kFormControls[i];
+        const Place& place = entry.place;
         ::SetWindowPos(controls_[i], nullptr, scaled(place.left), scaled(place.top),
                        scaled(place.width), scaled(place.height), SWP_NOZORDER | SWP_NOACTIVATE);
         ::SendMessageW(controls_[i], WM_SETFONT,
-                       reinterpret_cast<WPARAM>(spec.ownFont ? labelFont_ : formFont_), TRUE);
+                       reinterpret_cast<WPARAM>(entry.ownFont ? labelFont_ : formFont_), TRUE);
     }
     if (oldForm != nullptr) {
         ::DeleteObject(oldForm);

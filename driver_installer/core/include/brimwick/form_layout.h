@@ -17,7 +17,7 @@ struct Place {
 
 enum class ControlKind { Panel, PushButton, GroupBox, RadioButton, Label };
 
-struct ControlSpec {
+struct ControlEntry {
     std::string_view name;
     ControlKind kind;
     std::string_view parent; // "frmMain" for the form's own children
@@ -41,7 +41,7 @@ inline constexpr int kLabelFontPixels = 16;
 
 // Parents come before their children; the order is also the tab order.
 // clang-format off
-inline constexpr std::array<ControlSpec, 14> kFormControls = {{
+inline constexpr std::array<ControlEntry, 14> kFormControls = {{
     {"Panel1", ControlKind::Panel, kFormName, {0, 0, 375, 57}, ""},
     {"btnRun", ControlKind::PushButton, "Panel1", {44, 15, 86, 24}, "Run"},
     {"btnClose", ControlKind::PushButton, "Panel1", {199, 15, 81, 25}, "Close(&X)"},
@@ -62,7 +62,7 @@ inline constexpr std::array<ControlSpec, 14> kFormControls = {{
 
 // The description of the control called `name`; throws std::out_of_range
 // for a name that is not in the form.
-const ControlSpec& formControl(std::string_view name);
+const ControlEntry& formControl(std::string_view name);
 
 // Its position in kFormControls.
 std::size_t formControlIndex(std::string_view name);
