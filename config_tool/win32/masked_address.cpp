@@ -113,8 +113,7 @@ void MaskedAddress::clearRange(int from, int to) {
     }
 }
 
-bool MaskedAddress::type(std::u16string_view typed, int from, int to) {
-    const std::u16string before = display_;
+bool MaskedAddress::clearSelection(int from, int to) {
     from = std::clamp(from, 0, kLength);
     to = std::clamp(to, 0, kLength);
     if (from > to) {
@@ -122,6 +121,12 @@ bool MaskedAddress::type(std::u16string_view typed, int from, int to) {
     }
     clearRange(from, to);
     cursor_ = from;
+    return from != to;
+}
+
+bool MaskedAddress::type(std::u16string_view typed, int from, int to) {
+    const std::u16string before = display_;
+    clearSelection(from, to);
     const std::u16string laid = fitted(cursor_, typed, false);
     display_.replace(static_cast<std::size_t>(cursor_), laid.size(), laid);
     cursor_ = nextBlank(cursor_ + static_cast<int>(laid.size()));
@@ -130,32 +135,17 @@ bool MaskedAddress::type(std::u16string_view typed, int from, int to) {
 
 bool MaskedAddress::backspace(int from, int to) {
     const std::u16string before = display_;
-    from = std::clamp(from, 0, kLength);
-    to = std::clamp(to, 0, kLength);
-    if (from != to) {
-        clearRange(std::min(from, to), std::max(from, to));
-        cursor_ = std::min(from, to);
-    } else if (from > 0) {
-        cursor_ = previousBlank(from - 1);
+    if (!clearSelection(from, to) && cursor_ > 0) {
+        cursor_ = previousBlank(cursor_ - 1);
         clearRange(cursor_, cursor_ + 1);
-    } else {
-        cursor_ = 0;
     }
     return display_ != before;
 }
 
 bool MaskedAddress::del(int from, int to) {
     const std::u16string before = display_;
-    from = std::clamp(from, 0, kLength);
-    to = std::clamp(to, 0, kLength);
-    if (from != to) {
-        clearRange(std::min(from, to), std::max(from, to));
-        cursor_ = std::min(from, to);
-    } else {
-        cursor_ = from;
-        if (cursor_ < kLength) {
-            clearRange(cursor_, cursor_ + 1);
-        }
+    if (!clearSelection(from, to) && cursor_ < kLength) {
+        clearRange(cursor_, cursor_ + 1);
     }
     return display_ != before;
 }

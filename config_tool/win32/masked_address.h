@@ -49,6 +49,9 @@ class MaskedAddress {
   private:
     std::u16string fitted(int position, std::u16string_view text, bool clear) const;
     void clearRange(int from, int to);
+    // Clamps a selection to the box and clears it, leaving the cursor at its
+    // start; returns whether anything was selected.
+    bool clearSelection(int from, int to);
     int nextBlank(int position) const;
     int previousBlank(int position) const;
 
