@@ -183,9 +183,13 @@ std::u16string clipboardText(HWND owner) {
 LRESULT CALLBACK addressBoxProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                 DWORD_PTR data) {
     auto* address = reinterpret_cast<MaskedAddress*>(data);
-    const auto [from, to] = selectionOf(edit);
+    // The selection is asked for only by the messages that edit: every
+    // message of the box passes here, painting and mouse moves included,
+    // and asking on each of them made a box's first paint take about 30 ms
+    // under Wine (a third of the whole window's).
     switch (message) {
     case WM_CHAR: {
+        const auto [from, to] = selectionOf(edit);
         const auto c = static_cast<wchar_t>(wParam);
         if (c == L'\b') {
             address->backspace(from, to);
@@ -211,6 +215,7 @@ LRESULT CALLBACK addressBoxProc(HWND edit, UINT message, WPARAM wParam, LPARAM l
     }
     case WM_KEYDOWN:
         if (wParam == VK_DELETE) {
+            const auto [from, to] = selectionOf(edit);
             address->del(from, to);
             showAddress(edit, *address);
             return 0;
@@ -228,17 +233,21 @@ LRESULT CALLBACK addressBoxProc(HWND edit, UINT message, WPARAM wParam, LPARAM l
             return result;
         }
         break;
-    case WM_PASTE:
+    case WM_PASTE: {
+        const auto [from, to] = selectionOf(edit);
         address->type(clipboardText(edit), from, to);
         showAddress(edit, *address);
         return 0;
+    }
     case WM_CUT:
         DefSubclassProc(edit, WM_COPY, 0, 0);
         [[fallthrough]];
-    case WM_CLEAR:
+    case WM_CLEAR: {
+        const auto [from, to] = selectionOf(edit);
         address->del(from, to);
         showAddress(edit, *address);
         return 0;
+    }
     case WM_UNDO:
     case EM_UNDO:
         return 0;

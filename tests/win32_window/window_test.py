@@ -275,6 +275,23 @@ def check_rules(w, c, shots):
     c.expect(all(shown(s, port1_client)), "the client layout stays")
     w.screenshot(os.path.join(shots, "rules.png"))
 
+    # The device address box edits where the caret and the selection are,
+    # as the Linux window's mask box does; nothing reaches the form.
+    steps = [(("End", "BackSpace"), None, "192.168.001.25_", "Backspace at the end"),
+             (("Home", "Delete"), None, "_92.168.001.25_", "Delete at the start"),
+             ((), "5", "592.168.001.25_", "a digit over the first"),
+             (("ctrl+a",), "7", "7__.___.___.___", "a digit over the whole selected text")]
+    w.click(s, "MBox1[0]", dx=4)
+    for keys, typed, display, what in steps:
+        if keys:
+            w.keys(*keys)
+        if typed:
+            w.type(typed)
+        s = w.inspect()
+        c.expect(s["MBox1[0]"].text == display,
+                 f"{what}: MBox1[0] shows {display!r} (shows {s['MBox1[0]'].text!r})")
+    reached([], "editing the address box")
+
 
 def check_missing_library(w, c, work):
     """Without OrbiskCfgDll.dll beside it, the first library call shows the
