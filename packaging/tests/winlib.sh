@@ -63,13 +63,21 @@ stop_wine() { # PREFIX
 }
 
 # in_wine PREFIX PROGRAM ARGS...: runs a Windows program in PREFIX and
-# returns its exit status (DISPLAY as the caller has it).
+# returns its exit status (DISPLAY as the caller has it). WINE_ARCH=win32
+# runs it with the 32-bit loader: in a 32-bit prefix, or in a 64-bit one as
+# 64-bit Windows runs 32-bit programs. WINEARCH follows the prefix itself,
+# which Wine refuses to open as another kind than it was made.
 in_wine() {
   local prefix=$1
   shift
   local loader=$wine64_loader
   [[ ${WINE_ARCH:-win64} == win32 ]] && loader=$wine32_loader
-  WINEPREFIX=$prefix WINEARCH=${WINE_ARCH:-win64} WINEDEBUG=-all LC_ALL=zh_CN.UTF-8 \
+  local kind=${WINE_ARCH:-win64}
+  if [[ -f $prefix/system.reg ]]; then
+    kind=$(sed -n 's/^#arch=\(win32\|win64\)$/\1/p' "$prefix/system.reg")
+    kind=${kind:-${WINE_ARCH:-win64}}
+  fi
+  WINEPREFIX=$prefix WINEARCH=$kind WINEDEBUG=-all LC_ALL=zh_CN.UTF-8 \
     WINEDLLOVERRIDES='mscoree=;mshtml=;winemenubuilder.exe=d;netsh.exe=n' \
     QUILLON_NETSH_LOG="$(winepath_of "$prefix/netsh.log")" "$loader" "$@"
 }
