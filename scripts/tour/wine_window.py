@@ -58,8 +58,8 @@ class Snapshot:
                 current.rows.append(tuple(fields[6:10]) + (tuple(int(v) for v in fields[2:6]),))
             elif fields[0] == "message":
                 buttons = {}
-                for spec in fields[3:]:
-                    label, place = spec.rsplit("@", 1)
+                for button in fields[3:]:
+                    label, place = button.rsplit("@", 1)
                     buttons[label] = tuple(int(v) for v in place.split(","))
                 self.messages.append((fields[1], fields[2], buttons))
         if self.window is None:

@@ -184,9 +184,10 @@ namespace {
 TEST(FormLayout, EveryParentIsBuiltBeforeItsChildren) {
     // Both windows create the controls in the description's order.
     std::vector<std::string_view> built{brimwick::kFormName};
-    for (const auto& spec : brimwick::kFormControls) {
-        EXPECT_NE(std::find(built.begin(), built.end(), spec.parent), built.end()) << spec.name;
-        built.push_back(spec.name);
+    for (const auto& control : brimwick::kFormControls) {
+        EXPECT_NE(std::find(built.begin(), built.end(), control.parent), built.end())
+            << control.name;
+        built.push_back(control.name);
     }
 }
 
