@@ -94,6 +94,10 @@ def main():
     print(f"ratio of the medians: {ratio:.2f} (goal: at most 1.2)")
     for name, _, _ in programs[2:]:
         print(f"ratio of the medians, {name}: {statistics.median(times[name]) / minimal:.2f}")
+    if args.bare:
+        floor = statistics.median(times["bare controls"])
+        print(f"Quillon64.exe against the bare controls: "
+              f"{statistics.median(times['Quillon64.exe']) / floor:.2f}")
     return 0
 
 
