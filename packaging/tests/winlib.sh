@@ -72,11 +72,9 @@ in_wine() {
   shift
   local loader=$wine64_loader
   [[ ${WINE_ARCH:-win64} == win32 ]] && loader=$wine32_loader
-  local kind=${WINE_ARCH:-win64}
-  if [[ -f $prefix/system.reg ]]; then
-    kind=$(sed -n 's/^#arch=\(win32\|win64\)$/\1/p' "$prefix/system.reg")
-    kind=${kind:-${WINE_ARCH:-win64}}
-  fi
+  local kind=
+  [[ -f $prefix/system.reg ]] && kind=$(sed -n 's/^#arch=\(win32\|win64\)$/\1/p' "$prefix/system.reg")
+  kind=${kind:-${WINE_ARCH:-win64}}
   WINEPREFIX=$prefix WINEARCH=$kind WINEDEBUG=-all LC_ALL=zh_CN.UTF-8 \
     WINEDLLOVERRIDES='mscoree=;mshtml=;winemenubuilder.exe=d;netsh.exe=n' \
     QUILLON_NETSH_LOG="$(winepath_of "$prefix/netsh.log")" "$loader" "$@"
