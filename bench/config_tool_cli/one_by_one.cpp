@@ -30,7 +30,10 @@ int main(int argc, char** argv) {
     const int base = std::atoi(argv[3]);
     int checked = 0;
     for (int i = 1; i <= count; ++i) {
-        const std::array<unsigned char, 6> mac{0x02, 0x4F, 0x52, 0x00,
+        const std::array<unsigned char, 6> mac{0x02,
+                                               0x4F,
+                                               0x52,
+                                               0x00,
                                                static_cast<unsigned char>(i >> 8),
                                                static_cast<unsigned char>(i & 0xFF)};
         std::array<unsigned char, ORBISK_CONFIG_SIZE> block{};
@@ -38,7 +41,8 @@ int main(int argc, char** argv) {
             continue;
         }
         const int port = base + i;
-        quillon::le::storeU16(block, quillon::layout::kPort1Offset + quillon::layout::kLocalPortOffset,
+        quillon::le::storeU16(block,
+                              quillon::layout::kPort1Offset + quillon::layout::kLocalPortOffset,
                               static_cast<std::uint16_t>(port));
         (void)Orbisk_SETCFG(adapter.data(), adapterMac.data(), mac.data(), block.data());
         std::array<unsigned char, ORBISK_CONFIG_SIZE> back{};

@@ -11,17 +11,16 @@
 // themselves hold no benchmarking code. The platform plugin is whatever
 // QT_QPA_PLATFORM says (run it under xvfb-run for a real X server, or with
 // QT_QPA_PLATFORM=offscreen).
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;

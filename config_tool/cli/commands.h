@@ -18,17 +18,17 @@ namespace quillon::cli {
 // 100 meaning 100 or more); the others are fixed.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailedCap = 100;
-inline constexpr int kExitUsage = 101;   // bad arguments or input file: nothing sent
-inline constexpr int kExitSetup = 102;   // no adapter, or the library is missing
+inline constexpr int kExitUsage = 101; // bad arguments or input file: nothing sent
+inline constexpr int kExitSetup = 102; // no adapter, or the library is missing
 
 struct Environment {
     // Made on first use, so that --help and bad arguments load nothing.
     std::function<std::unique_ptr<ModuleLibrary>()> makeLibrary;
     std::function<std::unique_ptr<AdapterSource>()> makeAdapters;
     const AnsiCodec* codec = nullptr;
-    std::ostream* out = nullptr; // data
-    std::ostream* err = nullptr; // messages, progress
-    bool errIsTerminal = false;  // draw a progress bar
+    std::ostream* out = nullptr;  // data
+    std::ostream* err = nullptr;  // messages, progress
+    bool errIsTerminal = false;   // draw a progress bar
     unsigned pauseAfterReset = 2; // seconds, as the window waits
 };
 

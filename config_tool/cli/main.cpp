@@ -14,6 +14,7 @@
 
 #ifdef _WIN32
 #include <io.h>
+
 #include <windows.h>
 // After windows.h.
 #include <shellapi.h>
@@ -51,8 +52,8 @@ int main(int argc, char** argv) {
     if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count); wide != nullptr) {
         args.clear();
         for (int i = 0; i < count; ++i) {
-            const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr,
-                                                  nullptr);
+            const int bytes =
+                WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
             std::string utf8(bytes > 0 ? static_cast<std::size_t>(bytes) : 1u, '\0');
             WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8.data(), bytes, nullptr, nullptr);
             utf8.resize(std::strlen(utf8.c_str()));

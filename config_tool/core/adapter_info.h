@@ -15,9 +15,8 @@
 #pragma once
 
 #include "ansi_text.h"
-#include "result.h"
-
 #include "quillon/adapter_record32.h"
+#include "result.h"
 
 #include <array>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // The pure byte <-> value functions of the field codings (field_coding.h),
 // between one field of the configuration records and the control that shows
 // it; each is defined in the coding_*.cpp file of the codings built on it.
-// "show" functions are what a read puts into a control; "store" functions turn what a control holds into the field's bytes, or
-// refuse with an Error that names the field (its caption is passed in as
+// "show" functions are what a read puts into a control; "store" functions turn what a control holds
+// into the field's bytes, or refuse with an Error that names the field (its caption is passed in as
 // `field`, e.g. "设备名" or "端口1 本地端口"). Nothing is truncated or wrapped
 // around silently.
 //

@@ -177,7 +177,8 @@ std::vector<Interface> systemInterfaces() {
         else if (family == AF_PACKET) {
             Interface& interface = entryFor(entry->ifa_name);
             const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-            const std::size_t length = std::min<std::size_t>(link->sll_halen, sizeof link->sll_addr);
+            const std::size_t length =
+                std::min<std::size_t>(link->sll_halen, sizeof link->sll_addr);
             interface.hardwareAddress.assign(link->sll_addr, link->sll_addr + length);
         }
 #endif
@@ -230,9 +231,9 @@ class PosixAdapterSource final : public AdapterSource {
 
   private:
     static std::vector<AdapterRecord> currentRecords() {
-        const auto fields = posix_adapters::adapterFields(posix_adapters::systemInterfaces(),
-                                                          posix_adapters::defaultGateways(
-                                                              posix_adapters::readRouteTable()));
+        const auto fields = posix_adapters::adapterFields(
+            posix_adapters::systemInterfaces(),
+            posix_adapters::defaultGateways(posix_adapters::readRouteTable()));
         std::vector<AdapterRecord> records;
         records.reserve(fields.size());
         for (const auto& field : fields) {

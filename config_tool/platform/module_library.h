@@ -11,9 +11,9 @@
 // window ignores them.
 #pragma once
 
-#include <cstdint>
 #include "shared_library.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>

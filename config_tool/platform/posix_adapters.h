@@ -14,8 +14,8 @@ namespace quillon::posix_adapters {
 
 // One interface as the system reports it.
 struct Interface {
-    std::string name;              // "eth0"
-    std::string ipv4;              // first IPv4 address, dotted; interfaces without one are not adapters
+    std::string name; // "eth0"
+    std::string ipv4; // first IPv4 address, dotted; interfaces without one are not adapters
     std::vector<std::uint8_t> hardwareAddress; // from the link layer; may be empty
 };
 

@@ -46,7 +46,8 @@ std::string executableFolder() {
 BindingError::BindingError(Missing missing, std::string library, std::string routine,
                            std::string detail)
     : std::runtime_error(missing == Missing::Library
-                             ? "cannot load " + library + (detail.empty() ? "" : " (" + detail + ")")
+                             ? "cannot load " + library +
+                                   (detail.empty() ? "" : " (" + detail + ")")
                              : "no routine " + routine + " in " + library),
       missing_(missing), library_(std::move(library)), routine_(std::move(routine)),
       detail_(std::move(detail)) {}

@@ -57,7 +57,9 @@ std::string executableFile() {
     return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
-char pathSeparator() { return '/'; }
+char pathSeparator() {
+    return '/';
+}
 
 } // namespace quillon::platform
 

@@ -3,11 +3,11 @@
 
 #include "shared_library.h"
 
-#include <windows.h>
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <windows.h>
 
 namespace quillon::platform {
 
@@ -115,7 +115,9 @@ std::string executableFile() {
     }
 }
 
-char pathSeparator() { return '\\'; }
+char pathSeparator() {
+    return '\\';
+}
 
 } // namespace quillon::platform
 

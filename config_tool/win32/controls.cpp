@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <commctrl.h>
 #include <memory>
+
+#include <commctrl.h>
 
 namespace quillon::win32 {
 

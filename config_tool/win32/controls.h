@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <string>
+
 #include <windows.h>
 
 namespace quillon::win32 {

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <commctrl.h>
 #include <cstdlib>
+
+#include <commctrl.h>
 
 namespace quillon::win32 {
 

@@ -4,9 +4,10 @@
 #include "untMain.h"
 #include "win32_dialogs.h"
 
-#include <commctrl.h>
 #include <exception>
+
 #include <windows.h>
+#include <commctrl.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Common controls 6 (the manifest asks for them) draw the buttons in the

@@ -3,8 +3,9 @@
 #include "brimwick/busy_display.h"
 #include "brimwick/form_layout.h"
 
-#include <commctrl.h>
 #include <stdexcept>
+
+#include <commctrl.h>
 
 // Sent when the window moves to a monitor of another DPI (Windows 8.1 on);
 // the headers name it only for newer targets than ours.

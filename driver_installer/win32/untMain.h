@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
 #include <windows.h>
 
 namespace brimwick {

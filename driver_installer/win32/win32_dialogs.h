@@ -6,6 +6,7 @@
 #include "brimwick/platform.h"
 
 #include <string>
+
 #include <windows.h>
 
 namespace brimwick {

@@ -125,8 +125,8 @@ void block(std::span<const std::uint8_t> bytes) {
     std::copy_n(bytes.begin(), std::min(bytes.size(), b.cfgIn.bytes.size()), b.cfgIn.bytes.begin());
     b.keepRead();
     // What the read shows; the serial boxes hold the form's initial texts.
-    FormValues shown{{"Text5[0]", {"115200"}}, {"Text5[1]", {"8"}}, {"Text5[2]", {"1"}},
-                     {"Text5[3]", {"4"}}};
+    FormValues shown{
+        {"Text5[0]", {"115200"}}, {"Text5[1]", {"8"}}, {"Text5[2]", {"1"}}, {"Text5[3]", {"4"}}};
     for (const FieldSpec& field : fieldTable()) {
         if (!field.control.empty() && field.read != FieldRead::Never) {
             shown[std::string(field.control)] = showControl(field, b.cfgOut, codec);

@@ -11,6 +11,7 @@
 
 #ifdef _WIN32
 #include <share.h>
+
 #include <windows.h>
 #endif
 

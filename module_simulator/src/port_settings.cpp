@@ -2,9 +2,8 @@
 // checked before the bridges act on it.
 #include "port_settings.h"
 
-#include "termios_speed.h"
-
 #include "quillon/le_bytes.h"
+#include "termios_speed.h"
 
 #include <algorithm>
 

@@ -11,7 +11,12 @@
 
 namespace orbisk::sim {
 
-enum class NetworkMode : std::uint8_t { TcpServer = 0, TcpClient = 1, UdpServer = 2, UdpClient = 3 };
+enum class NetworkMode : std::uint8_t {
+    TcpServer = 0,
+    TcpClient = 1,
+    UdpServer = 2,
+    UdpClient = 3
+};
 
 using block::kPortRecordSize;
 // Byte offset of a port's record in the block; port 2's record comes first.

@@ -5,6 +5,7 @@
  * environment variable QUILLON_NETSH_LOG, and succeeds. */
 #include <stdio.h>
 #include <stdlib.h>
+
 #include <windows.h>
 
 int main(void) {

@@ -4,21 +4,19 @@
 // the simulator stores (--dump-state), byte for byte.
 #include "net_support.h"
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sched.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
+#include <sched.h>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -143,18 +141,18 @@ class CliLab : public ::testing::Test {
 TEST_F(CliLab, ReadThenWriteSendsTheSameBlockByteForByte) {
     TempDir dir;
     std::vector<std::uint8_t> odd = patterned(11);
-    odd[74] = 7;                     // dhcp
-    odd[105] = 200;                  // port 2 enabled
-    odd[106] = 9;                    // port 2 mode
-    odd[171] = 4;                    // port 1 mode
-    odd[188] = 0;                    // port 1 close on cable loss
-    odd[95] = 2;                     // serial negotiation
-    for (int i = 35; i < 56; ++i) {  // device name: 21 letters, no NUL
+    odd[74] = 7;                    // dhcp
+    odd[105] = 200;                 // port 2 enabled
+    odd[106] = 9;                   // port 2 mode
+    odd[171] = 4;                   // port 1 mode
+    odd[188] = 0;                   // port 1 close on cable loss
+    odd[95] = 2;                    // serial negotiation
+    for (int i = 35; i < 56; ++i) { // device name: 21 letters, no NUL
         odd[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>('A' + i - 35);
     }
     const char dns[20] = {'h', 'o', 's', 't', 0, 'X', 'Y'}; // bytes after the NUL
     std::copy(dns, dns + 20, odd.begin() + 200);
-    odd[135] = 0xFF;                 // port 2 DNS name: not text
+    odd[135] = 0xFF; // port 2 DNS name: not text
     const std::string fixture = dir.path() + "/modules.conf";
     {
         std::ofstream f(fixture);
@@ -184,8 +182,7 @@ TEST_F(CliLab, ReadThenWriteSendsTheSameBlockByteForByte) {
 TEST_F(CliLab, RefusalsAndMissingModulesAreReported) {
     TempDir dir;
     {
-        SimulatorProcess sim({"--count", "3", "--refuse", "set,reset", "--quiet"},
-                             onModulesSide());
+        SimulatorProcess sim({"--count", "3", "--refuse", "set,reset", "--quiet"}, onModulesSide());
         const Ran set = cli({"set", generated(2), "port1.localPort=6000"});
         EXPECT_EQ(set.status, 1) << set.output;
         EXPECT_NE(set.output.find("设置设备数据失败"), std::string::npos) << set.output;

@@ -5,10 +5,9 @@
 #include "field_table.h"
 #include "plan.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 
@@ -69,8 +68,9 @@ class CliCommands : public ::testing::Test {
         modules->blocks[kB] = tidy(2);
         modules->blocks[kC] = tidy(3);
         folder = fs::temp_directory_path() /
-                 ("quillon-cli-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("quillon-cli-test-" +
+                  std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -355,8 +355,8 @@ TEST_F(CliCommands, ApplyGoesOnPastFailuresAndCountsThem) {
     modules->refuseSet.insert(kB);
     put("plan.csv", "mac,deviceName,port1.localPort,port1.networkMode\n"
                     "00-0A-35-01-02-0B,Line-1,5001,tcp-client\n"
-                    "00-1C-D5-00-10-01,Line-2,5002,\n"         // refuses the write
-                    "02-00-00-00-00-99,Ghost,5003,\n"          // not there
+                    "00-1C-D5-00-10-01,Line-2,5002,\n" // refuses the write
+                    "02-00-00-00-00-99,Ghost,5003,\n"  // not there
                     "00-1C-D5-00-10-02,\"Line, 3\",5004,\n");
     const Ran first = run({"apply", file("plan.csv")});
     EXPECT_EQ(first.status, 2) << first.out << first.err;
@@ -373,8 +373,7 @@ TEST_F(CliCommands, ApplyGoesOnPastFailuresAndCountsThem) {
 
     const int writes = modules->setCalls;
     const Ran second = run({"apply", file("plan.csv")});
-    EXPECT_NE(second.out.find("0 applied, 2 unchanged, 2 failed"), std::string::npos)
-        << second.out;
+    EXPECT_NE(second.out.find("0 applied, 2 unchanged, 2 failed"), std::string::npos) << second.out;
     // Only the refusing module is tried again: three sends, as the library
     // does not tell a refusal from a write that got no answer.
     EXPECT_EQ(modules->setCalls, writes + 3);
@@ -418,7 +417,7 @@ TEST_F(CliCommands, BackupAndRestoreRoundTrip) {
         names.insert(e.path().filename().string());
     }
     EXPECT_EQ(names, (std::set<std::string>{"00-0A-35-01-02-0B.json", "00-1C-D5-00-10-01.json",
-                                             "00-1C-D5-00-10-02.json"}));
+                                            "00-1C-D5-00-10-02.json"}));
     EXPECT_FALSE(fs::exists(folder.parent_path().parent_path() / "evil"));
 
     const auto saved = modules->blocks;
@@ -560,7 +559,8 @@ TEST_F(CliCommands, ADryRunReadsPrintsEachChangeAndWritesNothing) {
             EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
         }
     }
-    const Ran json = run({"--json", "set", "00-0A-35-01-02-0B", "port1.localPort=4050", "--dry-run"});
+    const Ran json =
+        run({"--json", "set", "00-0A-35-01-02-0B", "port1.localPort=4050", "--dry-run"});
     const Json parsed = Json::parse(json.out);
     EXPECT_EQ(parsed["result"], "would change");
     EXPECT_EQ(parsed["changes"], Json::parse(R"([{"field": "port1.localPort", "from": "10000",
@@ -578,7 +578,8 @@ TEST_F(CliCommands, MessagesSayWhatIsWrongInEnglish) {
         {"port1.networkMode=tcp-svr",
          "port1.networkMode: \"tcp-svr\" is not one of tcp-server, tcp-client, udp-server, "
          "udp-client (端口1 网络模式)"},
-        {"port2.localPort=70000", "port2.localPort: 70000 is out of range 0..65535 (端口2 本地端口)"},
+        {"port2.localPort=70000",
+         "port2.localPort: 70000 is out of range 0..65535 (端口2 本地端口)"},
         {"port1.destPort=many", "port1.destPort: \"many\" is not a number; a whole number "
                                 "0..65535 is accepted (端口1 目的端口号)"},
         {"dhcp=maybe", "dhcp: \"maybe\" is not one of off, on, grayed"},
@@ -598,7 +599,8 @@ TEST_F(CliCommands, MessagesSayWhatIsWrongInEnglish) {
     libraryMissing = true;
     const Ran missing = run({"read", "00-0A-35-01-02-0B"});
     EXPECT_EQ(missing.status, kExitSetup);
-    EXPECT_NE(missing.err.find("the library libOrbiskCfgDll.so cannot be loaded"), std::string::npos)
+    EXPECT_NE(missing.err.find("the library libOrbiskCfgDll.so cannot be loaded"),
+              std::string::npos)
         << missing.err;
     EXPECT_EQ(missing.err.find("找不到"), std::string::npos) << missing.err;
 }
@@ -675,9 +677,9 @@ TEST(ConfigFile, EveryBlockComesBackByteForByte) {
 TEST(ConfigFile, OddBytesAreWrittenSoThatTheySurvive) {
     auto codec = makeCp936Codec();
     ModuleConfig block = tidy(9);
-    block.bytes[74] = 7;    // dhcp above 2
-    block.bytes[171] = 9;   // port 1 mode above 3
-    block.bytes[188] = 0;   // close-on-cable-loss neither 1 nor 2
+    block.bytes[74] = 7;  // dhcp above 2
+    block.bytes[171] = 9; // port 1 mode above 3
+    block.bytes[188] = 0; // close-on-cable-loss neither 1 nor 2
     block.bytes[35 + 2] = 0;
     block.bytes[35 + 5] = 'Q'; // a byte after the name's NUL
     std::fill(block.bytes.begin() + 200, block.bytes.begin() + 220, std::uint8_t{'d'}); // no NUL
@@ -685,8 +687,7 @@ TEST(ConfigFile, OddBytesAreWrittenSoThatTheySurvive) {
     EXPECT_EQ(file["fields"]["dhcp"], (Json{{"hex", "07"}}));
     EXPECT_EQ(file["fields"]["port1.networkMode"], (Json{{"hex", "09"}}));
     EXPECT_EQ(file["fields"]["port1.closeOnCableLoss"], (Json{{"hex", "00"}}));
-    EXPECT_EQ(file["fields"]["deviceName"],
-              (Json{{"hex", "4c6900650051" + std::string(30, '0')}}));
+    EXPECT_EQ(file["fields"]["deviceName"], (Json{{"hex", "4c6900650051" + std::string(30, '0')}}));
     EXPECT_EQ(file["fields"]["port1.dnsName"], std::string(20, 'd'));
     EXPECT_EQ(file["fields"]["port1.localPort"].type(), Json::value_t::number_unsigned);
     EXPECT_EQ(file["block"].size(), 18u);
@@ -739,16 +740,22 @@ TEST(ConfigFile, BrokenFilesAreRefusedWithWhere) {
         {with([](Json& j) { j.erase("block"); }), "\"block\" is missing"},
         {with([](Json& j) { j["block"].erase(17); }), "holds 272 bytes, not 286"},
         {with([](Json& j) { j["block"][3] = "048: zz"; }), "block line 4: 'zz' is not a byte"},
-        {with([](Json& j) { j["block"][3] = "050: 00"; }), "block line 4: offset 050 should be 048"},
+        {with([](Json& j) { j["block"][3] = "050: 00"; }),
+         "block line 4: offset 050 should be 048"},
         {with([](Json& j) { j["block"][0] = "000: 0"; }), "two hexadecimal digits"},
         {with([](Json& j) { j["block"][0] = "000: 0 1"; }), "'0 ' is not a byte"},
-        {with([](Json& j) { j["fields"]["port1.locaPort"] = 1; }), "unknown field \"port1.locaPort\""},
+        {with([](Json& j) { j["fields"]["port1.locaPort"] = 1; }),
+         "unknown field \"port1.locaPort\""},
         {with([](Json& j) { j["fields"]["dhcp"] = Json::array(); }), "dhcp: expected"},
-        {with([](Json& j) { j["fields"]["dhcp"] = {{"hex", "0102"}}; }), "dhcp: {\"hex\": ...} needs 1 byte for this field (DHCP)"},
+        {with([](Json& j) {
+             j["fields"]["dhcp"] = {{"hex", "0102"}};
+         }),
+         "dhcp: {\"hex\": ...} needs 1 byte for this field (DHCP)"},
         {with([](Json& j) { j["fields"]["port2.localPort"] = -1; }),
          "port2.localPort: -1 is out of range 0..65535 (端口2 本地端口)"},
         {with([](Json& j) { j["fields"]["deviceName"] = std::string(22, 'x'); }),
-         "deviceName: \"xxxxxxxxxxxxxxxxxxxxxx\" is longer than 21 bytes in the code page (设备名)"},
+         "deviceName: \"xxxxxxxxxxxxxxxxxxxxxx\" is longer than 21 bytes in the code page "
+         "(设备名)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -768,7 +775,9 @@ TEST(Plan, CsvCells) {
     const Case cases[] = {
         {"a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}},
         {"a,b\r\n1,2", {{"a", "b"}, {"1", "2"}}},
-        {"\xEF\xBB\xBF" "a,b\n", {{"a", "b"}}},
+        {"\xEF\xBB\xBF"
+         "a,b\n",
+         {{"a", "b"}}},
         {"a,\"x, y\",\"say \"\"hi\"\"\"\n", {{"a", "x, y", "say \"hi\""}}},
         {"a,\"two\nlines\"\n", {{"a", "two\nlines"}}},
         {"a,,\n", {{"a", "", ""}}},
@@ -832,7 +841,8 @@ TEST(Plan, RowsAndTheirChanges) {
         {"mac,deviceNam\n", "unknown field \"deviceNam\""},
         {"mac,dhcp,dhcp\n", "comes twice"},
         {"mac,dhcp\nxx,on\n", "line 2: 'xx' is not a hardware address"},
-        {"mac,dhcp\n00-0A-35-01-02-0B,on\n0-a-35-1-2-b,off\n", "line 3: the module 00-0A-35-01-02-0B comes twice"},
+        {"mac,dhcp\n00-0A-35-01-02-0B,on\n0-a-35-1-2-b,off\n",
+         "line 3: the module 00-0A-35-01-02-0B comes twice"},
         {"mac,dhcp\n00-0A-35-01-02-0B,on,extra\n", "more cells than columns"},
     };
     for (const Bad& b : bad) {

@@ -28,7 +28,7 @@ struct FakeModules {
     std::mutex lock;
     std::map<HardwareAddress, ModuleConfig> blocks;
     std::map<HardwareAddress, std::string> names; // raw name bytes in the search table
-    bool answerBackwards = false; // searches list the last module first
+    bool answerBackwards = false;                 // searches list the last module first
     std::set<HardwareAddress> refuseSet, refuseGet, ackLost, mangleWrite, refuseReset;
     // How many of the module's next reads and writes go unanswered (a lost
     // write does not reach the module).

@@ -1,13 +1,11 @@
 // The core's field table against the block layout written out by hand, and
 // show/store walking it with the window's codings.
-#include "field_table.h"
-
 #include "ansi_text.h"
+#include "field_table.h"
 #include "module_config.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -219,7 +217,8 @@ TEST_F(FieldTable, RefusalsNameTheFieldAndLeaveTheBlock) {
         {"port2.networkMode", "tcp", "端口2 网络模式：未选择"},
         {"port1.destIsDomain", "host", "端口1 目的IP/域名：未选择"},
         {"port1.dataBits", "256", "端口1 数据位：超出范围（0..255）"},
-        {"port1.rxPackLength", "2147483648", "端口1 RX打包长度：超出范围（-2147483648..2147483647）"},
+        {"port1.rxPackLength", "2147483648",
+         "端口1 RX打包长度：超出范围（-2147483648..2147483647）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.value);
@@ -239,14 +238,14 @@ TEST_F(FieldTable, BytesWithoutAReadableFormAreMarked) {
         std::vector<std::pair<std::size_t, std::uint8_t>> bytes;
     };
     const Case cases[] = {
-        {"dhcp", {{74, 3}}},                       // flag above 2
+        {"dhcp", {{74, 3}}}, // flag above 2
         {"port2.portEnabled", {{105, 0xFF}}},
-        {"port1.networkMode", {{171, 4}}},         // mode above 3
-        {"port1.closeOnCableLoss", {{188, 0}}},    // neither 1 nor 2
+        {"port1.networkMode", {{171, 4}}},      // mode above 3
+        {"port1.closeOnCableLoss", {{188, 0}}}, // neither 1 nor 2
         {"serialNegotiation", {{95, 2}}},
         {"port2.destIsDomain", {{134, 7}}},
         {"deviceName", {{35, 'A'}, {36, 0}, {37, 'Z'}}}, // bytes after the NUL
-        {"port1.dnsName", {{200, 0xFF}}},          // not a character of the code page
+        {"port1.dnsName", {{200, 0xFF}}},                // not a character of the code page
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,10 +3,9 @@
 // helper that got the order wrong cannot agree with itself.
 #include "quillon/le_bytes.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <vector>
 
@@ -20,18 +19,17 @@ TEST(LeBytes, IntegersLieLeastSignificantByteFirstAtAnyOffset) {
         std::uint32_t value;
         std::array<std::uint8_t, 4> bytes;
     } rows[] = {
-        {0, 0x00000000u, {0x00, 0x00, 0x00, 0x00}},
-        {0, 0x12345678u, {0x78, 0x56, 0x34, 0x12}},
+        {0, 0x00000000u, {0x00, 0x00, 0x00, 0x00}}, {0, 0x12345678u, {0x78, 0x56, 0x34, 0x12}},
         {1, 0x000001C2u, {0xC2, 0x01, 0x00, 0x00}}, // 450, at an odd offset
-        {3, 0xFFFFFFFFu, {0xFF, 0xFF, 0xFF, 0xFF}},
-        {4, 0x80000001u, {0x01, 0x00, 0x00, 0x80}},
+        {3, 0xFFFFFFFFu, {0xFF, 0xFF, 0xFF, 0xFF}}, {4, 0x80000001u, {0x01, 0x00, 0x00, 0x80}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
         std::vector<std::uint8_t> b(8, 0xCC);
         le::storeU32(b, row.at, row.value);
         std::vector<std::uint8_t> expected(8, 0xCC);
-        std::copy(row.bytes.begin(), row.bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(row.at));
+        std::copy(row.bytes.begin(), row.bytes.end(),
+                  expected.begin() + static_cast<std::ptrdiff_t>(row.at));
         EXPECT_EQ(b, expected);
         EXPECT_EQ(le::loadU32(b, row.at), row.value);
 

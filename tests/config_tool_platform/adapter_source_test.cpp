@@ -7,7 +7,6 @@
 #include "posix_adapters.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 using namespace quillon;
@@ -21,7 +20,8 @@ const char* const kHeader =
 } // namespace
 
 TEST(RouteTable, DefaultGatewayPerInterface) {
-    const std::string table = std::string(kHeader) +
+    const std::string table =
+        std::string(kHeader) +
         // default via 192.168.1.1 on eth0 (little-endian hex as the kernel prints it)
         "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
         // the subnet route of eth0: not a default route
@@ -80,8 +80,8 @@ TEST(AdapterFields, FromInterfacesAndGateways) {
     }
     std::vector<std::uint8_t> buffer(adapterChainSize(records.size()));
     ASSERT_TRUE(layOutAdapterChain(records, buffer));
-    const auto listed = listedAdapters(buffer, reinterpret_cast<std::uintptr_t>(buffer.data()),
-                                       systemAnsiCodec());
+    const auto listed =
+        listedAdapters(buffer, reinterpret_cast<std::uintptr_t>(buffer.data()), systemAnsiCodec());
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(adapterItemText(listed[0]), "eth0,192.168.1.100,00-1A-2B-3C-4D-5E");
     EXPECT_EQ(adapterItemText(listed[1]), "tun0,10.8.0.2,00");

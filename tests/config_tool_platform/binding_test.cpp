@@ -4,10 +4,9 @@
 #include "module_library.h"
 #include "shared_library.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -53,9 +52,9 @@ TEST(Binding, CallsEveryRoutineWithItsArguments) {
 
 // Making the binding loads nothing; the first call does, and fails then.
 TEST(Binding, MissingLibraryFailsAtTheFirstCall) {
-    auto library = makeOrbiskLibrary({"/nonexistent/quillon/libOrbiskCfgDll.so",
-                                      "libOrbiskCfgDll-not-installed.so"},
-                                     "libOrbiskCfgDll.so");
+    auto library = makeOrbiskLibrary(
+        {"/nonexistent/quillon/libOrbiskCfgDll.so", "libOrbiskCfgDll-not-installed.so"},
+        "libOrbiskCfgDll.so");
     std::vector<std::uint8_t> table(3200, 0);
     const auto ip = adapter("127.0.0.1");
     try {

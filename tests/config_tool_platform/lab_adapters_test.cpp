@@ -5,25 +5,25 @@
 #include "adapter_source.h"
 #include "ansi_text.h"
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
+#include <unistd.h>
 
 using namespace quillon;
 
 namespace {
 
-std::string labName() { return "qplat" + std::to_string(getpid()); }
+std::string labName() {
+    return "qplat" + std::to_string(getpid());
+}
 
 bool runLab(const std::string& command) {
-    const std::string line = std::string(QUILLON_LAB_SCRIPT) + " " + command + " " + labName() +
-                             " >/dev/null 2>&1";
+    const std::string line =
+        std::string(QUILLON_LAB_SCRIPT) + " " + command + " " + labName() + " >/dev/null 2>&1";
     return std::system(line.c_str()) == 0;
 }
 

@@ -9,10 +9,9 @@
 #include "module_library.h"
 #include "net_support.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <optional>
 #include <set>
 #include <string>
@@ -70,7 +69,9 @@ TEST_F(RealLibrary, SearchReadWriteResetThroughTheBinding) {
 
     const std::array<std::uint8_t, 6> adapterMac{0, 0, 0, 0, 0, 0};
     block.bytes[0] ^= 0x5A;
-    EXPECT_NE(lowWord(library->setCfg(adapter.data(), adapterMac.data(), module.data(), block.data())), 0);
+    EXPECT_NE(
+        lowWord(library->setCfg(adapter.data(), adapterMac.data(), module.data(), block.data())),
+        0);
     ModuleConfig again;
     ASSERT_NE(lowWord(library->getCfg(adapter.data(), module.data(), again.data())), 0);
     EXPECT_EQ(again, block);
@@ -105,9 +106,9 @@ TEST(PrivateNetworkAdapters, LoopbackOnlyIsNotListed) {
     EXPECT_EQ(info.ipAddress, "127.0.0.1");
     EXPECT_EQ(info.gateway, "");
     EXPECT_EQ(info.hardwareAddress, "00-00-00-00-00-00");
-    EXPECT_TRUE(listedAdapters(buffer, reinterpret_cast<std::uintptr_t>(buffer.data()),
-                               systemAnsiCodec())
-                    .empty());
+    EXPECT_TRUE(
+        listedAdapters(buffer, reinterpret_cast<std::uintptr_t>(buffer.data()), systemAnsiCodec())
+            .empty());
 }
 
 int main(int argc, char** argv) {

@@ -20,7 +20,7 @@
 /* Reads the adapter address and fills the first entry's name with it;
  * returns the adapter address's first byte as the count. */
 #ifndef ONLY_GETCFG
-EXPORT short CALL Orbisk_SEARCH(const unsigned char *adapterIp, unsigned char *table) {
+EXPORT short CALL Orbisk_SEARCH(const unsigned char* adapterIp, unsigned char* table) {
     int i;
     for (i = 0; i < 16; ++i) {
         table[10 + i] = adapterIp[i];
@@ -31,8 +31,8 @@ EXPORT short CALL Orbisk_SEARCH(const unsigned char *adapterIp, unsigned char *t
 
 /* Copies the module address into the block's first bytes; returns -1 (all
  * sixteen bits set), which is success. */
-EXPORT short CALL Orbisk_GETCFG(const unsigned char *adapterIp, const unsigned char *moduleMac,
-                                unsigned char *cfg) {
+EXPORT short CALL Orbisk_GETCFG(const unsigned char* adapterIp, const unsigned char* moduleMac,
+                                unsigned char* cfg) {
     int i;
     (void)adapterIp;
     for (i = 0; i < 6; ++i) {
@@ -44,13 +44,13 @@ EXPORT short CALL Orbisk_GETCFG(const unsigned char *adapterIp, const unsigned c
 
 #ifndef ONLY_GETCFG
 /* Returns the sum of the first bytes of every argument. */
-EXPORT short CALL Orbisk_SETCFG(const unsigned char *adapterIp, const unsigned char *adapterMac,
-                                const unsigned char *moduleMac, const unsigned char *cfg) {
+EXPORT short CALL Orbisk_SETCFG(const unsigned char* adapterIp, const unsigned char* adapterMac,
+                                const unsigned char* moduleMac, const unsigned char* cfg) {
     return (short)(adapterIp[0] + adapterMac[0] + moduleMac[0] + cfg[285]);
 }
 
 /* Returns 0 (failure) unless the module address starts with 0x02. */
-EXPORT short CALL Orbisk_RESET(const unsigned char *adapterIp, const unsigned char *moduleMac) {
+EXPORT short CALL Orbisk_RESET(const unsigned char* adapterIp, const unsigned char* moduleMac) {
     (void)adapterIp;
     return moduleMac[0] == 0x02 ? 1 : 0;
 }

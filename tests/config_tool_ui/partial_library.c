@@ -6,8 +6,8 @@
 #define EXPORT
 #endif
 
-EXPORT short Orbisk_GETCFG(const unsigned char *adapterIp, const unsigned char *moduleMac,
-                           unsigned char *cfg) {
+EXPORT short Orbisk_GETCFG(const unsigned char* adapterIp, const unsigned char* moduleMac,
+                           unsigned char* cfg) {
     (void)adapterIp;
     (void)moduleMac;
     (void)cfg;

@@ -32,16 +32,18 @@ class BindingFailure : public QObject {
         const Run r = run({"/nonexistent/quillon-test/libOrbiskCfgDll.so",
                            "libOrbiskCfgDll-not-installed-anywhere.so"});
         QCOMPARE(r.code, 1);
-        QCOMPARE(r.out, QStringLiteral("message: 找不到动态链接库 libOrbiskCfgDll.so，程序将退出。\n"
-                                       "ended: 1\n"));
+        QCOMPARE(r.out,
+                 QStringLiteral("message: 找不到动态链接库 libOrbiskCfgDll.so，程序将退出。\n"
+                                "ended: 1\n"));
     }
 
     void missingRoutine() {
         const Run r = run({QUILLON_PARTIAL_LIBRARY});
         QCOMPARE(r.code, 1);
         QCOMPARE(r.out,
-                 QStringLiteral("message: 在 libOrbiskCfgDll.so 中找不到函数 Orbisk_SEARCH，程序将退出。\n"
-                                "ended: 1\n"));
+                 QStringLiteral(
+                     "message: 在 libOrbiskCfgDll.so 中找不到函数 Orbisk_SEARCH，程序将退出。\n"
+                     "ended: 1\n"));
     }
 };
 

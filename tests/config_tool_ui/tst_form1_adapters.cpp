@@ -45,9 +45,10 @@ class Form1Adapters : public QObject {
         auto& f = h.f();
         f.Command1_Click();
 
-        QCOMPARE(itemsOf(f.Combo1), (QStringList{"Intel(R) Ethernet,192.168.1.100,00-1A-2B-3C-4D-5E",
-                                                 "Zero gateway,192.168.100.200,0A-0B-0C-0D-0E-0F",
-                                                 "lab0,192.168.77.1,02-00-00-77-00-01"}));
+        QCOMPARE(itemsOf(f.Combo1),
+                 (QStringList{"Intel(R) Ethernet,192.168.1.100,00-1A-2B-3C-4D-5E",
+                              "Zero gateway,192.168.100.200,0A-0B-0C-0D-0E-0F",
+                              "lab0,192.168.77.1,02-00-00-77-00-01"}));
         // The first adapter is chosen.
         QCOMPARE(f.Combo1->currentIndex(), 0);
         QCOMPARE(f.Label1[0]->text(), QStringLiteral("IP:192.168.1.100"));
@@ -186,9 +187,8 @@ class Form1Adapters : public QObject {
         auto& f = h.f();
         auto zeroLength = adapterRecord("Tunnel", "10.8.0.2", "10.8.0.1", {});
         zeroLength[404] = 0xAB;
-        h.adapters.records = {zeroLength,
-                              adapterRecord("Long", "10.8.0.3", "10.8.0.1",
-                                            {1, 2, 3, 4, 5, 6, 7, 8})};
+        h.adapters.records = {
+            zeroLength, adapterRecord("Long", "10.8.0.3", "10.8.0.1", {1, 2, 3, 4, 5, 6, 7, 8})};
         f.Command1_Click();
         QCOMPARE(itemsOf(f.Combo1),
                  (QStringList{"Tunnel,10.8.0.2,AB", "Long,10.8.0.3,01-02-03-04-05-06-07-08"}));
@@ -206,7 +206,8 @@ class Form1Adapters : public QObject {
                 }
                 const auto record = adapterRecord("Only", "10.0.0.9", "10.0.0.1", kMacA);
                 std::copy(record.begin(), record.end(), buffer);
-                const auto next = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(buffer) + 640);
+                const auto next =
+                    static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(buffer) + 640);
                 for (int b = 0; b < 4; ++b) {
                     buffer[b] = static_cast<std::uint8_t>(next >> (8 * b));
                 }

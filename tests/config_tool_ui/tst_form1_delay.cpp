@@ -3,9 +3,8 @@
 #include "form_harness.h"
 
 #include <QPushButton>
-#include <QTimer>
 #include <QTest>
-
+#include <QTimer>
 #include <cmath>
 #include <limits>
 

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-
 #include <cstdint>
 #include <map>
 
@@ -31,20 +30,20 @@ Flags flagsOf(ui::Form1& f, const QString& name) {
     return {!control->isHidden(), control->isEnabled()};
 }
 
-#define EXPECT_FLAGS(form, name, wantShown, wantEnabled)                                          \
-    do {                                                                                          \
-        const Flags got = flagsOf(form, name);                                                    \
-        QVERIFY2(got.shown == (wantShown), qPrintable(QString(name) + " shown"));                 \
-        QVERIFY2(got.enabled == (wantEnabled), qPrintable(QString(name) + " enabled"));           \
+#define EXPECT_FLAGS(form, name, wantShown, wantEnabled)                                           \
+    do {                                                                                           \
+        const Flags got = flagsOf(form, name);                                                     \
+        QVERIFY2(got.shown == (wantShown), qPrintable(QString(name) + " shown"));                  \
+        QVERIFY2(got.enabled == (wantEnabled), qPrintable(QString(name) + " enabled"));            \
     } while (false)
 
 // Port 1's destination controls, each with its caption.
-const char* const kPort1Destination[] = {"Label3(14)", "MBox1(3)", "Label3(9)", "Text2(1)",
+const char* const kPort1Destination[] = {"Label3(14)", "MBox1(3)", "Label3(9)",  "Text2(1)",
                                          "Label3(8)",  "Combo4",   "Label3(15)", "Text2(2)"};
 // Port 1's controls that every mode leaves shown and enabled.
-const char* const kPort1Always[] = {"Label3(6)",  "Combo3", "Label3(7)",  "Label3(10)", "Check3",
-                                    "Label3(11)", "Text3",  "Label3(12)", "Text4",      "Label3(13)",
-                                    "Check4"};
+const char* const kPort1Always[] = {"Label3(6)", "Combo3",     "Label3(7)", "Label3(10)",
+                                    "Check3",    "Label3(11)", "Text3",     "Label3(12)",
+                                    "Text4",     "Label3(13)", "Check4"};
 
 // Chooses an entry as a user does: opens the list and clicks the entry.
 void userChoose(QComboBox* combo, int index) {
@@ -435,8 +434,8 @@ class Form1Panels : public QObject {
         int lastKind = -1;
         bool localPortEnabled = true;
         std::map<QCheckBox*, int> states;
-        const std::vector<QCheckBox*> boxes{f.Check1[0], f.Check1[1], f.Check2, f.Check3,
-                                            f.Check4,   f.Check5,   f.Check6, f.Check7, f.Check8};
+        const std::vector<QCheckBox*> boxes{f.Check1[0], f.Check1[1], f.Check2, f.Check3, f.Check4,
+                                            f.Check5,    f.Check6,    f.Check7, f.Check8};
         for (auto* box : boxes) {
             states[box] = kUnchecked;
         }
@@ -504,7 +503,8 @@ class Form1Panels : public QObject {
                 break;
             }
             case 5: {
-                QCheckBox* box = boxes[static_cast<std::size_t>(next(static_cast<std::uint32_t>(boxes.size())))];
+                QCheckBox* box =
+                    boxes[static_cast<std::size_t>(next(static_cast<std::uint32_t>(boxes.size())))];
                 const int to = next(3);
                 action = QStringLiteral("code %1=%2").arg(box->objectName()).arg(to);
                 ui::setCheckValue(box, to);
@@ -515,7 +515,8 @@ class Form1Panels : public QObject {
                 break;
             }
             case 6: {
-                QCheckBox* box = boxes[static_cast<std::size_t>(next(static_cast<std::uint32_t>(boxes.size())))];
+                QCheckBox* box =
+                    boxes[static_cast<std::size_t>(next(static_cast<std::uint32_t>(boxes.size())))];
                 action = QStringLiteral("user click %1").arg(box->objectName());
                 const bool takesClicks = box->isEnabled();
                 userClick(box);
@@ -560,10 +561,10 @@ class Form1Panels : public QObject {
 
             // Everything the rules do not set stays shown and enabled.
             static const QSet<QString> ruled{
-                "Check2",     "Text2(0)",   "Label3(14)", "MBox1(3)", "Label3(9)", "Text2(1)",
-                "Label3(8)",  "Combo4",     "Label3(15)", "Text2(2)", "Label3(17)", "MBox1(4)",
-                "Label3(16)", "Text2(5)",   "MBox1(0)",   "MBox1(1)", "MBox1(2)",  "Text2(3)",
-                "Command3",   "Command4",   "Command5"};
+                "Check2",     "Text2(0)", "Label3(14)", "MBox1(3)", "Label3(9)",  "Text2(1)",
+                "Label3(8)",  "Combo4",   "Label3(15)", "Text2(2)", "Label3(17)", "MBox1(4)",
+                "Label3(16)", "Text2(5)", "MBox1(0)",   "MBox1(1)", "MBox1(2)",   "Text2(3)",
+                "Command3",   "Command4", "Command5"};
             for (const auto& state : snapshot(f)) {
                 if (!ruled.contains(state.name)) {
                     QVERIFY2(state.shown && state.enabled, qPrintable(state.name + " " + where));

@@ -142,8 +142,8 @@ class Form1Search : public QObject {
         auto& f = h.f();
         f.Command2_Click();
         QCOMPARE(rowOf(f.ListView1, 0), (QStringList{"Name", "192.168.1.7", "0-A-35-1-2-FF", "3"}));
-        QCOMPARE(rowOf(f.ListView1, 1),
-                 (QStringList{"ABCDEFGHIJKLMNOPQRSTU", "255.255.255.255", "FF-FF-FF-FF-FF-FF", "255"}));
+        QCOMPARE(rowOf(f.ListView1, 1), (QStringList{"ABCDEFGHIJKLMNOPQRSTU", "255.255.255.255",
+                                                     "FF-FF-FF-FF-FF-FF", "255"}));
         QCOMPARE(rowOf(f.ListView1, 2), (QStringList{"模块一", "0.0.0.0", "0-0-0-0-0-0", "0"}));
         QCOMPARE(itemsOf(f.Combo2), (QStringList{"Name", "ABCDEFGHIJKLMNOPQRSTU", "模块一"}));
     }
@@ -268,18 +268,21 @@ class Form1Search : public QObject {
     void missingLibrary_data() {
         QTest::addColumn<bool>("routine");
         QTest::addColumn<QString>("message");
-        QTest::newRow("library") << false << QStringLiteral("找不到动态链接库 libOrbiskCfgDll.so，程序将退出。");
-        QTest::newRow("routine") << true
-                                 << QStringLiteral("在 libOrbiskCfgDll.so 中找不到函数 Orbisk_SEARCH，程序将退出。");
+        QTest::newRow("library") << false
+                                 << QStringLiteral(
+                                        "找不到动态链接库 libOrbiskCfgDll.so，程序将退出。");
+        QTest::newRow("routine")
+            << true
+            << QStringLiteral("在 libOrbiskCfgDll.so 中找不到函数 Orbisk_SEARCH，程序将退出。");
     }
     void missingLibrary() {
         QFETCH(bool, routine);
         QFETCH(QString, message);
         FormHarness h;
-        h.library.missing = routine ? BindingError(BindingError::Missing::Routine, "libOrbiskCfgDll.so",
-                                                   "Orbisk_SEARCH", {})
-                                    : BindingError(BindingError::Missing::Library, "libOrbiskCfgDll.so",
-                                                   {}, "no such file");
+        h.library.missing = routine ? BindingError(BindingError::Missing::Routine,
+                                                   "libOrbiskCfgDll.so", "Orbisk_SEARCH", {})
+                                    : BindingError(BindingError::Missing::Library,
+                                                   "libOrbiskCfgDll.so", {}, "no such file");
         auto& f = h.f();
         const auto before = snapshot(f);
         f.Command2_Click();

@@ -14,7 +14,6 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
-
 #include <cstdlib>
 #include <map>
 
@@ -125,12 +124,20 @@ const Expected kStart[] = {
 // its text box, and three check boxes of the design touch their neighbour.
 bool mayOverlap(const QString& a, const QString& b) {
     static const std::multimap<QString, QString> pairs{
-        {"TabStrip1", "Frame2"},      {"Label3(16)", "Label3(17)"}, {"Label3(16)", "MBox1(4)"},
-        {"Label3(17)", "Text2(5)"},   {"MBox1(4)", "Text2(5)"},     {"Label3(11)", "Text3"},
-        {"Label3(12)", "Text4"},      {"Label3(20)", "Text7"},      {"Label3(19)", "Text6"},
+        {"TabStrip1", "Frame2"},
+        {"Label3(16)", "Label3(17)"},
+        {"Label3(16)", "MBox1(4)"},
+        {"Label3(17)", "Text2(5)"},
+        {"MBox1(4)", "Text2(5)"},
+        {"Label3(11)", "Text3"},
+        {"Label3(12)", "Text4"},
+        {"Label3(20)", "Text7"},
+        {"Label3(19)", "Text6"},
         {"Label3(17)", "Label3(16)"},
         // The design's check boxes reach one pixel into the box beside them.
-        {"Check2", "Text2(0)"},       {"Check7", "Text2(3)"},       {"Check6", "Text7"},
+        {"Check2", "Text2(0)"},
+        {"Check7", "Text2(3)"},
+        {"Check6", "Text7"},
     };
     for (auto [it, end] = pairs.equal_range(a); it != end; ++it) {
         if (it->second == b) {
@@ -157,7 +164,8 @@ class Form1Startup : public QObject {
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("text");
         for (const auto& row : kStart) {
-            QTest::newRow(row.name) << QString(row.name) << row.shown << row.enabled << QString(row.text);
+            QTest::newRow(row.name)
+                << QString(row.name) << row.shown << row.enabled << QString(row.text);
         }
     }
     void controlsAtStart() {
@@ -307,8 +315,9 @@ class Form1Startup : public QObject {
         QVERIFY(client.contains(f.Frame1->geometry()));
         QVERIFY(client.contains(f.Frame2->geometry()));
         QVERIFY(client.contains(f.Command5->geometry()));
-        for (QWidget* below : {static_cast<QWidget*>(f.Frame3), static_cast<QWidget*>(f.Frame4),
-                               static_cast<QWidget*>(f.Text5[3]), static_cast<QWidget*>(f.Label7)}) {
+        for (QWidget* below :
+             {static_cast<QWidget*>(f.Frame3), static_cast<QWidget*>(f.Frame4),
+              static_cast<QWidget*>(f.Text5[3]), static_cast<QWidget*>(f.Label7)}) {
             QVERIFY2(below->geometry().top() >= client.bottom(), qPrintable(below->objectName()));
         }
     }
@@ -483,7 +492,8 @@ class Form1Startup : public QObject {
             const int needed = fromLeft ? label->fontMetrics().tightBoundingRect(text).right() + 1
                                         : label->fontMetrics().horizontalAdvance(text);
             QVERIFY2(needed <= width,
-                     qPrintable(label->objectName() + QStringLiteral(" needs %1 of %2").arg(needed).arg(width)));
+                     qPrintable(label->objectName() +
+                                QStringLiteral(" needs %1 of %2").arg(needed).arg(width)));
         }
     }
 
@@ -492,8 +502,10 @@ class Form1Startup : public QObject {
     void packingCaptionsLeaveRoomForTheirBox() {
         FormHarness h;
         auto& f = h.f();
-        const std::pair<QLabel*, QLineEdit*> pairs[] = {
-            {f.Label3[11], f.Text3}, {f.Label3[12], f.Text4}, {f.Label3[20], f.Text7}, {f.Label3[19], f.Text6}};
+        const std::pair<QLabel*, QLineEdit*> pairs[] = {{f.Label3[11], f.Text3},
+                                                        {f.Label3[12], f.Text4},
+                                                        {f.Label3[20], f.Text7},
+                                                        {f.Label3[19], f.Text6}};
         for (const auto& [label, box] : pairs) {
             const QString text = label->text();
             const qsizetype blanks = text.indexOf("  ");
@@ -502,7 +514,8 @@ class Form1Startup : public QObject {
             const int before = metrics.horizontalAdvance(text.left(blanks));
             const int after = metrics.horizontalAdvance(text.mid(blanks).trimmed());
             QVERIFY2(box->geometry().left() - label->geometry().left() >= before, qPrintable(text));
-            QVERIFY2(label->geometry().right() - box->geometry().right() >= after, qPrintable(text));
+            QVERIFY2(label->geometry().right() - box->geometry().right() >= after,
+                     qPrintable(text));
             QVERIFY(box->geometry().intersects(label->geometry()));
         }
     }
@@ -513,10 +526,11 @@ class Form1Startup : public QObject {
         auto& f = h.f();
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        const std::pair<QPushButton*, QColor> buttons[] = {
-            {f.Command1, QColor(255, 255, 255)}, {f.Command2, QColor(255, 255, 255)},
-            {f.Command3, QColor(255, 224, 192)}, {f.Command4, QColor(192, 192, 255)},
-            {f.Command5, QColor(192, 192, 192)}};
+        const std::pair<QPushButton*, QColor> buttons[] = {{f.Command1, QColor(255, 255, 255)},
+                                                           {f.Command2, QColor(255, 255, 255)},
+                                                           {f.Command3, QColor(255, 224, 192)},
+                                                           {f.Command4, QColor(192, 192, 255)},
+                                                           {f.Command5, QColor(192, 192, 192)}};
         for (const auto& [button, colour] : buttons) {
             const QImage image = button->grab().toImage();
             QCOMPARE(image.pixelColor(4, image.height() / 2), colour);

@@ -50,8 +50,8 @@ std::set<Mac> all(const std::vector<sim::ModuleProfile>& mods) {
 }
 
 TEST(ConcurrentCalls, TwoSearchesOnTwoAdaptersAtOnce) {
-    SimulatorProcess sim({"--count", std::to_string(kModules), "--subnet", "10.88.0.0/24",
-                          "--quiet"});
+    SimulatorProcess sim(
+        {"--count", std::to_string(kModules), "--subnet", "10.88.0.0/24", "--quiet"});
     const auto expected = all(modules());
     for (int round = 0; round < 3; ++round) {
         std::set<Mac> viaLoopback, viaVeth;

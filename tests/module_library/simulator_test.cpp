@@ -277,8 +277,8 @@ TEST(SimulatorState, WriteIsOnDiskWhenAcknowledgedAndSurvivesARestart) {
     const auto block = patternBlock(11, 5);
     {
         SimRig rig(profiles, {}, &store);
-        const auto out =
-            rig.send(Header{1, profiles[0].mac, kAdapterMac}, SetConfigRequest{0, kAdapterMac, block});
+        const auto out = rig.send(Header{1, profiles[0].mac, kAdapterMac},
+                                  SetConfigRequest{0, kAdapterMac, block});
         ASSERT_EQ(out.size(), 1U);
         const auto ack = decodeReply(out[0].bytes);
         ASSERT_TRUE(ack.ok());

@@ -161,7 +161,8 @@ std::string readN(int fd, std::size_t n, std::chrono::milliseconds limit = kPati
     std::string out;
     const auto deadline = Clock::now() + limit;
     while (out.size() < n) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0 || !waitReadable(fd, left)) {
             break;
         }
@@ -241,8 +242,9 @@ Fd udpSocket(const char* ip, std::uint16_t port) {
 
 void sendTo(int fd, const std::string& s, const char* ip, std::uint16_t port) {
     const sockaddr_in sa = addr(ip, port);
-    ASSERT_EQ(::sendto(fd, s.data(), s.size(), 0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa),
-              static_cast<ssize_t>(s.size()));
+    ASSERT_EQ(
+        ::sendto(fd, s.data(), s.size(), 0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa),
+        static_cast<ssize_t>(s.size()));
 }
 
 // One datagram and who sent it ("" on time-out).
@@ -272,11 +274,9 @@ class Bridge : public ::testing::Test {
 
     void start(std::vector<std::string> extra) {
         sim_.reset();
-        {
-            std::ofstream(fixture()) << kFixture;
-        }
-        std::vector<std::string> args{"--fixture", fixture(), "--serial-dir", dir_.path() + "/run",
-                                      "--interface", "lab0"};
+        { std::ofstream(fixture()) << kFixture; }
+        std::vector<std::string> args{"--fixture",          fixture(),     "--serial-dir",
+                                      dir_.path() + "/run", "--interface", "lab0"};
         args.insert(args.end(), extra.begin(), extra.end());
         sim_ = std::make_unique<SimulatorProcess>(
             args, std::vector<std::string>{ORBISK_LAB_SCRIPT, "modules", gLab, "--"});
@@ -369,7 +369,8 @@ TEST_F(Bridge, TcpClientConnectsFromItsLocalPortAndReconnects) {
             return Fd();
         }
         socklen_t len = sizeof peer;
-        return Fd(::accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC));
+        return Fd(
+            ::accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC));
     };
     sockaddr_in peer{};
     Fd conn = acceptOne(peer);
@@ -577,8 +578,10 @@ TEST_F(Bridge, MalformedOrDisabledPortsAreNotBridged) {
         const char* logLine;
     };
     const Case cases[] = {
-        {"port 0", [](ConfigBlock& b) { put16(b, kPort1 + 4, 0); }, "port 1: not bridged: local port 0"},
-        {"mode 7", [](ConfigBlock& b) { b[kPort1 + 2] = 7; }, "port 1: not bridged: network mode 7"},
+        {"port 0", [](ConfigBlock& b) { put16(b, kPort1 + 4, 0); },
+         "port 1: not bridged: local port 0"},
+        {"mode 7", [](ConfigBlock& b) { b[kPort1 + 2] = 7; },
+         "port 1: not bridged: network mode 7"},
         {"baud", [](ConfigBlock& b) { put32(b, kPort1 + 12, 12345); },
          "port 1: not bridged: baud rate 12345"},
         {"off", [](ConfigBlock& b) { b[kPort1 + 1] = 0; }, "port 1: port off"},

@@ -81,16 +81,11 @@ TEST(PortSettings, MalformedValuesSayWhyThePortIsNotBridged) {
         const char* reason;
     };
     const Case cases[] = {
-        {170, 2, "portEnabled is 2"},
-        {171, 4, "network mode 4"},
-        {171, 255, "network mode 255"},
-        {181, 0x39, "baud rate 9529"}, // 0x2539: no terminal speed
-        {185, 9, "9 data bits"},
-        {185, 4, "4 data bits"},
-        {186, 3, "3 stop bits"},
-        {187, 5, "parity code 5"},
-        {179, 0, "destination port 0"},
-        {199, 1, "destination name"},  // a domain, but no name
+        {170, 2, "portEnabled is 2"},   {171, 4, "network mode 4"},
+        {171, 255, "network mode 255"}, {181, 0x39, "baud rate 9529"}, // 0x2539: no terminal speed
+        {185, 9, "9 data bits"},        {185, 4, "4 data bits"},
+        {186, 3, "3 stop bits"},        {187, 5, "parity code 5"},
+        {179, 0, "destination port 0"}, {199, 1, "destination name"}, // a domain, but no name
     };
     for (const auto& c : cases) {
         ConfigBlock b = udpClientBlock();

@@ -3,10 +3,9 @@
 // wrap-around arithmetic, and the one address a link cannot name.
 #include "adapter_chain32.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -68,7 +67,8 @@ Adapter twoAddressAdapter() {
     a.index = 11;
     a.type = 6;
     a.dhcpEnabled = 1;
-    a.ipAddressList = {entry("192.168.1.100", "255.255.255.0", 0x1234), entry("10.0.0.7", "255.0.0.0")};
+    a.ipAddressList = {entry("192.168.1.100", "255.255.255.0", 0x1234),
+                       entry("10.0.0.7", "255.0.0.0")};
     a.currentIpAddress = 1;
     a.gatewayList = {entry("192.168.1.1", "255.255.255.255")};
     a.dhcpServer = {entry("192.168.1.1", "255.255.255.255")};

@@ -6,10 +6,9 @@
 #include "adapter_info.h"
 #include "ansi_text.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -37,9 +36,10 @@ Adapter adapter(const std::string& description, const std::string& ip, const std
 }
 
 TEST(AdapterChain32Walk, TheToolListsWhatTheChainHolds) {
-    const std::vector<Adapter> adapters{adapter("Realtek PCIe GbE", "192.168.1.100", "192.168.1.1", 0x5E),
-                                        adapter("VirtualBox Host-Only", "192.168.56.1", "", 0x0A),
-                                        adapter("Intel Wi-Fi 6", "10.0.0.8", "0.0.0.0", 0x0F)};
+    const std::vector<Adapter> adapters{
+        adapter("Realtek PCIe GbE", "192.168.1.100", "192.168.1.1", 0x5E),
+        adapter("VirtualBox Host-Only", "192.168.56.1", "", 0x0A),
+        adapter("Intel Wi-Fi 6", "10.0.0.8", "0.0.0.0", 0x0F)};
     const std::uint64_t fourGiB = std::uint64_t{1} << 32;
     // Ordinary places, and places where the second or third record, or a
     // further address entry, would begin on a 4 GiB boundary.
@@ -60,7 +60,8 @@ TEST(AdapterChain32Walk, TheToolListsWhatTheChainHolds) {
         ASSERT_EQ(records.size(), 3u);
         const auto listed = quillon::listedAdapters(buffer, base, codec);
         ASSERT_EQ(listed.size(), 2u); // the one without a gateway is not listed
-        EXPECT_EQ(quillon::adapterItemText(listed[0]), "Realtek PCIe GbE,192.168.1.100,00-1A-2B-3C-4D-5E");
+        EXPECT_EQ(quillon::adapterItemText(listed[0]),
+                  "Realtek PCIe GbE,192.168.1.100,00-1A-2B-3C-4D-5E");
         EXPECT_EQ(quillon::adapterItemText(listed[1]), "Intel Wi-Fi 6,10.0.0.8,00-1A-2B-3C-4D-0F");
         EXPECT_EQ(listed[1].gateway, "0.0.0.0");
     }

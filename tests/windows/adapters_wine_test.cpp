@@ -11,18 +11,17 @@
 #include "adapter_source.h"
 #include "ansi_text.h"
 
-#include <gtest/gtest.h>
-
-#include <windows.h>
-#include <iptypes.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <windows.h>
+#include <iptypes.h>
 
 namespace {
 
@@ -40,7 +39,9 @@ std::string toolMac(std::string mac) {
 }
 
 constexpr bool k64 = sizeof(void*) == 8;
-const char* editionLibrary() { return k64 ? quillon::kIpHelperLibrary64 : quillon::kIpHelperLibrary32; }
+const char* editionLibrary() {
+    return k64 ? quillon::kIpHelperLibrary64 : quillon::kIpHelperLibrary32;
+}
 
 // The tool's two calls: the size, then the records.
 std::vector<std::uint8_t> fetch(quillon::AdapterSource& source) {
@@ -71,8 +72,8 @@ TEST_F(LabAdapters, TheEditionsLibraryListsTheLabAdapterAsTheToolShowsIt) {
     ASSERT_FALSE(buffer.empty()) << editionLibrary() << " gave no records";
     ASSERT_EQ(buffer.size() % 8, 0u);
 
-    const auto listed = quillon::listedAdapters(buffer, reinterpret_cast<std::uintptr_t>(buffer.data()),
-                                                quillon::systemAnsiCodec());
+    const auto listed = quillon::listedAdapters(
+        buffer, reinterpret_cast<std::uintptr_t>(buffer.data()), quillon::systemAnsiCodec());
     // The lab's pc side has one adapter with a gateway (loopback has none and
     // is not reported at all).
     ASSERT_EQ(listed.size(), 1u);
@@ -99,8 +100,10 @@ TEST_F(LabAdapters, OurRecordsCarryWhatTheSystemsRecordsSay) {
     ASSERT_NE(system, nullptr);
     ASSERT_NE(ours, nullptr);
     using Fn = ULONG(WINAPI*)(void*, ULONG*);
-    auto sys = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(system, "GetAdaptersInfo")));
-    auto our = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(ours, "GetAdaptersInfo")));
+    auto sys = reinterpret_cast<Fn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(system, "GetAdaptersInfo")));
+    auto our =
+        reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(ours, "GetAdaptersInfo")));
     ASSERT_NE(sys, nullptr);
     ASSERT_NE(our, nullptr);
 
@@ -151,7 +154,8 @@ TEST_F(LabAdapters, OurRecordsCarryWhatTheSystemsRecordsSay) {
         EXPECT_EQ(u32(r, 548), p->HaveWins ? 1u : 0u);
         EXPECT_EQ(text(r, 556, 16), std::string(p->PrimaryWinsServer.IpAddress.String));
         EXPECT_EQ(text(r, 596, 16), std::string(p->SecondaryWinsServer.IpAddress.String));
-        EXPECT_EQ(static_cast<std::int32_t>(u32(r, 632)), static_cast<std::int32_t>(p->LeaseObtained));
+        EXPECT_EQ(static_cast<std::int32_t>(u32(r, 632)),
+                  static_cast<std::int32_t>(p->LeaseObtained));
     }
     EXPECT_EQ(i, records.size()) << "more records than the system has";
     EXPECT_GE(i, 1u);

@@ -4,20 +4,21 @@
 // QUILLON_EXPECT_ACP names.
 #include "ansi_text.h"
 
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
 #include <cstdint>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 unsigned expectedCodePage() {
     const char* v = std::getenv("QUILLON_EXPECT_ACP");
@@ -64,7 +65,8 @@ TEST_F(SystemCodePage, Chinese936) {
     // A field that ends inside a double-byte character, and a byte pair the
     // code page does not define: shown as U+FFFD, nothing dropped.
     EXPECT_EQ(codec.fromAnsi(Bytes{'A', 0xCB}), "A\xEF\xBF\xBD");
-    EXPECT_EQ(codec.fromAnsi(Bytes{0xFF, 'B'}), "\xEF\xBF\xBD" "B");
+    EXPECT_EQ(codec.fromAnsi(Bytes{0xFF, 'B'}), "\xEF\xBF\xBD"
+                                                "B");
 }
 
 TEST_F(SystemCodePage, Western1252) {

@@ -2,9 +2,9 @@
  * the kit's setup program). It appends its own command line and working
  * folder, one per line, to "<its own path>.record" and ends: the test that
  * copied it under the expected name then reads how it was started. */
-#include <windows.h>
-
 #include <stdio.h>
+
+#include <windows.h>
 
 int main(void) {
     char self[MAX_PATH];

@@ -6,18 +6,16 @@
 #include "brimwick/installer.h"
 #include "brimwick/system.h"
 
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
-#include <shellapi.h>
-
 #include <chrono>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <windows.h>
+#include <shellapi.h>
 
 namespace {
 
@@ -29,8 +27,8 @@ class KitFolder {
     KitFolder() {
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
-        path_ = std::string(temp) + "brimwick-launch-" + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(GetTickCount64()) + "\\";
+        path_ = std::string(temp) + "brimwick-launch-" + std::to_string(GetCurrentProcessId()) +
+                "-" + std::to_string(GetTickCount64()) + "\\";
         EXPECT_TRUE(CreateDirectoryA(path_.c_str(), nullptr));
         for (const auto name : kDriverFolderNames) {
             EXPECT_TRUE(CreateDirectoryA((path_ + std::string(name)).c_str(), nullptr));

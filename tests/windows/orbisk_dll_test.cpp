@@ -7,19 +7,18 @@
 // adapter, or across the lab's veth pair in another subnet than the adapter
 // QUILLON_ADAPTER_IP (then the modules answer by broadcast). Nothing leaves
 // those namespaces.
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 namespace {
 
@@ -104,7 +103,8 @@ class OrbiskDll : public ::testing::Test {
   protected:
     void SetUp() override {
         const Library& l = library();
-        ASSERT_NE(l.dll, nullptr) << "LoadLibraryA(\"OrbiskCfgDll.dll\") failed: " << GetLastError();
+        ASSERT_NE(l.dll, nullptr) << "LoadLibraryA(\"OrbiskCfgDll.dll\") failed: "
+                                  << GetLastError();
         ASSERT_NE(l.search, nullptr);
         ASSERT_NE(l.getCfg, nullptr);
         ASSERT_NE(l.setCfg, nullptr);
@@ -152,9 +152,9 @@ TEST_F(OrbiskDll, ReadWriteAndResetAModule) {
 
     std::vector<unsigned char> factory(kConfigSize + 16, 0x5A);
     ASSERT_NE(library().getCfg(chosen.data(), module.mac.data(), factory.data()), 0);
-    EXPECT_TRUE(std::all_of(factory.begin() + kConfigSize, factory.end(),
-                            [](unsigned char b) { return b == 0x5A; }))
-        << "written past the block";
+    EXPECT_TRUE(std::all_of(factory.begin() + kConfigSize, factory.end(), [](unsigned char b) {
+        return b == 0x5A;
+    })) << "written past the block";
     factory.resize(kConfigSize);
     // The block is this module's: its name and address as the search listed them.
     EXPECT_TRUE(std::equal(module.name.begin(), module.name.end(), factory.begin() + kNameInBlock));
@@ -166,7 +166,8 @@ TEST_F(OrbiskDll, ReadWriteAndResetAModule) {
     std::fill(changed.begin() + kNameInBlock, changed.begin() + kNameInBlock + 21, 0);
     std::copy(std::begin(name), std::end(name), changed.begin() + kNameInBlock);
     const std::array<unsigned char, 6> adapterMac{0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
-    ASSERT_NE(library().setCfg(chosen.data(), adapterMac.data(), module.mac.data(), changed.data()), 0);
+    ASSERT_NE(library().setCfg(chosen.data(), adapterMac.data(), module.mac.data(), changed.data()),
+              0);
     std::vector<unsigned char> reread(kConfigSize, 0);
     ASSERT_NE(library().getCfg(chosen.data(), module.mac.data(), reread.data()), 0);
     EXPECT_EQ(reread, changed);
@@ -175,7 +176,8 @@ TEST_F(OrbiskDll, ReadWriteAndResetAModule) {
     const Entry other = entryAt(table, 0);
     std::vector<unsigned char> otherBlock(kConfigSize, 0);
     ASSERT_NE(library().getCfg(chosen.data(), other.mac.data(), otherBlock.data()), 0);
-    EXPECT_TRUE(std::equal(other.name.begin(), other.name.end(), otherBlock.begin() + kNameInBlock));
+    EXPECT_TRUE(
+        std::equal(other.name.begin(), other.name.end(), otherBlock.begin() + kNameInBlock));
 
     // Reset brings the factory block back.
     ASSERT_NE(library().reset(chosen.data(), module.mac.data()), 0);
@@ -209,8 +211,8 @@ TEST_F(OrbiskDll, TraceNamesEachOutcomeWhenSwitchedOn) {
     // the program) switches it on for the next call.
     char folder[MAX_PATH];
     ASSERT_GT(GetTempPathA(MAX_PATH, folder), 0U);
-    const std::string path = std::string(folder) + "orbisk-dll-trace-" +
-                             std::to_string(GetCurrentProcessId()) + ".txt";
+    const std::string path =
+        std::string(folder) + "orbisk-dll-trace-" + std::to_string(GetCurrentProcessId()) + ".txt";
     DeleteFileA(path.c_str());
     ASSERT_TRUE(SetEnvironmentVariableA("ORBISK_TRACE", path.c_str()));
     std::vector<unsigned char> block(kConfigSize, 0);
@@ -233,8 +235,7 @@ TEST_F(OrbiskDll, TraceNamesEachOutcomeWhenSwitchedOn) {
     }
     DeleteFileA(path.c_str());
     EXPECT_NE(text.find("send get-config txid="), std::string::npos) << text;
-    EXPECT_NE(text.find(" module=02-DE-AD-BE-EF-99 size=29 attempt=5"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find(" module=02-DE-AD-BE-EF-99 size=29 attempt=5"), std::string::npos) << text;
     EXPECT_NE(text.find("Orbisk_GETCFG -> 0: 02-DE-AD-BE-EF-99: no answer after 6 attempts ("),
               std::string::npos)
         << text;

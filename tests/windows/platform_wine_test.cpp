@@ -5,15 +5,14 @@
 #include "adapter_source.h"
 #include "module_library.h"
 
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 #ifndef QUILLON_STAND_IN_WHOLE
 #error "QUILLON_STAND_IN_WHOLE: path of the whole stand-in library"
@@ -118,7 +117,8 @@ TEST(WindowsAdapterSource, AMissingAdapterLibraryIsReportedAtTheFirstCall) {
 }
 
 TEST(WindowsAdapterSource, TheEditionsLibraryAnswersTheSizingCall) {
-    const char* edition = sizeof(void*) == 8 ? quillon::kIpHelperLibrary64 : quillon::kIpHelperLibrary32;
+    const char* edition =
+        sizeof(void*) == 8 ? quillon::kIpHelperLibrary64 : quillon::kIpHelperLibrary32;
     auto source = quillon::makeSystemAdapterSource(edition);
     EXPECT_EQ(source->getAdaptersInfo(nullptr, nullptr), quillon::kAdaptersInvalidParameter);
     std::uint32_t size = 0;

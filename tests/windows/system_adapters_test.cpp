@@ -6,10 +6,9 @@
 // subject of the Wine tests in a network namespace.
 #include "system_adapters.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -45,13 +44,15 @@ std::size_t layOut(const std::vector<NativeAdapter>& adapters, unsigned char* bu
         extra += (a.ips.size() > 1 ? a.ips.size() - 1 : 0) +
                  (a.gateways.size() > 1 ? a.gateways.size() - 1 : 0);
     }
-    const std::size_t size = adapters.size() * sizeof(IP_ADAPTER_INFO) + extra * sizeof(IP_ADDR_STRING);
+    const std::size_t size =
+        adapters.size() * sizeof(IP_ADAPTER_INFO) + extra * sizeof(IP_ADDR_STRING);
     if (buffer == nullptr) {
         return size;
     }
     std::memset(buffer, 0, size);
     auto* records = reinterpret_cast<IP_ADAPTER_INFO*>(buffer);
-    auto* more = reinterpret_cast<IP_ADDR_STRING*>(buffer + adapters.size() * sizeof(IP_ADAPTER_INFO));
+    auto* more =
+        reinterpret_cast<IP_ADDR_STRING*>(buffer + adapters.size() * sizeof(IP_ADAPTER_INFO));
     for (std::size_t i = 0; i < adapters.size(); ++i) {
         const auto& a = adapters[i];
         IP_ADAPTER_INFO& r = records[i];
@@ -64,7 +65,8 @@ std::size_t layOut(const std::vector<NativeAdapter>& adapters, unsigned char* bu
         r.Index = static_cast<DWORD>(10 + i);
         r.Type = 6;
         r.DhcpEnabled = 0;
-        auto fill = [&](IP_ADDR_STRING& first, const std::vector<std::pair<std::string, std::string>>& list) {
+        auto fill = [&](IP_ADDR_STRING& first,
+                        const std::vector<std::pair<std::string, std::string>>& list) {
             IP_ADDR_STRING* prev = nullptr;
             for (std::size_t k = 0; k < list.size(); ++k) {
                 IP_ADDR_STRING* s = k == 0 ? &first : more++;
@@ -132,20 +134,31 @@ class SystemAdapters : public ::testing::Test {
         g_failure = NO_ERROR;
         g_calls = 0;
         g_adapters = {
-            {"{A1}", "Intel(R) Ethernet Connection", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E},
-             {{"192.168.1.100", "255.255.255.0"}, {"192.168.7.5", "255.255.0.0"}}, 1,
-             {"192.168.1.1"}, 1700000000},
-            {"{B2}", "Wi-Fi", {0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}, {{"10.0.0.8", "255.0.0.0"}}, 0,
-             {"", "10.0.0.1"}, 0},
+            {"{A1}",
+             "Intel(R) Ethernet Connection",
+             {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E},
+             {{"192.168.1.100", "255.255.255.0"}, {"192.168.7.5", "255.255.0.0"}},
+             1,
+             {"192.168.1.1"},
+             1700000000},
+            {"{B2}",
+             "Wi-Fi",
+             {0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F},
+             {{"10.0.0.8", "255.0.0.0"}},
+             0,
+             {"", "10.0.0.1"},
+             0},
         };
     }
 
     // The whole exchange as a caller makes it: sizing call, then the call.
     std::vector<unsigned char> fetch(ULONG* sizeOut = nullptr) {
         ULONG size = 0;
-        EXPECT_EQ(adaptersInfo32(standInSystem, nullptr, &size), static_cast<ULONG>(ERROR_BUFFER_OVERFLOW));
+        EXPECT_EQ(adaptersInfo32(standInSystem, nullptr, &size),
+                  static_cast<ULONG>(ERROR_BUFFER_OVERFLOW));
         std::vector<unsigned char> buffer(size, 0xCC);
-        EXPECT_EQ(adaptersInfo32(standInSystem, buffer.data(), &size), static_cast<ULONG>(NO_ERROR));
+        EXPECT_EQ(adaptersInfo32(standInSystem, buffer.data(), &size),
+                  static_cast<ULONG>(NO_ERROR));
         if (sizeOut != nullptr) {
             *sizeOut = size;
         }
@@ -201,11 +214,13 @@ TEST_F(SystemAdapters, RecordsCarryEveryFieldOfTheSystemsRecords) {
 
 TEST_F(SystemAdapters, AnswersLikeTheSystem) {
     // Null size.
-    EXPECT_EQ(adaptersInfo32(standInSystem, nullptr, nullptr), static_cast<ULONG>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(adaptersInfo32(standInSystem, nullptr, nullptr),
+              static_cast<ULONG>(ERROR_INVALID_PARAMETER));
 
     // Sizing call and a buffer one byte short: the needed size, nothing written.
     ULONG size = 0;
-    ASSERT_EQ(adaptersInfo32(standInSystem, nullptr, &size), static_cast<ULONG>(ERROR_BUFFER_OVERFLOW));
+    ASSERT_EQ(adaptersInfo32(standInSystem, nullptr, &size),
+              static_cast<ULONG>(ERROR_BUFFER_OVERFLOW));
     const ULONG needed = size;
     std::vector<unsigned char> shortBuffer(needed - 1, 0xCC);
     ULONG shortSize = needed - 1;
@@ -231,7 +246,8 @@ TEST_F(SystemAdapters, AnswersLikeTheSystem) {
 
     // Any other failure of the system comes through as it is.
     g_failure = ERROR_NOT_SUPPORTED;
-    EXPECT_EQ(adaptersInfo32(standInSystem, nullptr, &size), static_cast<ULONG>(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(adaptersInfo32(standInSystem, nullptr, &size),
+              static_cast<ULONG>(ERROR_NOT_SUPPORTED));
 
     // No system function at all.
     EXPECT_EQ(adaptersInfo32(nullptr, nullptr, &size), static_cast<ULONG>(ERROR_NOT_SUPPORTED));
@@ -241,15 +257,21 @@ TEST_F(SystemAdapters, AnswersLikeTheSystem) {
 // when an adapter comes up at that moment: asked again, not failed.
 ULONG WINAPI growingSystem(PIP_ADAPTER_INFO buffer, PULONG size) {
     if (g_calls == 1) {
-        g_adapters.push_back({"{C3}", "late", {1, 2, 3, 4, 5, 6}, {{"172.16.0.2", "255.255.0.0"}}, -1,
-                              {"172.16.0.1"}, 0});
+        g_adapters.push_back({"{C3}",
+                              "late",
+                              {1, 2, 3, 4, 5, 6},
+                              {{"172.16.0.2", "255.255.0.0"}},
+                              -1,
+                              {"172.16.0.1"},
+                              0});
     }
     return standInSystem(buffer, size);
 }
 
 TEST_F(SystemAdapters, AChainThatGrowsBetweenCallsIsAskedForAgain) {
     ULONG size = 0;
-    ASSERT_EQ(adaptersInfo32(growingSystem, nullptr, &size), static_cast<ULONG>(ERROR_BUFFER_OVERFLOW));
+    ASSERT_EQ(adaptersInfo32(growingSystem, nullptr, &size),
+              static_cast<ULONG>(ERROR_BUFFER_OVERFLOW));
     EXPECT_EQ(size, 3u * 640u + 2u * 40u + 8u);
     EXPECT_GE(g_calls, 3);
 }
@@ -262,7 +284,8 @@ ULONG WINAPI contradictorySystem(PIP_ADAPTER_INFO, PULONG size) {
 
 TEST_F(SystemAdapters, ASystemThatContradictsItselfIsAFailureNotASizeRequest) {
     ULONG size = 0;
-    EXPECT_EQ(adaptersInfo32(contradictorySystem, nullptr, &size), static_cast<ULONG>(ERROR_GEN_FAILURE));
+    EXPECT_EQ(adaptersInfo32(contradictorySystem, nullptr, &size),
+              static_cast<ULONG>(ERROR_GEN_FAILURE));
     EXPECT_EQ(size, 0u);
 }
 

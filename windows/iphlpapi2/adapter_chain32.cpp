@@ -90,7 +90,8 @@ bool writeChain(std::span<const Adapter> adapters, std::span<std::uint8_t> buffe
     if (buffer.size() < needed) {
         return false;
     }
-    std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(needed), std::uint8_t{0});
+    std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(needed),
+              std::uint8_t{0});
     if (adapters.empty()) {
         return true;
     }
@@ -125,8 +126,10 @@ bool writeChain(std::span<const Adapter> adapters, std::span<std::uint8_t> buffe
         le::storeU32(buffer, r + kType, a.type);
         le::storeU32(buffer, r + kDhcpEnabled, a.dhcpEnabled);
         le::storeU32(buffer, r + kHaveWins, a.haveWins);
-        le::storeU32(buffer, r + kLeaseObtained, static_cast<std::uint32_t>(leaseSeconds32(a.leaseObtained)));
-        le::storeU32(buffer, r + kLeaseExpires, static_cast<std::uint32_t>(leaseSeconds32(a.leaseExpires)));
+        le::storeU32(buffer, r + kLeaseObtained,
+                     static_cast<std::uint32_t>(leaseSeconds32(a.leaseObtained)));
+        le::storeU32(buffer, r + kLeaseExpires,
+                     static_cast<std::uint32_t>(leaseSeconds32(a.leaseExpires)));
 
         // Each list: the first entry in the record, the rest placed after the
         // records, each linked from the one before. Returns where each entry

@@ -47,8 +47,8 @@ std::vector<AddressEntry> listOf(const IP_ADDR_STRING& first) {
 // none.
 int positionIn(const IP_ADDR_STRING& first, const IP_ADDR_STRING* current) {
     int k = 0;
-    for (const IP_ADDR_STRING* s = &first; s != nullptr && static_cast<std::size_t>(k) < kMaxListEntries;
-         s = s->Next, ++k) {
+    for (const IP_ADDR_STRING* s = &first;
+         s != nullptr && static_cast<std::size_t>(k) < kMaxListEntries; s = s->Next, ++k) {
         if (s == current) {
             return k;
         }
@@ -151,7 +151,8 @@ ULONG adaptersInfo32(GetAdaptersInfoFn source, void* buffer, ULONG* size) {
             return rc;
         }
 
-        const auto adapters = fromSystemChain(reinterpret_cast<const IP_ADAPTER_INFO*>(native.data()));
+        const auto adapters =
+            fromSystemChain(reinterpret_cast<const IP_ADAPTER_INFO*>(native.data()));
         const std::size_t needed = chainSize(adapters);
         if (needed == 0) {
             *size = 0;

@@ -5,10 +5,10 @@
 
 #include "adapter_chain32.h"
 
+#include <vector>
+
 #include <windows.h>
 #include <iptypes.h>
-
-#include <vector>
 
 namespace quillon::iphlpapi2 {
 

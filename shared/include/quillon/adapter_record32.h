@@ -18,35 +18,35 @@ inline constexpr std::size_t kSize = 640;
 // The same record as the 64-bit system lays it out (8-byte pointers).
 inline constexpr std::size_t kSize64 = 704;
 
-inline constexpr std::size_t kNext = 0;              // link, 4
-inline constexpr std::size_t kComboIndex = 4;        // 4
-inline constexpr std::size_t kAdapterName = 8;       // text, 260
+inline constexpr std::size_t kNext = 0;        // link, 4
+inline constexpr std::size_t kComboIndex = 4;  // 4
+inline constexpr std::size_t kAdapterName = 8; // text, 260
 inline constexpr std::size_t kAdapterNameWidth = 260;
-inline constexpr std::size_t kDescription = 268;     // text, 132
+inline constexpr std::size_t kDescription = 268; // text, 132
 inline constexpr std::size_t kDescriptionWidth = 132;
-inline constexpr std::size_t kAddressLength = 400;   // 4
-inline constexpr std::size_t kAddress = 404;         // 8
+inline constexpr std::size_t kAddressLength = 400; // 4
+inline constexpr std::size_t kAddress = 404;       // 8
 inline constexpr std::size_t kAddressWidth = 8;
-inline constexpr std::size_t kIndex = 412;           // 4
-inline constexpr std::size_t kType = 416;            // 4
-inline constexpr std::size_t kDhcpEnabled = 420;     // 4
-inline constexpr std::size_t kCurrentIpAddress = 424; // link, 4
-inline constexpr std::size_t kIpAddressList = 428;   // address entry, 40
-inline constexpr std::size_t kGatewayList = 468;     // address entry, 40
-inline constexpr std::size_t kDhcpServer = 508;      // address entry, 40
-inline constexpr std::size_t kHaveWins = 548;        // 4
-inline constexpr std::size_t kPrimaryWinsServer = 552; // address entry, 40
+inline constexpr std::size_t kIndex = 412;               // 4
+inline constexpr std::size_t kType = 416;                // 4
+inline constexpr std::size_t kDhcpEnabled = 420;         // 4
+inline constexpr std::size_t kCurrentIpAddress = 424;    // link, 4
+inline constexpr std::size_t kIpAddressList = 428;       // address entry, 40
+inline constexpr std::size_t kGatewayList = 468;         // address entry, 40
+inline constexpr std::size_t kDhcpServer = 508;          // address entry, 40
+inline constexpr std::size_t kHaveWins = 548;            // 4
+inline constexpr std::size_t kPrimaryWinsServer = 552;   // address entry, 40
 inline constexpr std::size_t kSecondaryWinsServer = 592; // address entry, 40
-inline constexpr std::size_t kLeaseObtained = 632;   // seconds since 1970, signed 32-bit
-inline constexpr std::size_t kLeaseExpires = 636;    // seconds since 1970, signed 32-bit
+inline constexpr std::size_t kLeaseObtained = 632;       // seconds since 1970, signed 32-bit
+inline constexpr std::size_t kLeaseExpires = 636;        // seconds since 1970, signed 32-bit
 
 // One address entry (embedded in the record, or a further entry of a list).
 inline constexpr std::size_t kEntrySize = 40;
-inline constexpr std::size_t kEntryNext = 0;         // link, 4
-inline constexpr std::size_t kEntryIpAddress = 4;    // text, 16
-inline constexpr std::size_t kEntryIpMask = 20;      // text, 16
+inline constexpr std::size_t kEntryNext = 0;      // link, 4
+inline constexpr std::size_t kEntryIpAddress = 4; // text, 16
+inline constexpr std::size_t kEntryIpMask = 20;   // text, 16
 inline constexpr std::size_t kEntryTextWidth = 16;
-inline constexpr std::size_t kEntryContext = 36;     // 4
+inline constexpr std::size_t kEntryContext = 36; // 4
 
 // The texts the configuration tool reads: the first entry of each list.
 inline constexpr std::size_t kIpAddressText = kIpAddressList + kEntryIpAddress;

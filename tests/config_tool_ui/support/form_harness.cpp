@@ -12,7 +12,6 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
-
 #include <algorithm>
 
 namespace quillon::test {

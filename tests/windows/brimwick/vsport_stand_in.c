@@ -4,6 +4,7 @@
  * working folder. It registers nothing and reports success. */
 #include <stdio.h>
 #include <string.h>
+
 #include <windows.h>
 
 static HMODULE self;
