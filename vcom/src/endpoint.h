@@ -1,0 +1,40 @@
+// Where the network side of a mapping goes, from the module's block (or a
+// plain host and port): the role quillon-vcom takes toward the module's
+// network mode.
+#pragma once
+
+#include "mapping.h"
+#include "module_config.h"
+#include "result.h"
+#include "serial_settings.h"
+
+#include <netinet/in.h>
+#include <string>
+
+namespace quillon::vcom {
+
+enum class Role {
+    TcpConnect,  // the port is a TCP server: connect to it
+    TcpListen,   // the port is a TCP client: listen where its destination points
+    UdpToServer, // the port is a UDP server: send to it, it answers the last sender
+    UdpAtClient, // the port is a UDP client: receive at its destination, send back to it
+};
+const char* roleText(Role role); // "tcp-server", ... (the module's mode)
+
+struct Endpoint {
+    Role role = Role::TcpConnect;
+    sockaddr_in module{};                   // the module's address and port (for UdpAtClient with a
+                                            // random local port: its address, port 0)
+    sockaddr_in local{};                    // TcpListen and UdpAtClient: where to listen
+    std::optional<SerialSettings> settings; // the block's, when it names a terminal speed
+};
+
+// The endpoint of port `port` (1 or 2) of a module's block, or an Error that
+// says why that port cannot be mapped (off, a mode above 3, a destination by
+// name, a missing address or port).
+Result<Endpoint> endpointFromBlock(const ModuleConfig& block, int port);
+
+// "192.168.77.21:4001".
+std::string addressText(const sockaddr_in& a);
+
+} // namespace quillon::vcom
