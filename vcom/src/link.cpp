@@ -30,7 +30,9 @@ Link::Link(Mapping mapping, Endpoint endpoint, std::unique_ptr<PtyDevice> device
     seen_ = device_->settings();
     since_ = std::time(nullptr);
     peerText_ = addressText(endpoint_.module);
-    if (endpoint_.role == Role::UdpAtClient && endpoint_.module.sin_port == 0) {
+    if (endpoint_.role == Role::TcpListen) {
+        peerText_ = peerText_.substr(0, peerText_.rfind(':')); // it connects from any port
+    } else if (endpoint_.role == Role::UdpAtClient && endpoint_.module.sin_port == 0) {
         peerText_ = addressText(endpoint_.module).substr(0, peerText_.rfind(':')) + ":(any port)";
     }
 }

@@ -36,6 +36,9 @@ std::vector<std::string_view> words(std::string_view line) {
             ++j;
         }
         if (j > i) {
+            if (line[i] == '#') {
+                break; // a comment runs to the end of the line
+            }
             out.push_back(line.substr(i, j - i));
         }
         i = j;
@@ -44,8 +47,7 @@ std::vector<std::string_view> words(std::string_view line) {
 }
 
 bool blankOrComment(std::string_view line) {
-    const auto w = words(line);
-    return w.empty() || w.front().front() == '#';
+    return words(line).empty();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "endpoint.h"
 #include "field_table.h"
 #include "link.h"
+#include "messages.h" // quillon-cli's words for a missing library
 #include "pty_device.h"
 #include "refusal.h"
 #include "session.h" // quillon-cli's checked read and write, and its adapter choice
@@ -109,7 +110,7 @@ Session& Service::session() {
         session_.emplace(*library_, chosen.value(), *env_.codec);
         say("modules through adapter " + chosen.value().ipAddress);
     } catch (const BindingError& e) {
-        throw Stop{kExitSetup, std::string("the module library cannot be used: ") + e.what()};
+        throw Stop{kExitSetup, cli::bindingText(e)};
     }
     return *session_;
 }
@@ -137,7 +138,7 @@ Endpoint Service::resolve(const Mapping& m) {
         }
         return e.value();
     } catch (const BindingError& e) {
-        throw Stop{kExitSetup, std::string("the module library cannot be used: ") + e.what()};
+        throw Stop{kExitSetup, cli::bindingText(e)};
     }
 }
 
