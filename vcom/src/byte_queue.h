@@ -30,7 +30,10 @@ class ByteQueue {
     // commit() what was really put there.
     std::uint8_t* reserve(std::size_t n) {
         if (buf_.size() - end_ < n) {
-            if (begin_ > 0) {
+            // Moving the bytes to the front only once at least as many were
+            // consumed keeps the cost of a byte's moves bounded (a queue near
+            // its bound would otherwise move all of it for every read).
+            if (begin_ > 0 && begin_ >= size()) {
                 std::memmove(buf_.data(), buf_.data() + begin_, size());
                 end_ -= begin_;
                 begin_ = 0;

@@ -224,10 +224,9 @@ void Link::readDevice() {
         if (n <= 0) {
             return; // EAGAIN; the terminal never hangs up while we hold it
         }
+        // A terminal gives at most a few KiB a read: read on until it is
+        // empty, so that one send carries all of it.
         toNet_.commit(static_cast<std::size_t>(n));
-        if (static_cast<std::size_t>(n) < want) {
-            return;
-        }
     }
 }
 
@@ -243,8 +242,8 @@ void Link::writeDevice() {
 
 void Link::readNet() {
     if (tcp()) {
-        while (toDevice_.room() > 0 && netFd_ >= 0) {
-            const std::size_t want = std::min(toDevice_.room(), kReadChunk);
+        while (toDevice_.size() < kTcpReadAhead && netFd_ >= 0) {
+            const std::size_t want = std::min(kTcpReadAhead - toDevice_.size(), kReadChunk);
             const ssize_t n = ::recv(netFd_, toDevice_.reserve(want), want, 0);
             if (n == 0) {
                 lost("the module closed the connection", Clock::now());
@@ -382,7 +381,7 @@ void Link::addPollFds(std::vector<pollfd>& fds) {
         if (state_ == State::Connecting) {
             netEvents = POLLOUT;
         } else if (state_ == State::Connected) {
-            if (!tcp() || toDevice_.room() > 0) {
+            if (!tcp() || toDevice_.size() < kTcpReadAhead) {
                 netEvents |= POLLIN;
             }
             if (!toNet_.empty()) {

@@ -27,6 +27,9 @@ namespace quillon::vcom {
 // bound; over TCP the module is then held back by TCP itself, over UDP a
 // datagram that does not fit is dropped and counted.
 inline constexpr std::size_t kBufferBound = 1024 * 1024;
+// Over TCP, what is read ahead from the module while the device is not read:
+// the rest waits in TCP, which then holds the module back.
+inline constexpr std::size_t kTcpReadAhead = 256 * 1024;
 // The largest datagram sent: what fits one Ethernet frame, so that no
 // datagram is cut into IP fragments.
 inline constexpr std::size_t kDatagramBytes = 1472;
