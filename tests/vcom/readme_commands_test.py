@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The commands of vcom/README.md's section on a demo module, as written.
+"""The commands of the READMEs' sections on quillon-vcom, as written.
 
     readme_commands_test.py SOURCE_DIR BIN_DIR
 
@@ -25,15 +25,17 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "config_tool_cli"))
 import readme_commands_test as runner  # noqa: E402
 
-README = "vcom/README.md"
-SECTION = "A demo module's serial port as a device"
+SECTIONS = [
+    ("README.md", "A module's serial port as a local device: quillon-vcom"),
+    ("vcom/README.md", "A demo module's serial port as a device"),
+]
 
 
-def run(source, root, log):
-    commands = [s for b in runner.blocks(runner.section_text(os.path.join(source, README),
-                                                             SECTION)) for s in runner.steps(b)]
+def run(source, root, log, readme, section):
+    commands = [s for b in runner.blocks(runner.section_text(os.path.join(source, readme),
+                                                             section)) for s in runner.steps(b)]
     if not commands:
-        raise runner.Failed(f"{README}: \"{SECTION}\" has no commands")
+        raise runner.Failed(f"{readme}: \"{section}\" has no commands")
     shell = runner.Shell(root, log)
     talkers, serial = [], None
     try:
@@ -85,7 +87,8 @@ def inner(source, bin_dir):
     subprocess.run(["mount", "-t", "tmpfs", "readme-test", "/run"], check=True)
     os.makedirs("/run/netns")
     named = sorted(set(re.findall(r"(/tmp/[A-Za-z0-9_.-]+)", "\n".join(
-        runner.section_text(os.path.join(source, README), SECTION)))))
+        line for readme, section in SECTIONS
+        for line in runner.section_text(os.path.join(source, readme), section)))))
     for d in named:
         os.makedirs(d, exist_ok=True)
         subprocess.run(["mount", "-t", "tmpfs", "readme-test", d], check=True)
@@ -96,8 +99,22 @@ def inner(source, bin_dir):
             os.symlink(os.path.join(source, name), os.path.join(root, name))
         os.makedirs(os.path.join(root, "build", "release"))
         os.symlink(bin_dir, os.path.join(root, "build", "release", "bin"))
-        print(f"[{README}: {SECTION}]")
-        run(source, root, log)
+        for readme, section in SECTIONS:
+            # Each section starts as a fresh clone would: no lab, empty folders.
+            subprocess.run([os.path.join(source, "scripts", "lab"), "down"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # The programs the lab stopped remove their own files on the way out.
+            runner.wait_for("the last section's quillon-vcom to end",
+                            lambda: not os.path.exists("/run/quillon/vcom.sock"))
+            for d in named:
+                for entry in os.listdir(d):
+                    path = os.path.join(d, entry)
+                    if os.path.isdir(path) and not os.path.islink(path):
+                        shutil.rmtree(path, ignore_errors=True)
+                    elif os.path.lexists(path):
+                        os.remove(path)
+            print(f"[{readme}: {section}]")
+            run(source, root, log, readme, section)
         print("all README commands ran as written")
         return 0
     except runner.Failed as e:
