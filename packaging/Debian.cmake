@@ -57,4 +57,28 @@ corrupted and stray replies. orbisk-lab builds two network namespaces
 joined by a virtual cable, so that searches and broadcasts stay off the
 real network.")
 
+set(CPACK_DEBIAN_VCOM_PACKAGE_NAME ${quillon_pkg_vcom})
+set(CPACK_DEBIAN_VCOM_PACKAGE_SECTION net)
+# The module library is the quillon package's. (The maintainer scripts'
+# deb-systemd-helper comes with init-system-helpers, which is essential.)
+set(CPACK_DEBIAN_VCOM_PACKAGE_DEPENDS "quillon (= ${PROJECT_VERSION})")
+# The service's conffile and its registration with systemd, as
+# dh_installsystemd writes them.
+set(CPACK_DEBIAN_VCOM_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_SOURCE_DIR}/debian/quillon-vcom/conffiles
+    ${CMAKE_CURRENT_SOURCE_DIR}/debian/quillon-vcom/postinst
+    ${CMAKE_CURRENT_SOURCE_DIR}/debian/quillon-vcom/prerm
+    ${CMAKE_CURRENT_SOURCE_DIR}/debian/quillon-vcom/postrm)
+set(CPACK_COMPONENT_VCOM_DESCRIPTION
+"serial ports of network modules as local serial devices
+quillon-vcom makes a serial port of a serial-to-Ethernet module a local
+serial device (a pseudo-terminal behind a path such as /dev/ttyQ0) that
+programs open and set as any serial port. It finds the module's address,
+network mode and port in its configuration block, reconnects by itself
+when the network fails, writes the speed and stop bits a program sets into
+the module's block and reports each link's state.
+.
+The service quillon-vcom.service serves the mappings of
+/etc/quillon/vcom.conf; it starts once the file holds one.")
+
 include(CPack)

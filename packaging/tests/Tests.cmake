@@ -27,12 +27,13 @@ quillon_package_test(package_run_windows paints.sh ${pkg_work}/paints
                      "$<TARGET_FILE:quillon_first_paint_probe>")
 quillon_package_test(package_quillon_search search.sh ${pkg_work}/search)
 quillon_package_test(package_cli cli.sh ${pkg_work}/cli)
+quillon_package_test(package_vcom vcom.sh ${pkg_work}/vcom)
 set_tests_properties(package_install PROPERTIES FIXTURES_SETUP pkg_installed)
 set_tests_properties(package_remove PROPERTIES FIXTURES_CLEANUP pkg_installed)
-set_tests_properties(package_run_windows package_quillon_search package_cli
+set_tests_properties(package_run_windows package_quillon_search package_cli package_vcom
                      PROPERTIES FIXTURES_REQUIRED pkg_installed)
 set_tests_properties(package_install package_remove package_run_windows package_quillon_search
-                     package_cli PROPERTIES LABELS "package;install")
+                     package_cli package_vcom PROPERTIES LABELS "package;install")
 
 # --- The Windows setup program and zips, under Wine ---------------------------
 # scripts/package makes them into QUILLON_PACKAGE_DIR from the mingw trees,

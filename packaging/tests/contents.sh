@@ -42,6 +42,13 @@ expect_files orbisk-simulator usr/bin/orbisk_simulator usr/bin/orbisk-lab \
   usr/share/doc/orbisk-simulator/README.md usr/share/doc/orbisk-simulator/PROTOCOL.md \
   usr/share/doc/orbisk-simulator/copyright usr/share/doc/orbisk-simulator/changelog.gz
 
+if [[ $cli == cli ]]; then
+  expect_files quillon-vcom usr/bin/quillon-vcom usr/share/man/man1/quillon-vcom.1.gz \
+    lib/systemd/system/quillon-vcom.service etc/quillon/vcom.conf \
+    usr/share/doc/quillon-vcom/examples/vcom.conf usr/share/doc/quillon-vcom/README.md \
+    usr/share/doc/quillon-vcom/copyright usr/share/doc/quillon-vcom/changelog.gz
+fi
+
 # Library dependencies come from dpkg-shlibdeps (none is written by hand).
 depends_on() { # PACKAGE DEPENDENCY...
   local pkg=$1 deb d; shift
@@ -55,13 +62,15 @@ depends_on() { # PACKAGE DEPENDENCY...
 depends_on quillon libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6
 depends_on brimwick libc6 libstdc++6 libqt6core6 libqt6widgets6
 depends_on orbisk-simulator libc6 libstdc++6 iproute2
+depends_on quillon-vcom libc6 libstdc++6 quillon
 
 # The programs that load the library by name look in its private folder.
 runpath_of() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'; }
-programs=(Quillon64)
-[[ $cli == cli ]] && programs+=(quillon-cli)
+programs=(quillon/Quillon64)
+[[ $cli == cli ]] && programs+=(quillon/quillon-cli quillon-vcom/quillon-vcom)
 for p in "${programs[@]}"; do
-  f=$work/quillon/usr/bin/$p
+  f=$work/${p%%/*}/usr/bin/${p#*/}
+  p=${p#*/}
   [[ -f $f ]] || continue
   check "$p has RUNPATH \$ORIGIN/../lib/$triplet/quillon ($(runpath_of "$f"))" \
     test "$(runpath_of "$f")" = "\$ORIGIN/../lib/$triplet/quillon"

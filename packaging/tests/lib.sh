@@ -28,7 +28,8 @@ need_installed() {
 # other .deb files too).
 our_debs() {
   local deb
-  for deb in "$1"/quillon_*.deb "$1"/brimwick_*.deb "$1"/orbisk-simulator_*.deb; do
+  for deb in "$1"/quillon_*.deb "$1"/brimwick_*.deb "$1"/orbisk-simulator_*.deb \
+    "$1"/quillon-vcom_*.deb; do
     [[ -f $deb ]] && echo "$deb"
   done
   return 0

@@ -27,10 +27,15 @@ left=()
 for path in $(cat "${lists[@]}" | sort -u); do
   [[ $path == /. ]] && continue
   [[ -e $path || -L $path ]] || continue
-  if [[ -d $path && ! -L $path ]] && dpkg-query -S "$path" >/dev/null 2>&1; then
-    continue # a shared folder such as /usr/bin
+  if [[ -d $path ]] && dpkg-query -S "$path" >/dev/null 2>&1; then
+    continue # a shared folder such as /usr/bin, or /lib, a link to usr/lib
   fi
   left+=("$path")
+done
+# A unit's enablement lives outside the package's files.
+for pkg in "${pkgs[@]}"; do
+  wants=(/etc/systemd/system/*.wants/"$pkg".service)
+  check "no unit $pkg.service is left enabled" test ${#wants[@]} -eq 0
 done
 if ((${#left[@]})); then
   fail "left behind: ${left[*]}"

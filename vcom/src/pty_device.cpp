@@ -92,9 +92,11 @@ Result<std::unique_ptr<PtyDevice>> PtyDevice::create(const std::string& link,
     if (geteuid() == 0) {
         // As a serial port is: the dialout group may use it.
         if (const group* g = getgrnam("dialout"); g != nullptr) {
-            (void)fchown(d->slave_, 0, g->gr_gid);
+            // Without it the terminal stays root's alone, which is safe.
+            if (fchown(d->slave_, 0, g->gr_gid) == 0) {
+                (void)fchmod(d->slave_, 0660);
+            }
         }
-        (void)fchmod(d->slave_, 0660);
     }
     d->carries_ = probe(d->slave_);
     termios t{};

@@ -240,8 +240,9 @@ int Service::loop(int signals, StatusServer& status) {
         }
         if ((fds[0].revents & POLLIN) != 0) {
             signalfd_siginfo info{};
-            (void)::read(signals, &info, sizeof info);
-            say("stopped (signal " + std::to_string(info.ssi_signo) + ")");
+            const bool told = ::read(signals, &info, sizeof info) == sizeof info;
+            say("stopped (signal " + (told ? std::to_string(info.ssi_signo) : std::string("?")) +
+                ")");
             return kExitOk;
         }
         if ((fds[2].revents & POLLIN) != 0) {

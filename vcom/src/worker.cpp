@@ -47,13 +47,18 @@ void Worker::loop() {
             done_.push_back(std::move(done));
         }
         const std::uint64_t one = 1;
-        (void)::write(wakeFd_, &one, sizeof one);
+        // A full counter (never, at one per job) still leaves it readable.
+        if (::write(wakeFd_, &one, sizeof one) != sizeof one) {
+            continue;
+        }
     }
 }
 
 void Worker::runDone() {
     std::uint64_t count = 0;
-    (void)::read(wakeFd_, &count, sizeof count);
+    if (::read(wakeFd_, &count, sizeof count) != sizeof count) {
+        count = 0; // woken by a round of the loop, not by a result: runs what waits all the same
+    }
     std::deque<Done> ready;
     {
         const std::lock_guard<std::mutex> guard(lock_);
