@@ -15,6 +15,8 @@ demo. CASE is one of:
                module's block and its serial side then hold; one write each
   faults       the simulator killed and restarted on its state, then a cable
                pull, while a program holds the device open
+  udp          lines each way through a port in UDP server mode and one in UDP
+               client mode, and a 4000-byte write arriving whole
   refusals     bad configuration lines, a module that is not found, ports that
                cannot be mapped: the message and the exit status
 
@@ -37,6 +39,7 @@ RECONNECT_BOUND = 8 + 5 + 2  # the longest back-off, a connect's time-out, and s
 MOD_A = "02-51-56-00-00-01"  # port 1 TCP server 4001, port 2 TCP client to the pc's 5002
 MOD_B = "02-51-56-00-00-02"  # port 1 in network mode 7, port 2 off
 MOD_C = "02-51-56-00-00-03"  # port 1 TCP client to 192.168.77.99 (not the pc's), port 2 UDP server
+MOD_D = "02-51-56-00-00-04"  # port 1 UDP server 4101, port 2 UDP client from 4104 to the pc's 5104
 MISSING = "02-51-56-00-00-7F"
 PC_ADDR = (192, 168, 77, 1)
 EVERY_BYTE = bytes(range(256)) * 4096  # 1 MiB
@@ -75,6 +78,7 @@ def fixture():
         (MOD_B, (192, 168, 77, 22), ((7, 4001), {}), ((0, 4002), dict(enabled=0))),
         (MOD_C, (192, 168, 77, 23), ((1, 4001), dict(dest=(192, 168, 77, 99), dport=5003)),
          ((2, 4102), {})),
+        (MOD_D, (192, 168, 77, 24), ((2, 4101), {}), ((3, 4104), dict(dest=PC_ADDR, dport=5104))),
     ]
     text = ""
     for mac, ip, p1, p2 in modules:
@@ -379,6 +383,33 @@ def case_faults(lab):
     lab.stop_vcom()
 
 
+def case_udp(lab):
+    lab.start_simulator()
+    conf = os.path.join(lab.work, "vcom.conf")
+    server, client = os.path.join(lab.work, "ttyU1"), os.path.join(lab.work, "ttyU2")
+    with open(conf, "w") as f:
+        f.write(f"{server} {MOD_D}:1\n{client} {MOD_D}:2\n")
+    lab.start_vcom("--config", conf)
+    for device, port in ((server, 1), (client, 2)):
+        dev = open_serial(device)
+        ser = open_serial(lab.link(MOD_D, port))
+        mode = lab.mapping(device)["mode"]
+        # Datagrams may be lost on the way: a line is sent again until it arrives.
+        line_arrives(ser, dev, f"{mode}: from the module\n".encode(), PATIENCE)
+        line_arrives(dev, ser, f"{mode}: to the module\n".encode(), PATIENCE)
+        drain(dev)
+        drain(ser)
+        # More than one datagram's worth in one write: it goes in several,
+        # in order, and comes out whole.
+        big = bytes(range(256)) * 15 + b"end\n" + bytes(156)
+        line_arrives(dev, ser, big, PATIENCE)
+        print(f"ok: {mode} mode ({lab.mapping(device)['peer']}): lines both ways, "
+              f"a {len(big)}-byte write whole")
+        os.close(dev)
+        os.close(ser)
+    lab.stop_vcom()
+
+
 def run_vcom(lab, *args):
     r = subprocess.run(lab.vcom_command(*args, "--status-socket", lab.status_socket),
                        capture_output=True, text=True, timeout=120)
@@ -446,7 +477,8 @@ def main():
         print("skipped: the network lab needs root")
         return 77
     cases = {"tcp-server": lambda lab: case_tcp(lab, 1), "tcp-client": lambda lab: case_tcp(lab, 2),
-             "settings": case_settings, "faults": case_faults, "refusals": case_refusals}
+             "settings": case_settings, "faults": case_faults, "udp": case_udp,
+             "refusals": case_refusals}
     if case not in cases:
         print(f"unknown case {case}")
         return 2
