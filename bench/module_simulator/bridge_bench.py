@@ -140,13 +140,16 @@ class Path:
         os.close(self.serial)
 
 
-def measure(paths, rounds, pings):
+DIRECTIONS = ("net->serial", "serial->net")
+
+
+def measure(paths, rounds, pings, directions=DIRECTIONS, size=SIZE):
     """Rounds alternate between the bridges and change who goes first, so
     that a busy moment of the machine hits both alike."""
-    data = os.urandom(SIZE)
+    data = os.urandom(size)
     for r in range(rounds):
         order = paths if r % 2 == 0 else paths[::-1]
-        for direction in ("net->serial", "serial->net"):
+        for direction in directions:
             for p in order:
                 p.throughput(direction, data)
     for i in range(pings + 50):
@@ -157,6 +160,23 @@ def measure(paths, rounds, pings):
         t = sorted(p.times)
         rows[p.name] = dict(p.best, median=statistics.median(t), p99=t[int(len(t) * 0.99) - 1])
     return rows
+
+
+def report(rows, ours, width, directions=DIRECTIONS):
+    """Prints each bridge's row and the ratios against socat; whether the
+    goals are met (throughput at least socat's, median latency at most 1.2x)."""
+    for name, r in rows.items():
+        print(f"{name:<18}" + "".join(f"{r[d]:>{width}.1f}" for d in directions) +
+              f"{r['median']:>11.1f}{r['p99']:>9.1f}", flush=True)
+    o, s = rows[ours], rows["socat"]
+    ratios = [o[d] / s[d] for d in directions]
+    lat = o["median"] / s["median"]
+    print(f"{'ratio (ours/socat)':<18}" + "".join(f"{t:>{width}.2f}" for t in ratios) +
+          f"{lat:>11.2f}")
+    ok = all(t >= 1.0 for t in ratios) and lat <= 1.2
+    print("goals (throughput >= 1.0x socat, median latency <= 1.2x socat): "
+          + ("met" if ok else "NOT met"))
+    return ok
 
 
 def stop(proc):
@@ -201,18 +221,7 @@ def inner(args):
         finally:
             for p in paths:
                 p.close()
-        for name, r in rows.items():
-            print(f"{name:<18}{r['net->serial']:>19.1f}{r['serial->net']:>19.1f}"
-                  f"{r['median']:>11.1f}{r['p99']:>9.1f}", flush=True)
-        o, s = rows["orbisk_simulator"], rows["socat"]
-        t1 = o["net->serial"] / s["net->serial"]
-        t2 = o["serial->net"] / s["serial->net"]
-        lat = o["median"] / s["median"]
-        print(f"{'ratio (ours/socat)':<18}{t1:>19.2f}{t2:>19.2f}{lat:>11.2f}")
-        ok = t1 >= 1.0 and t2 >= 1.0 and lat <= 1.2
-        print("goals (throughput >= 1.0x socat, median latency <= 1.2x socat): "
-              + ("met" if ok else "NOT met"))
-        return 0 if ok else 1
+        return 0 if report(rows, "orbisk_simulator", 19) else 1
     finally:
         for p in reversed(procs):
             stop(p)

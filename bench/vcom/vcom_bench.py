@@ -22,7 +22,6 @@ import argparse
 import os
 import select
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -30,7 +29,13 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                 "module_simulator"))
-from bridge_bench import MAC, MODULE_IP, SIZE, pump, stop, wait_for  # noqa: E402
+from bridge_bench import MAC, MODULE_IP, measure, report, stop, wait_for  # noqa: E402
+
+DIRECTIONS = ("device->module", "module->device")
+# Long enough (half a second a transfer) that a busy moment of the shared
+# machine does not decide a round.
+SIZE = 16 * 1024 * 1024
+
 
 
 def block_hex():
@@ -46,6 +51,33 @@ def block_hex():
         b[at + 12:at + 16] = (115200).to_bytes(4, "little")
         b[at + 16], b[at + 17], b[at + 18], b[at + 19] = 8, 1, 4, 1
     return b.hex()
+
+
+def pump(src, dst, data):
+    """Writes `data` into `src` while reading it from `dst` into one buffer
+    made beforehand (a new buffer per read would cost this program more than
+    the bridges cost the machine); the seconds it took and whether it
+    arrived unchanged."""
+    got = bytearray(len(data))
+    view = memoryview(got)
+    sent = received = 0
+    start = time.perf_counter()
+    while received < len(data):
+        want_write = [src] if sent < len(data) else []
+        r, w, _ = select.select([dst], want_write, [], 30)
+        if not r and not w:
+            raise RuntimeError("stalled")
+        if w:
+            try:
+                sent += os.write(src, data[sent:sent + 65536])
+            except BlockingIOError:
+                pass
+        if r:
+            try:
+                received += os.readv(dst, [view[received:]])
+            except BlockingIOError:
+                pass
+    return time.perf_counter() - start, got == data
 
 
 def open_serial(path):
@@ -65,7 +97,7 @@ class Path:
     def throughput(self, direction, data):
         a, b = (self.device, self.serial) if direction == "device->module" else (self.serial,
                                                                                  self.device)
-        secs, ok = pump(a, lambda chunk: os.write(a, chunk), b, lambda n: os.read(b, n), data)
+        secs, ok = pump(a, b, data)
         if not ok:
             sys.exit(f"vcom_bench: {self.name} {direction}: data changed on the way")
         rate = len(data) / secs / (1024 * 1024)
@@ -97,23 +129,10 @@ class Path:
         os.close(self.serial)
 
 
-def measure(paths, rounds, pings):
-    """Rounds alternate between the two and change who goes first, so that a
-    busy moment of the machine hits both alike."""
-    data = os.urandom(SIZE)
-    for r in range(rounds):
-        order = paths if r % 2 == 0 else paths[::-1]
-        for direction in ("device->module", "module->device"):
-            for p in order:
-                p.throughput(direction, data)
-    for i in range(pings + 50):
-        for p in (paths if i % 2 == 0 else paths[::-1]):
-            p.ping(i, keep=i >= 50)  # the first ones warm the path up
-    rows = {}
-    for p in paths:
-        t = sorted(p.times)
-        rows[p.name] = dict(p.best, median=statistics.median(t), p99=t[int(len(t) * 0.99) - 1])
-    return rows
+def cpu_seconds(pid):
+    """User and system time a process has used so far."""
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def inner(args):
@@ -135,13 +154,14 @@ def inner(args):
             sys.exit("vcom_bench: the simulator did not start")
         wait_for("the serial links", lambda: os.path.exists(os.path.join(serial, MAC + ".port2")))
         ours = os.path.join(work, "ttyQ0")
-        procs.append(subprocess.Popen([os.path.join(args.bin, "quillon-vcom"), ours,
+        vcom = subprocess.Popen([os.path.join(args.bin, "quillon-vcom"), ours,
                                        f"{MODULE_IP}:4001", "--status-socket",
-                                       os.path.join(work, "vcom.sock")],
-                                      stderr=subprocess.DEVNULL))
+                                 os.path.join(work, "vcom.sock")], stderr=subprocess.DEVNULL)
+        procs.append(vcom)
         theirs = os.path.join(work, "socat.pty")
-        procs.append(subprocess.Popen(["socat", f"pty,link={theirs},raw,echo=0",
-                                       f"tcp:{MODULE_IP}:4002"], stderr=subprocess.DEVNULL))
+        socat = subprocess.Popen(["socat", f"pty,link={theirs},raw,echo=0", f"tcp:{MODULE_IP}:4002"],
+                                 stderr=subprocess.DEVNULL)
+        procs.append(socat)
         wait_for("the devices", lambda: os.path.exists(ours) and os.path.exists(theirs))
         time.sleep(1)  # both connected (a connection refused would show as lost data)
 
@@ -151,21 +171,15 @@ def inner(args):
         paths = [Path("quillon-vcom", ours, os.path.join(serial, MAC + ".port1")),
                  Path("socat", theirs, os.path.join(serial, MAC + ".port2"))]
         try:
-            rows = measure(paths, args.rounds, args.pings)
+            rows = measure(paths, args.rounds, args.pings, DIRECTIONS, SIZE)
         finally:
             for p in paths:
                 p.close()
-        for name, r in rows.items():
-            print(f"{name:<18}{r['device->module']:>22.1f}{r['module->device']:>22.1f}"
-                  f"{r['median']:>11.1f}{r['p99']:>9.1f}", flush=True)
-        o, s = rows["quillon-vcom"], rows["socat"]
-        t1 = o["device->module"] / s["device->module"]
-        t2 = o["module->device"] / s["module->device"]
-        lat = o["median"] / s["median"]
-        print(f"{'ratio (ours/socat)':<18}{t1:>22.2f}{t2:>22.2f}{lat:>11.2f}")
-        ok = t1 >= 1.0 and t2 >= 1.0 and lat <= 1.2
-        print("goals (throughput >= 1.0x socat, median latency <= 1.2x socat): "
-              + ("met" if ok else "NOT met"))
+        ok = report(rows, "quillon-vcom", 22, DIRECTIONS)
+        # What each bridge cost the machine for the same work: the path's
+        # other parts (the simulator, this program) are shared by both.
+        print(f"CPU seconds for all of it: quillon-vcom {cpu_seconds(vcom.pid):.2f}, "
+              f"socat {cpu_seconds(socat.pid):.2f}")
         return 0 if ok else 1
     finally:
         for p in reversed(procs):
@@ -176,7 +190,7 @@ def inner(args):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--bin", required=True, help="the build's bin folder")
-    ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--pings", type=int, default=2000)
     ap.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = ap.parse_args()
