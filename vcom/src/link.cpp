@@ -308,13 +308,11 @@ void Link::writeNet(Clock::time_point now) {
         }
         return;
     }
-    if (now < retryAt_) {
-        return; // an unreachable module: sending paused for a moment
+    if (!udpCanSend(now)) {
+        return; // paused after a failure, or a module with a random port not heard yet
     }
+    udpPaused_ = false;
     const bool connectedSocket = endpoint_.module.sin_port != 0;
-    if (!connectedSocket && lastSender_.sin_port == 0) {
-        return; // a module with a random port: its first datagram says where
-    }
     while (!toNet_.empty()) {
         const std::size_t size = std::min(toNet_.size(), kDatagramBytes);
         const ssize_t n =
@@ -335,12 +333,21 @@ void Link::writeNet(Clock::time_point now) {
             }
             lastError_ = reason;
             retryAt_ = now + kFirstRetry;
+            udpPaused_ = true;
             return;
         }
         toNet_.consume(size);
         bytesToModule_ += size;
     }
     helloAt_ = now + kUdpHello;
+}
+
+bool Link::udpCanSend(Clock::time_point now) const {
+    if (udpPaused_ && now < retryAt_) {
+        return false;
+    }
+    // A module with a random port: its first datagram says where it is.
+    return endpoint_.module.sin_port != 0 || lastSender_.sin_port != 0;
 }
 
 void Link::checkSettings(Clock::time_point now) {
@@ -384,7 +391,8 @@ void Link::addPollFds(std::vector<pollfd>& fds) {
             if (!tcp() || toDevice_.size() < kTcpReadAhead) {
                 netEvents |= POLLIN;
             }
-            if (!toNet_.empty()) {
+            // A UDP socket is always writable: asked only when a datagram can go.
+            if (!toNet_.empty() && (tcp() || udpCanSend(Clock::now()))) {
                 netEvents |= POLLOUT;
             }
         }
@@ -406,7 +414,7 @@ Clock::time_point Link::deadline() const {
     if (state_ == State::Connecting) {
         next = std::min(next, connectDeadline_);
     }
-    if (!tcp() && !toNet_.empty()) {
+    if (udpPaused_ && !toNet_.empty()) {
         next = std::min(next, retryAt_);
     }
     if (endpoint_.role == Role::UdpToServer && state_ == State::Connected) {

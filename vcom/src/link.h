@@ -98,6 +98,9 @@ class Link {
     void writeNet(Clock::time_point now);
     void checkSettings(Clock::time_point now);
     void tuneTcp(int fd);
+    // Whether datagrams can go now: not paused after a failure, and a
+    // destination known.
+    bool udpCanSend(Clock::time_point now) const;
     bool tcp() const {
         return endpoint_.role == Role::TcpConnect || endpoint_.role == Role::TcpListen;
     }
@@ -118,6 +121,7 @@ class Link {
     Clock::time_point settingsAt_{};
     Clock::time_point helloAt_{};
     sockaddr_in lastSender_{}; // UDP client module with a random port
+    bool udpPaused_ = false;   // sending waits for retryAt_ after a failure
 
     ByteQueue toNet_{kBufferBound};
     ByteQueue toDevice_{kBufferBound};

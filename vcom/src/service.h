@@ -18,7 +18,7 @@
 namespace quillon::vcom {
 
 // Exit statuses.
-inline constexpr int kExitOk = 0;        // stopped by SIGTERM or SIGINT; status shown
+inline constexpr int kExitOk = 0;        // stopped by SIGTERM, SIGINT or SIGHUP; status shown
 inline constexpr int kExitFailed = 1;    // a failure after start
 inline constexpr int kExitUsage = 2;     // bad arguments or configuration lines
 inline constexpr int kExitModule = 3;    // a module not found, or a port that cannot be mapped
