@@ -15,6 +15,9 @@ demo. CASE is one of:
                module's block and its serial side then hold; one write each
   faults       the simulator killed and restarted on its state, then a cable
                pull, while a program holds the device open
+  silent       the modules side drops everything while the device is open: TCP
+               keep-alive ends the connection, connects time out, and once
+               the network carries again data flows
   udp          lines each way through a port in UDP server mode and one in UDP
                client mode, and a 4000-byte write arriving whole
   refusals     bad configuration lines, a module that is not found, ports that
@@ -35,6 +38,7 @@ import time
 
 PATIENCE = 60  # seconds, for anything that should happen soon
 RECONNECT_BOUND = 8 + 5 + 2  # the longest back-off, a connect's time-out, and slack
+KEEPALIVE_BOUND = 5 + 3 * 2 + 2  # idle, three probes 2 s apart, and slack
 
 MOD_A = "02-51-56-00-00-01"  # port 1 TCP server 4001, port 2 TCP client to the pc's 5002
 MOD_B = "02-51-56-00-00-02"  # port 1 in network mode 7, port 2 off
@@ -410,6 +414,40 @@ def case_udp(lab):
     lab.stop_vcom()
 
 
+def case_silent(lab):
+    lab.start_simulator()
+    device = os.path.join(lab.work, "ttyQ1")
+    lab.start_vcom(device, f"{MOD_A}:1")
+    dev = open_serial(device)
+    wait_for("the connection", lambda: lab.mapping(device)["connected"])
+    ser = open_serial(lab.link(MOD_A, 1))
+    line_arrives(dev, ser, b"before the silence\n", PATIENCE)
+    # The module stops answering: nothing that reaches the modules side gets in.
+    subprocess.run([lab.lab, "loss", lab.name, "100"], check=True)
+    start = time.monotonic()
+    wait_for("the silent module noticed", lambda: not lab.mapping(device)["connected"],
+             KEEPALIVE_BOUND + 20)
+    noticed = time.monotonic() - start
+    # Attempts meanwhile time out; the device keeps taking the program's bytes.
+    os.write(dev, b"during the silence\n")
+    time.sleep(7)
+    subprocess.run([lab.lab, "loss", lab.name, "0"], check=True)
+    took = line_arrives(dev, ser, b"after the silence\n", RECONNECT_BOUND + 10)
+    line_arrives(ser, dev, b"silence, back\n", PATIENCE)
+    m = lab.mapping(device)
+    if m["reconnects"] < 1:
+        raise Failed(f"status counts {m['reconnects']} reconnects")
+    log = open(lab.vcom_log).read()
+    if "no answer within 5 s" not in log:
+        raise Failed("no connect timed out while the network was silent")
+    print(f"ok: a silent module noticed after {noticed:.1f} s, connects timed out, data flows "
+          f"{took:.1f} s after the network carries again; reconnects {m['reconnects']}, "
+          f"last error: {m['lastError']}")
+    os.close(dev)
+    os.close(ser)
+    lab.stop_vcom()
+
+
 def run_vcom(lab, *args):
     r = subprocess.run(lab.vcom_command(*args, "--status-socket", lab.status_socket),
                        capture_output=True, text=True, timeout=120)
@@ -477,7 +515,8 @@ def main():
         print("skipped: the network lab needs root")
         return 77
     cases = {"tcp-server": lambda lab: case_tcp(lab, 1), "tcp-client": lambda lab: case_tcp(lab, 2),
-             "settings": case_settings, "faults": case_faults, "udp": case_udp,
+             "settings": case_settings, "faults": case_faults, "silent": case_silent,
+             "udp": case_udp,
              "refusals": case_refusals}
     if case not in cases:
         print(f"unknown case {case}")
