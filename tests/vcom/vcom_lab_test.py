@@ -499,6 +499,18 @@ def case_refusals(lab):
     if rc != 3 or os.path.lexists(device) or "line 2: " not in err:
         raise Failed(f"a file with one bad module exited {rc} saying {err}")
     print("ok: one unmappable port in the file -> exit 3, no device made for the good line")
+    # A copy of the program away from the module library.
+    alone = os.path.join(lab.work, "alone")
+    os.mkdir(alone)
+    shutil.copy(os.path.join(lab.bins, "quillon-vcom"), alone)
+    r = subprocess.run(lab.side("pc") + [os.path.join(alone, "quillon-vcom"), device, f"{MOD_A}:1",
+                                         "--status-socket", lab.status_socket],
+                       capture_output=True, text=True, timeout=120,
+                       env={k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"})
+    if r.returncode != 4 or "libOrbiskCfgDll.so cannot be loaded" not in r.stderr:
+        raise Failed(f"without the library: exit {r.returncode}, saying {r.stderr}")
+    print("ok: without the module library -> exit 4: " + next(
+        line for line in r.stderr.splitlines() if "cannot be loaded" in line))
     rc = subprocess.run([os.path.join(lab.bins, "quillon-vcom"), "status", "--status-socket",
                          lab.status_socket], capture_output=True).returncode
     if rc != 6:

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
                    "address (needed only when several are listed)");
     app.add_flag("--no-settings", noSettings, "leave the module's serial settings alone");
     app.add_option("--status-socket", statusSocket,
-                   "where `status` asks (default: " + defaultStatusSocket() + ")");
+                   "the status socket, where the service answers and `status` asks (default: " +
+                       defaultStatusSocket() + ")");
     app.add_flag("--has-mappings", hasMappings,
                  "with --config: exit 0 when the file holds a mapping line, 1 when not");
     auto* status = app.add_subcommand("status", "show each mapping of the running quillon-vcom");

@@ -3,7 +3,6 @@
 #include "endpoint.h"
 #include "field_table.h"
 #include "link.h"
-#include "messages.h" // quillon-cli's words for a missing library
 #include "pty_device.h"
 #include "refusal.h"
 #include "session.h" // quillon-cli's checked read and write, and its adapter choice
@@ -29,6 +28,17 @@ struct Stop {
     int status;
     std::string message;
 };
+
+// The library, or a routine of it, that could not be loaded.
+std::string bindingLine(const BindingError& e) {
+    if (e.missing() == BindingError::Missing::Library) {
+        return "the module library " + e.library() +
+               " cannot be loaded; install the quillon package or put it beside quillon-vcom" +
+               (e.detail().empty() ? "" : " (" + e.detail() + ")");
+    }
+    return "the module library " + e.library() + " has no routine " + e.routine() +
+           ", which quillon-vcom needs";
+}
 
 std::string portField(int port, const std::string& suffix) {
     return "port" + std::to_string(port) + "." + suffix;
@@ -110,7 +120,7 @@ Session& Service::session() {
         session_.emplace(*library_, chosen.value(), *env_.codec);
         say("modules through adapter " + chosen.value().ipAddress);
     } catch (const BindingError& e) {
-        throw Stop{kExitSetup, cli::bindingText(e)};
+        throw Stop{kExitSetup, bindingLine(e)};
     }
     return *session_;
 }
@@ -138,7 +148,7 @@ Endpoint Service::resolve(const Mapping& m) {
         }
         return e.value();
     } catch (const BindingError& e) {
-        throw Stop{kExitSetup, cli::bindingText(e)};
+        throw Stop{kExitSetup, bindingLine(e)};
     }
 }
 
