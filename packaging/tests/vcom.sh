@@ -15,6 +15,10 @@ unset LD_LIBRARY_PATH
 version=$(quillon-vcom --version 2>&1) && ok "quillon-vcom --version: ${version%%$'\n'*}" ||
   fail "quillon-vcom --version: $version"
 check "the unit quillon-vcom.service is installed" test -f /lib/systemd/system/quillon-vcom.service
+if command -v systemd-analyze >/dev/null; then
+  check "systemd-analyze verify finds nothing wrong with the unit (its manual page included)" \
+    systemd-analyze verify /lib/systemd/system/quillon-vcom.service
+fi
 check "the unit is enabled" test -L /etc/systemd/system/multi-user.target.wants/quillon-vcom.service
 check "/etc/quillon/vcom.conf is a conffile" grep -qx /etc/quillon/vcom.conf /var/lib/dpkg/info/quillon-vcom.conffiles
 rc=0; quillon-vcom --config /etc/quillon/vcom.conf --has-mappings || rc=$?
