@@ -228,6 +228,16 @@ def inner(args):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def rerun_inside(script, name):
+    """Runs `script` again with this command line and --inside, in a network
+    namespace of its own: nothing the benchmark sends leaves it. Its exit
+    status."""
+    if shutil.which("socat") is None:
+        sys.exit(f"{name}: socat is missing (scripts/install-deps)")
+    return subprocess.call(["unshare", "--net", sys.executable, os.path.abspath(script),
+                            "--inside"] + sys.argv[1:])
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--simulator", required=True)
@@ -235,12 +245,8 @@ def main():
     ap.add_argument("--pings", type=int, default=2000)
     ap.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = ap.parse_args()
-    if shutil.which("socat") is None:
-        sys.exit("bridge_bench: socat is missing (scripts/install-deps)")
     if not args.inside:
-        # A namespace of its own: nothing this benchmark sends leaves it.
-        return subprocess.call(["unshare", "--net", sys.executable, os.path.abspath(__file__),
-                                "--inside"] + sys.argv[1:])
+        return rerun_inside(__file__, "bridge_bench")
     args.simulator = os.path.abspath(args.simulator)
     return inner(args)
 

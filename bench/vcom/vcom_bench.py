@@ -29,7 +29,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                 "module_simulator"))
-from bridge_bench import MAC, MODULE_IP, measure, report, stop, wait_for  # noqa: E402
+from bridge_bench import (MAC, MODULE_IP, measure, report, rerun_inside, stop,  # noqa: E402
+                          wait_for)
 
 DIRECTIONS = ("device->module", "module->device")
 # Long enough (half a second a transfer) that a busy moment of the shared
@@ -194,12 +195,8 @@ def main():
     ap.add_argument("--pings", type=int, default=2000)
     ap.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = ap.parse_args()
-    if shutil.which("socat") is None:
-        sys.exit("vcom_bench: socat is missing (scripts/install-deps)")
     if not args.inside:
-        # A namespace of its own: nothing this benchmark sends leaves it.
-        return subprocess.call(["unshare", "--net", sys.executable, os.path.abspath(__file__),
-                                "--inside"] + sys.argv[1:])
+        return rerun_inside(__file__, "vcom_bench")
     args.bin = os.path.abspath(args.bin)
     return inner(args)
 

@@ -262,13 +262,20 @@ def drain(fd):
             return
 
 
-def case_tcp(lab, port):
+def open_mapping(lab, name, mac, port, *args):
+    """The simulator, then quillon-vcom for port `port` of `mac` as the
+    device `name`; once connected, the device and the module's serial side,
+    open."""
     lab.start_simulator()
-    device = os.path.join(lab.work, f"ttyQ{port}")
-    lab.start_vcom(device, f"{MOD_A}:{port}")
+    device = os.path.join(lab.work, name)
+    lab.start_vcom(device, f"{mac}:{port}", *args)
     dev = open_serial(device)  # may come before the connection: the device is there at once
     wait_for("the connection", lambda: lab.mapping(device)["connected"])
-    ser = open_serial(lab.link(MOD_A, port))
+    return device, dev, open_serial(lab.link(mac, port))
+
+
+def case_tcp(lab, port):
+    device, dev, ser = open_mapping(lab, f"ttyQ{port}", MOD_A, port)
     exchange(dev, ser, EVERY_BYTE)
     m = lab.mapping(device)
     if m["bytesToModule"] != len(EVERY_BYTE) or m["bytesFromModule"] != len(EVERY_BYTE):
@@ -347,12 +354,7 @@ def case_settings(lab):
 
 
 def case_faults(lab):
-    lab.start_simulator()
-    device = os.path.join(lab.work, "ttyQ1")
-    lab.start_vcom(device, f"{MOD_A}:1")
-    dev = open_serial(device)
-    wait_for("the connection", lambda: lab.mapping(device)["connected"])
-    ser = open_serial(lab.link(MOD_A, 1))
+    device, dev, ser = open_mapping(lab, "ttyQ1", MOD_A, 1)
     line_arrives(dev, ser, b"before\n", PATIENCE)
     ser_path_target = os.readlink(lab.link(MOD_A, 1))
 
@@ -415,12 +417,7 @@ def case_udp(lab):
 
 
 def case_silent(lab):
-    lab.start_simulator()
-    device = os.path.join(lab.work, "ttyQ1")
-    lab.start_vcom(device, f"{MOD_A}:1")
-    dev = open_serial(device)
-    wait_for("the connection", lambda: lab.mapping(device)["connected"])
-    ser = open_serial(lab.link(MOD_A, 1))
+    device, dev, ser = open_mapping(lab, "ttyQ1", MOD_A, 1)
     line_arrives(dev, ser, b"before the silence\n", PATIENCE)
     # The module stops answering: nothing that reaches the modules side gets in.
     subprocess.run([lab.lab, "loss", lab.name, "100"], check=True)
