@@ -15,6 +15,9 @@ demo. CASE is one of:
                module's block and its serial side then hold; one write each
   faults       the simulator killed and restarted on its state, then a cable
                pull, while a program holds the device open
+  moved        the module's port moved to another TCP port (quillon-cli set)
+               while the device is open: quillon-vcom reads the block again
+               and follows it
   silent       the modules side drops everything while the device is open: TCP
                keep-alive ends the connection, connects time out, and once
                the network carries again data flows
@@ -416,6 +419,27 @@ def case_udp(lab):
     lab.stop_vcom()
 
 
+def case_moved(lab):
+    device, dev, ser = open_mapping(lab, "ttyQ1", MOD_A, 1)
+    line_arrives(dev, ser, b"at 4001\n", PATIENCE)
+    r = subprocess.run(lab.side("pc") + [os.path.join(lab.bins, "quillon-cli"), "set", MOD_A,
+                                         "port1.localPort=4050"], capture_output=True, text=True)
+    if r.returncode != 0:
+        raise Failed(f"quillon-cli set exited {r.returncode}: {r.stderr}")
+    # Three connects to 4001 are refused (0.5 + 1 + 2 s), then the block is read again.
+    took = line_arrives(dev, ser, b"at 4050\n", RECONNECT_BOUND + 20)
+    m = lab.mapping(device)
+    if m["peer"] != "192.168.77.21:4050":
+        raise Failed(f"status shows the peer {m['peer']}")
+    if "the module's port moved from 192.168.77.21:4001 to 192.168.77.21:4050" not in open(
+            lab.vcom_log).read():
+        raise Failed("the move is not in the log")
+    print(f"ok: the port moved to 4050: followed, data flows again after {took:.1f} s")
+    os.close(dev)
+    os.close(ser)
+    lab.stop_vcom()
+
+
 def case_silent(lab):
     device, dev, ser = open_mapping(lab, "ttyQ1", MOD_A, 1)
     line_arrives(dev, ser, b"before the silence\n", PATIENCE)
@@ -524,7 +548,8 @@ def main():
         print("skipped: the network lab needs root")
         return 77
     cases = {"tcp-server": lambda lab: case_tcp(lab, 1), "tcp-client": lambda lab: case_tcp(lab, 2),
-             "settings": case_settings, "faults": case_faults, "silent": case_silent,
+             "settings": case_settings, "faults": case_faults, "moved": case_moved,
+             "silent": case_silent,
              "udp": case_udp,
              "refusals": case_refusals}
     if case not in cases:

@@ -24,9 +24,10 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 } // namespace
 
 Link::Link(Mapping mapping, Endpoint endpoint, std::unique_ptr<PtyDevice> device, Log log,
-           SettingsChanged onSettings)
+           SettingsChanged onSettings, LookAgain onLookAgain)
     : mapping_(std::move(mapping)), endpoint_(endpoint), device_(std::move(device)),
-      log_(std::move(log)), onSettings_(std::move(onSettings)) {
+      log_(std::move(log)), onSettings_(std::move(onSettings)),
+      onLookAgain_(std::move(onLookAgain)) {
     seen_ = device_->settings();
     since_ = std::time(nullptr);
     peerText_ = addressText(endpoint_.module);
@@ -186,6 +187,35 @@ void Link::lost(const std::string& reason, Clock::time_point now) {
     }
     setState(State::Waiting);
     retryAt_ = now + backoff_.next();
+    if (!wasConnected && ++failuresInRow_ >= kLookAgainAfter && onLookAgain_ &&
+        (lookedAt_ == Clock::time_point{} || now - lookedAt_ >= kLookAgainEvery)) {
+        lookedAt_ = now;
+        onLookAgain_(*this);
+    }
+}
+
+void Link::retarget(const Endpoint& endpoint) {
+    if (endpoint.role != endpoint_.role) {
+        const std::string line = std::string("the module's port is now a ") +
+                                 roleText(endpoint.role) + ", not a " + roleText(endpoint_.role) +
+                                 ": restart quillon-vcom to follow it";
+        log(line);
+        lastError_ = line;
+        return;
+    }
+    if (endpoint_.role != Role::TcpConnect ||
+        (endpoint.module.sin_addr.s_addr == endpoint_.module.sin_addr.s_addr &&
+         endpoint.module.sin_port == endpoint_.module.sin_port)) {
+        return; // the same place: it is only away
+    }
+    endpoint_.module = endpoint.module;
+    const std::string was = peerText_;
+    peerText_ = addressText(endpoint_.module);
+    log("the module's port moved from " + was + " to " + peerText_);
+    backoff_.reset();
+    if (state_ == State::Waiting) {
+        retryAt_ = Clock::now(); // at once
+    }
 }
 
 void Link::acceptOne() {
@@ -437,6 +467,7 @@ void Link::handle(const std::vector<pollfd>& fds, Clock::time_point now) {
                 lost("connect to " + peerText_ + " failed: " + why(error), now);
             } else {
                 backoff_.reset();
+                failuresInRow_ = 0;
                 if (everConnected_) {
                     ++reconnects_;
                 }

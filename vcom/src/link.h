@@ -60,8 +60,17 @@ class Link {
     using SettingsChanged =
         std::function<void(Link&, const SerialSettings&, const std::vector<std::string>&)>;
 
+    // Connecting to a module's port has failed kLookAgainAfter times in a
+    // row: its block may say it moved (quillon-cli, the window, DHCP).
+    using LookAgain = std::function<void(Link&)>;
+
     Link(Mapping mapping, Endpoint endpoint, std::unique_ptr<PtyDevice> device, Log log,
-         SettingsChanged onSettings);
+         SettingsChanged onSettings, LookAgain onLookAgain = {});
+
+    // The module's port as its block now says. A TCP server port that moved
+    // is connected to at its new place; another change of role is only
+    // reported (it needs a listener of another kind: restart quillon-vcom).
+    void retarget(const Endpoint& endpoint);
     ~Link();
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
@@ -110,6 +119,9 @@ class Link {
     std::unique_ptr<PtyDevice> device_;
     Log log_;
     SettingsChanged onSettings_;
+    LookAgain onLookAgain_;
+    int failuresInRow_ = 0;
+    Clock::time_point lookedAt_{};
 
     int netFd_ = -1;
     int listenFd_ = -1;

@@ -30,6 +30,10 @@ inline constexpr milliseconds kUserTimeout{11000};
 // A UDP server module sends to the last sender it heard: an empty datagram
 // now and then tells it again after it forgot (a restart, a cable pull).
 inline constexpr milliseconds kUdpHello{5000};
+// After this many failed connects in a row the module's block is read again
+// (a port moved with quillon-cli or the window), at most once a kLookAgainEvery.
+inline constexpr int kLookAgainAfter = 3;
+inline constexpr milliseconds kLookAgainEvery{30000};
 // How often the device's settings are compared with the last ones seen.
 inline constexpr milliseconds kSettingsCheck{100};
 

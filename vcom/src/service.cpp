@@ -94,6 +94,7 @@ class Service {
     void settingsChanged(Link& link, const SerialSettings& s,
                          const std::vector<std::string>& fields);
     void writeSettings(Link& link, SerialSettings s, std::vector<std::string> fields);
+    void lookAgain(Link& link);
     int loop(int signals, StatusServer& status);
 
     const ServiceOptions& options_;
@@ -230,6 +231,38 @@ void Service::writeSettings(Link& link, SerialSettings s, std::vector<std::strin
     });
 }
 
+void Service::lookAgain(Link& link) {
+    const auto* target = std::get_if<ModulePort>(&link.mapping().target);
+    if (target == nullptr) {
+        return; // a plain host and port: nothing to look up
+    }
+    link.log("connects keep failing: reading the module's block again");
+    Session& sess = session();
+    const ModulePort where = *target;
+    worker_->post([&sess, &link, where]() -> Worker::Done {
+        std::optional<Endpoint> found;
+        std::string why;
+        try {
+            if (auto block = sess.read(where.module); !block) {
+                why = "the module does not answer the read either";
+            } else if (auto e = endpointFromBlock(block.value(), where.port); !e) {
+                why = e.error().text();
+            } else {
+                found = e.value();
+            }
+        } catch (const std::exception& e) {
+            why = e.what();
+        }
+        return [&link, found, why] {
+            if (found) {
+                link.retarget(*found);
+            } else {
+                link.log(why);
+            }
+        };
+    });
+}
+
 int Service::loop(int signals, StatusServer& status) {
     std::vector<pollfd> fds;
     for (;;) {
@@ -294,7 +327,8 @@ int Service::run() {
                 [this](const std::string& line) { say(line); },
                 [this](Link& l, const SerialSettings& s, const std::vector<std::string>& f) {
                     settingsChanged(l, s, f);
-                });
+                },
+                [this](Link& l) { lookAgain(l); });
             if (auto listening = link->openListener(); !listening) {
                 throw Stop{kExitModule, m.device + ": " + listening.error().text()};
             }
