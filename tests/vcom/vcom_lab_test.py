@@ -284,6 +284,16 @@ def case_tcp(lab, port):
     if m["bytesToModule"] != len(EVERY_BYTE) or m["bytesFromModule"] != len(EVERY_BYTE):
         raise Failed(f"status counts {m['bytesToModule']} and {m['bytesFromModule']} bytes")
     print(f"ok: 1 MiB each way through {m['mode']} mode ({m['peer']}), in order")
+    mode = os.stat(lab.status_socket).st_mode & 0o777
+    if mode != 0o600:
+        raise Failed(f"the status socket has mode {mode:o}")
+    os.chmod(lab.work, 0o711)  # others may pass through the folder, not open the socket
+    other = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                            os.path.join(lab.bins, "quillon-vcom"), "status", "--status-socket",
+                            lab.status_socket], capture_output=True, text=True)
+    if other.returncode != 6 or "Permission denied" not in other.stderr:
+        raise Failed(f"another user's status exited {other.returncode}: {other.stderr}")
+    print("ok: the status socket is its owner's alone (mode 600; another user: exit 6)")
     os.close(dev)
     os.close(ser)
     lab.stop_vcom()
