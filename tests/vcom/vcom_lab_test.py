@@ -14,7 +14,8 @@ demo. CASE is one of:
   settings     `stty -F DEVICE 9600 cs7 parenb` and `stty ... cstopb`: what the
                module's block and its serial side then hold; one write each
   faults       the simulator killed and restarted on its state, then a cable
-               pull, while a program holds the device open
+               pull, while programs hold the devices of a TCP server port and
+               of a TCP client port open
   moved        the module's port moved to another TCP port (quillon-cli set)
                while the device is open: quillon-vcom reads the block again
                and follows it
@@ -367,38 +368,57 @@ def case_settings(lab):
 
 
 def case_faults(lab):
-    device, dev, ser = open_mapping(lab, "ttyQ1", MOD_A, 1)
-    line_arrives(dev, ser, b"before\n", PATIENCE)
-    ser_path_target = os.readlink(lab.link(MOD_A, 1))
+    """Both roles at once: port 1 a TCP server (quillon-vcom connects), port
+    2 a TCP client (it connects to quillon-vcom)."""
+    lab.start_simulator()
+    conf = os.path.join(lab.work, "vcom.conf")
+    devices = {1: os.path.join(lab.work, "ttyQ1"), 2: os.path.join(lab.work, "ttyQ2")}
+    with open(conf, "w") as f:
+        f.write("".join(f"{devices[p]} {MOD_A}:{p}\n" for p in devices))
+    lab.start_vcom("--config", conf)
+    dev = {p: open_serial(devices[p]) for p in devices}
+    for p in devices:
+        wait_for(f"port {p} connected", lambda p=p: lab.mapping(devices[p])["connected"])
+    ser = {p: open_serial(lab.link(MOD_A, p)) for p in devices}
+    for p in devices:
+        line_arrives(dev[p], ser[p], b"before\n", PATIENCE)
 
     lab.stop_simulator(signal.SIGKILL)
-    os.close(ser)
-    wait_for("the loss seen", lambda: not lab.mapping(device)["connected"])
-    # The program writes while the module is away: kept for later.
-    os.write(dev, b"while away\n")
+    for p in devices:
+        os.close(ser[p])
+        # The program writes while the module is away: kept for later.
+        os.write(dev[p], b"while away\n")
+    wait_for("the loss seen", lambda: not lab.mapping(devices[1])["connected"])
     lab.start_simulator()
-    ser = open_serial(lab.link(MOD_A, 1))
-    took = line_arrives(dev, ser, b"after the restart\n", RECONNECT_BOUND + 5)
-    print(f"ok: the simulator killed and restarted: data flows again after {took:.1f} s "
-          f"(the serial side {ser_path_target} -> {os.readlink(lab.link(MOD_A, 1))})")
-    line_arrives(ser, dev, b"and back\n", PATIENCE)
-    m = lab.mapping(device)
-    if m["reconnects"] < 1:
-        raise Failed(f"status counts {m['reconnects']} reconnects")
-    before = m["reconnects"]
+    for p in devices:
+        ser[p] = open_serial(lab.link(MOD_A, p))
+        took = line_arrives(dev[p], ser[p], b"after the restart\n", RECONNECT_BOUND + 5)
+        line_arrives(ser[p], dev[p], b"and back\n", PATIENCE)
+        m = lab.mapping(devices[p])
+        if m["reconnects"] < 1:
+            raise Failed(f"port {p}: status counts {m['reconnects']} reconnects")
+        print(f"ok: {m['mode']} port: the simulator killed and restarted: data flows again "
+              f"after {took:.1f} s, reconnects {m['reconnects']}")
 
-    drain(ser)
-    lab.sim.send_signal(signal.SIGUSR1)  # the cable pulled and plugged in again
-    wait_for("the reconnect counted", lambda: lab.mapping(device)["reconnects"] > before,
-             RECONNECT_BOUND + 5)
-    took = line_arrives(dev, ser, b"after the cable\n", RECONNECT_BOUND + 5)
-    line_arrives(ser, dev, b"cable, back\n", PATIENCE)
-    print(f"ok: the cable pulled: counted as reconnect {lab.mapping(device)['reconnects']}, "
-          f"data flows again after {took:.1f} s, the descriptor kept working")
+    before = {p: lab.mapping(devices[p])["reconnects"] for p in devices}
+    for p in devices:
+        drain(ser[p])
+    lab.sim.send_signal(signal.SIGUSR1)  # the cables pulled and plugged in again
+    for p in devices:
+        wait_for(f"port {p}'s reconnect counted",
+                 lambda p=p: lab.mapping(devices[p])["reconnects"] > before[p],
+                 RECONNECT_BOUND + 5)
+        took = line_arrives(dev[p], ser[p], b"after the cable\n", RECONNECT_BOUND + 5)
+        line_arrives(ser[p], dev[p], b"cable, back\n", PATIENCE)
+        m = lab.mapping(devices[p])
+        print(f"ok: {m['mode']} port: the cable pulled: counted as reconnect "
+              f"{m['reconnects']}, data flows again after {took:.1f} s, the descriptor kept "
+              "working")
     if lab.vcom.poll() is not None:
         raise Failed("quillon-vcom ended")
-    os.close(dev)
-    os.close(ser)
+    for p in devices:
+        os.close(dev[p])
+        os.close(ser[p])
     lab.stop_vcom()
 
 
