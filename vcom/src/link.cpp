@@ -477,6 +477,17 @@ void Link::handle(const std::vector<pollfd>& fds, Clock::time_point now) {
             }
         } else if ((ev & (POLLIN | POLLHUP | POLLERR)) != 0) {
             readNet();
+            // poll reports an error or a hang-up whether asked or not: with
+            // no room to read, nothing else would ever end the connection.
+            if (tcp() && netFd_ >= 0 && (ev & (POLLHUP | POLLERR)) != 0 &&
+                toDevice_.size() >= kTcpReadAhead) {
+                int error = 0;
+                socklen_t len = sizeof error;
+                (void)getsockopt(netFd_, SOL_SOCKET, SO_ERROR, &error, &len);
+                lost("the connection broke: " +
+                         (error != 0 ? why(error) : std::string("the module hung up")),
+                     now);
+            }
         }
     }
     if (masterIndex_ >= 0 && (fds[masterIndex_].revents & POLLIN) != 0) {
