@@ -23,7 +23,7 @@ enum Role { kMaster, kListen, kConn, kUdp };
 } // namespace
 
 struct Bridges::Module {
-    protocol::Mac mac{};
+    protocol::HardwareAddress mac{};
     AddressHolding address;
     std::array<std::unique_ptr<Port>, 2> ports;
 };
@@ -51,7 +51,7 @@ Bridges::~Bridges() {
     }
 }
 
-std::string Bridges::linkPath(const protocol::Mac& mac, int port) const {
+std::string Bridges::linkPath(const protocol::HardwareAddress& mac, int port) const {
     return options_.serialDir + "/" + protocol::formatMac(mac) + ".port" + std::to_string(port);
 }
 
@@ -62,7 +62,7 @@ std::optional<Lease> Bridges::lease(std::size_t index) const {
     return addresses_.lease(modules_[index]->address);
 }
 
-void Bridges::apply(std::size_t index, const protocol::Mac& mac,
+void Bridges::apply(std::size_t index, const protocol::HardwareAddress& mac,
                     const protocol::ConfigBlock& block) {
     while (modules_.size() <= index) {
         modules_.push_back(std::make_unique<Module>());

@@ -61,7 +61,7 @@ Simulator::Simulator(std::vector<ModuleProfile> modules, Faults faults, const St
     }
 }
 
-const ConfigBlock* Simulator::currentBlock(const Mac& mac) const {
+const ConfigBlock* Simulator::currentBlock(const HardwareAddress& mac) const {
     for (const auto& m : modules_) {
         if (m.profile.mac == mac) {
             return &m.current;
@@ -74,7 +74,7 @@ void Simulator::setLeasedAddress(std::size_t index, std::optional<Address> addre
     modules_[index].leased = address;
 }
 
-Simulator::Module* Simulator::find(const Mac& mac) {
+Simulator::Module* Simulator::find(const HardwareAddress& mac) {
     for (auto& m : modules_) {
         if (m.profile.mac == mac) {
             return &m;
