@@ -2,6 +2,7 @@
 
 #include "config_file.h"
 #include "field_table.h"
+#include "messages.h"
 #include "plan.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace quillon::cli {
 
 namespace {
 Error fail(std::string message) {
-    return makeError({}, std::move(message));
+    return messageError(std::move(message));
 }
 } // namespace
 
@@ -191,7 +192,7 @@ Outcome Session::update(const HardwareAddress& module,
     ModuleConfig wanted = current.value();
     if (auto changed = change(wanted); !changed) {
         Outcome refused;
-        refused.detail = changed.error().text() + " (nothing sent)";
+        refused.detail = messageText(changed.error()) + " (nothing sent)";
         return refused;
     }
     if (wanted == current.value()) {

@@ -2,13 +2,14 @@
 #include "adapter_address.h"
 #include "device_entry.h"
 #include "form1.h"
+#include "refusal_texts_zh.h"
 
 namespace quillon::form {
 
 void Form1::Command2_Click() {
     const auto address = adapterAddressBytes(adapterIp, codec());
     if (!address) {
-        message(address.error().text());
+        message(windowText(address.error()));
         return;
     }
 
