@@ -11,17 +11,15 @@
 // mac::parseGroups), shared with the module library and the command line.
 #pragma once
 
+#include "quillon/hardware_address.h" // HardwareAddress
 #include "result.h"
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace quillon {
-
-using HardwareAddress = std::array<std::uint8_t, 6>; // first byte first
 
 inline constexpr std::size_t kAdapterAddressBytes = 8; // width of the adapter record's field
 
