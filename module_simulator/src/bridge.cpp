@@ -72,9 +72,9 @@ void Bridges::apply(std::size_t index, const protocol::HardwareAddress& mac,
     const auto addr = addresses_.assign(mac, m.address, block);
     for (int port = 1; port <= 2; ++port) {
         auto& slot = m.ports[static_cast<std::size_t>(port - 1)];
-        std::array<std::uint8_t, kPortRecordSize> record;
+        std::array<std::uint8_t, layout::kPortConfigSize> record;
         std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(portRecordOffset(port)),
-                    kPortRecordSize, record.begin());
+                    layout::kPortConfigSize, record.begin());
         if (slot && addr && slot->record == record && slot->addr == *addr) {
             continue; // unchanged: its connections stay
         }

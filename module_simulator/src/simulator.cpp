@@ -117,13 +117,15 @@ SearchReply Simulator::searchReply(const Module& m) {
     const auto at = [&](std::size_t offset) {
         return m.current.begin() + static_cast<std::ptrdiff_t>(offset);
     };
-    std::copy_n(at(block::kDeviceName), r.name.size(), r.name.begin());
+    std::copy_n(at(layout::kBasicOffset + layout::kDeviceNameOffset), r.name.size(),
+                r.name.begin());
     if (m.leased) {
         r.ip = m.leased->ip;
         r.mask = m.leased->mask;
     } else {
-        std::copy_n(at(block::kDeviceIp), r.ip.size(), r.ip.begin());
-        std::copy_n(at(block::kSubnetMask), r.mask.size(), r.mask.begin());
+        std::copy_n(at(layout::kBasicOffset + layout::kDeviceIpOffset), r.ip.size(), r.ip.begin());
+        std::copy_n(at(layout::kBasicOffset + layout::kSubnetMaskOffset), r.mask.size(),
+                    r.mask.begin());
     }
     return r;
 }
