@@ -137,7 +137,7 @@ void Form1::Command3_Click() {
             [&] { raw = library().getCfg(to.adapter.data(), to.module.data(), cfgIn.data()); })) {
         return;
     }
-    if (lowWord(raw) == 0) {
+    if (!succeeded(raw)) {
         // cfgIn holds whatever the library left; nothing reads it until the
         // next successful read, and the form, cfgOut and the records stay.
         message("获取设备数据失败！");
@@ -195,7 +195,7 @@ void Form1::Command4_Click() {
         })) {
         return;
     }
-    message(lowWord(raw) == 0 ? "设置设备数据失败！" : "设置设备数据,成功！");
+    message(succeeded(raw) ? "设置设备数据,成功！" : "设置设备数据失败！");
 }
 
 void Form1::Command5_Click() {
@@ -207,7 +207,7 @@ void Form1::Command5_Click() {
     if (!callOut([&] { raw = library().reset(to.adapter.data(), to.module.data()); })) {
         return;
     }
-    if (lowWord(raw) == 0) {
+    if (!succeeded(raw)) {
         message("设备初始化失败！");
         return;
     }

@@ -18,8 +18,8 @@ void Form1::Command2_Click() {
     if (!callOut([&] { raw = library().search(address.value().data(), table.data()); })) {
         return;
     }
-    const int count = lowWord(raw);
-    if (count < 1) {
+    const int count = foundCount(raw);
+    if (count == 0) {
         // Nothing found: the previous list, selection and buttons stay.
         message("未搜索到设备！");
         return;
