@@ -10,6 +10,7 @@
 #include "fake_view.h"
 #include "form1.h"
 #include "quillon/block_layout.h"
+#include "quillon/hardware_address.h"
 
 #include <cmath>
 #include <functional>
@@ -28,8 +29,8 @@ namespace {
 // the core's layout test checks against literal offsets.
 using namespace quillon::layout;
 
-const std::array<std::uint8_t, 6> kModuleA{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF};
-const std::array<std::uint8_t, 6> kModuleB{0x02, 0x4F, 0x52, 0x10, 0x00, 0x02};
+const HardwareAddress kModuleA{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF};
+const HardwareAddress kModuleB{0x02, 0x4F, 0x52, 0x10, 0x00, 0x02};
 const Bytes kAdapterMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
 
 Bytes ascii(const std::string& text) {

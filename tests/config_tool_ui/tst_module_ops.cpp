@@ -7,6 +7,7 @@
 // records, so that a wrong offset in either shows here.
 #include "block_bytes.h"
 #include "form_harness.h"
+#include "quillon/hardware_address.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,8 +24,6 @@ using namespace quillon;
 using namespace quillon::test;
 
 namespace {
-
-using Mac6 = std::array<std::uint8_t, 6>;
 
 // Text bytes from the field's first byte, one zero byte after when it fits;
 // the rest of the field keeps what it had.
@@ -96,11 +95,11 @@ Bytes afterPlainWrite(Bytes b) {
     return b;
 }
 
-const Mac6 kMacA{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF}; // "0-A-35-1-2-FF"
-const Mac6 kMacB{0x02, 0x4F, 0x52, 0x10, 0x00, 0x02};
+const HardwareAddress kMacA{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF}; // "0-A-35-1-2-FF"
+const HardwareAddress kMacB{0x02, 0x4F, 0x52, 0x10, 0x00, 0x02};
 const Bytes kAdapterMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
 
-Bytes bytesOf(const Mac6& a) {
+Bytes bytesOf(const HardwareAddress& a) {
     return Bytes(a.begin(), a.end());
 }
 Bytes adapterIpBytes() {
