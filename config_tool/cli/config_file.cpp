@@ -1,3 +1,6 @@
+// Reading and writing quillon-cli's configuration files: the readable fields
+// first, the whole block as hexadecimal lines after them, so that a file
+// restores a module byte for byte.
 #include "config_file.h"
 
 #include "messages.h"

@@ -1,3 +1,6 @@
+// Parsing batch plans (CSV, one module per row) and the module addresses and
+// assignments the command line gives, with messages that name the line and
+// column at fault.
 #include "plan.h"
 
 #include "config_file.h"
