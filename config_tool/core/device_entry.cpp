@@ -22,10 +22,6 @@ HardwareAddress DeviceEntry::mac() const {
     return mac;
 }
 
-void DeviceEntry::setMac(const HardwareAddress& mac) {
-    std::copy(mac.begin(), mac.end(), bytes.begin() + kMacOffset);
-}
-
 DeviceRow deviceRow(const DeviceEntry& entry, const AnsiCodec& codec) {
     DeviceRow row;
     row.name = showText(entry.name(), codec);
