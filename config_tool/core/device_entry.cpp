@@ -1,3 +1,6 @@
+// A search entry's four list columns: the entry's own bytes turned into the
+// texts the device list shows, and a table's rows read without ever going
+// past its 100 entries or the caller's buffer.
 #include "device_entry.h"
 
 #include "field_codec.h"

@@ -1,3 +1,6 @@
+// The window's whole read and write through the field table: what each
+// control shows after a read, what a write stores, and that a refusal of any
+// field stops the whole write and names that field.
 #include "config_form.h"
 #include "refusal_texts_zh.h"
 #include "test_util.h"

@@ -1,3 +1,5 @@
+// Search entries as the device list shows them, from entry bytes written out
+// by hand, and a table's count clamped to what the table holds.
 #include "device_entry.h"
 #include "test_util.h"
 
