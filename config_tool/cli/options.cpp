@@ -15,17 +15,11 @@
 
 namespace quillon::cli {
 
-std::optional<int> parseOptions(const std::vector<std::string>& args, Options& options,
-                                std::ostream& out, std::ostream& err) {
-    CLI::App app{"quillon-cli: configure serial-to-Ethernet modules through OrbiskCfgDll",
-                 "quillon-cli"};
-    app.set_version_flag("--version", std::string("quillon-cli ") + QUILLON_CLI_VERSION);
-    app.require_subcommand(1);
-    app.fallthrough();
-    // Paths like /tmp/plan.csv are arguments, not Windows-style options.
-    app.allow_windows_style_options(false);
-    app.option_defaults()->always_capture_default();
+namespace {
 
+// Every command with its arguments and the options that work with it, bound
+// to `options`; the chosen command's callback sets `chosen`.
+void addCommands(CLI::App& app, Options& options, Command& chosen) {
     // The options shared by several commands, given before or after the
     // command's name; each command's --help shows those that work with it.
     enum Shared : unsigned { kAdapter = 1, kJson = 2, kJobs = 4 };
@@ -58,7 +52,6 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
         sub->add_option("MAC", options.mac, "the module's hardware address, e.g. 00-0A-35-01-02-0B")
             ->required();
     };
-    Command chosen = Command::None;
     auto command = [&](const char* name, const char* help, unsigned shown, Command which) {
         CLI::App* sub = app.add_subcommand(name, help);
         sub->callback([&chosen, which] { chosen = which; });
@@ -124,6 +117,38 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
         auto* sub = command("reset", "initialize a module", kAdapter, Command::Reset);
         mac(sub);
     }
+}
+
+// A usage error as the user reads it: "A subcommand is required" also comes
+// for a misspelt command, which is named then.
+std::string usageMessage(const CLI::App& app, const std::vector<std::string>& args,
+                         const CLI::ParseError& e) {
+    std::string message = e.what();
+    for (std::size_t i = 1; i < args.size() && app.get_subcommands().empty(); ++i) {
+        if (args[i] == "--adapter" || args[i] == "-j" || args[i] == "--jobs") {
+            ++i;
+        } else if (!args[i].empty() && args[i][0] != '-') {
+            message = "unknown command '" + args[i] + "'";
+            break;
+        }
+    }
+    return message;
+}
+
+} // namespace
+
+std::optional<int> parseOptions(const std::vector<std::string>& args, Options& options,
+                                std::ostream& out, std::ostream& err) {
+    CLI::App app{"quillon-cli: configure serial-to-Ethernet modules through OrbiskCfgDll",
+                 "quillon-cli"};
+    app.set_version_flag("--version", std::string("quillon-cli ") + QUILLON_CLI_VERSION);
+    app.require_subcommand(1);
+    app.fallthrough();
+    // Paths like /tmp/plan.csv are arguments, not Windows-style options.
+    app.allow_windows_style_options(false);
+    app.option_defaults()->always_capture_default();
+    Command chosen = Command::None;
+    addCommands(app, options, chosen);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend() - (args.empty() ? 0 : 1));
     try {
@@ -138,17 +163,8 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, Options& o
         out << app.version() << "\n";
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        std::string message = e.what();
-        // "A subcommand is required" also comes for a misspelt command.
-        for (std::size_t i = 1; i < args.size() && app.get_subcommands().empty(); ++i) {
-            if (args[i] == "--adapter" || args[i] == "-j" || args[i] == "--jobs") {
-                ++i;
-            } else if (!args[i].empty() && args[i][0] != '-') {
-                message = "unknown command '" + args[i] + "'";
-                break;
-            }
-        }
-        err << "quillon-cli: " << message << "\n(quillon-cli --help lists the commands)\n";
+        err << "quillon-cli: " << usageMessage(app, args, e)
+            << "\n(quillon-cli --help lists the commands)\n";
         return kExitUsage;
     }
     options.command = chosen;
