@@ -1,4 +1,4 @@
-// Form1's behaviour: what Quillon's window does, without any toolkit.
+// Form1's behaviour (Form1Behaviour): what Quillon's window does, without any toolkit.
 //
 // The state of the form (the chosen adapter, the five configuration buffers,
 // the click counter) and every handler, named after its control and event as
@@ -44,14 +44,14 @@ struct FieldSpec;
 
 namespace quillon::form {
 
-class Form1 {
+class Form1Behaviour {
   public:
     // The view and the services must outlive the form. Nothing is called
     // yet: the front end calls Form_Load once its controls exist.
-    Form1(Form1View& view, Form1Services services);
-    virtual ~Form1() = default;
-    Form1(const Form1&) = delete;
-    Form1& operator=(const Form1&) = delete;
+    Form1Behaviour(Form1View& view, Form1Services services);
+    virtual ~Form1Behaviour() = default;
+    Form1Behaviour(const Form1Behaviour&) = delete;
+    Form1Behaviour& operator=(const Form1Behaviour&) = delete;
 
     // --- Module-level state, for the window's lifetime ---
     // The chosen adapter: its IPv4 text padded with blanks to 16 characters,
@@ -85,6 +85,10 @@ class Form1 {
     void Check1_Click(int index);
     void Check2_Click();
     void Check7_Click();
+    // The user chose in "设备：" itself (or typed there, choosing none): the
+    // device list's highlight follows, so that a highlighted row is always
+    // the chosen module.
+    void Combo2_Changed();
 
     // Waits until strictly more than `seconds` have passed on the wait
     // clock, processing the window's events between readings.
@@ -103,7 +107,9 @@ class Form1 {
   private:
     ModuleLibrary& library() { return *services_.library; }
     AdapterSource& adapters() { return *services_.adapters; }
-    void message(const std::string& text) { services_.messages->show(text); }
+    // Shows a message box; afterwards the keyboard focus goes back where it
+    // was, or to the field a refusal names (focusAfterMessage).
+    void message(const std::string& text, std::string_view refusedControl = {});
     const AnsiCodec& codec() const { return *services_.codec; }
 
     // Runs a call into the library or the system with the wait cursor shown.
@@ -133,10 +139,15 @@ std::string addressBoxValue(std::string_view shown);
 
 // Every field of the core's field table that names a control names one of
 // form1Design() of the kind its coding is shown in. An empty text when so;
-// otherwise the first misfit, on which Form1's constructor stops the program.
+// otherwise the first misfit, on which Form1Behaviour's constructor stops
+// the program.
 std::string checkFieldControls();
 
-template <class Call> bool Form1::callOut(Call&& call) {
+// The name the behaviour had before the windows were named for what they
+// are; kept only until every front end says Form1Behaviour.
+using Form1 = Form1Behaviour;
+
+template <class Call> bool Form1Behaviour::callOut(Call&& call) {
     try {
         const WaitCursorScope busy(view_);
         call();

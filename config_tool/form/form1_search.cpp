@@ -5,7 +5,7 @@
 
 namespace quillon::form {
 
-void Form1::Command2_Click() {
+void Form1Behaviour::Command2_Click() {
     const auto address = adapterAddressBytes(adapterIp, codec());
     if (!address) {
         message(address.error().text());
@@ -41,7 +41,7 @@ void Form1::Command2_Click() {
     view_.setControlEnabled("Command5", true);
 }
 
-void Form1::ListView1_ItemClick(int row) {
+void Form1Behaviour::ListView1_ItemClick(int row) {
     // A row that names no Combo2 item changes nothing.
     const int index = row - 1;
     if (index >= 0 && index < view_.listCount("Combo2")) {

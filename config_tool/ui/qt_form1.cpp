@@ -395,6 +395,43 @@ std::string Form1::reportText(std::string_view list, int row, int column) const 
     return item == nullptr ? std::string() : item->text(column).toStdString();
 }
 
+int Form1::reportSelection(std::string_view list) const {
+    const auto* tree = controlAs<QTreeWidget>(list);
+    const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+    return selected.isEmpty() ? -1 : tree->indexOfTopLevelItem(selected.front());
+}
+
+void Form1::setReportSelection(std::string_view list, int row) {
+    auto* tree = controlAs<QTreeWidget>(list);
+    const QSignalBlocker quiet(tree);
+    const QSignalBlocker quietSelection(tree->selectionModel());
+    QTreeWidgetItem* item = tree->topLevelItem(row);
+    if (item == nullptr) {
+        tree->clearSelection();
+        tree->setCurrentItem(nullptr);
+    } else {
+        tree->setCurrentItem(item);
+        tree->scrollToItem(item);
+    }
+    tree->viewport()->update();
+}
+
+std::string Form1::focusedControl() const {
+    for (const QWidget* focus = QApplication::focusWidget(); focus != nullptr;
+         focus = focus->parentWidget()) {
+        for (const auto& [name, widget] : controls_) {
+            if (widget == focus) {
+                return name;
+            }
+        }
+    }
+    return {};
+}
+
+void Form1::setFocusedControl(std::string_view name) {
+    control(name)->setFocus(Qt::OtherFocusReason);
+}
+
 bool Form1::controlShown(std::string_view name) const {
     return !control(name)->isHidden();
 }
@@ -425,6 +462,10 @@ void Form1::processPendingEvents() {
 
 int Form1::outerHeightTwips() const {
     return toTwips(frameGeometry().height());
+}
+
+int Form1::clientHeightTwips() const {
+    return toTwips(height());
 }
 
 void Form1::setOuterHeightTwips(int twips) {

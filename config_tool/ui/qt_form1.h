@@ -116,6 +116,11 @@ class Form1 : public QWidget, public form::Form1View, public form::Form1 {
     void processPendingEvents() override;
     int outerHeightTwips() const override;
     void setOuterHeightTwips(int twips) override;
+    int clientHeightTwips() const override;
+    int reportSelection(std::string_view list) const override;
+    void setReportSelection(std::string_view list, int row) override;
+    std::string focusedControl() const override;
+    void setFocusedControl(std::string_view control) override;
 
   private:
     void buildControls();

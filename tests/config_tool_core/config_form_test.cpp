@@ -143,6 +143,8 @@ ControlValue heldByControl(ControlKind kind, const ControlValue& shown) {
     case ControlKind::List:
         held.state = shown.state;
         break;
+    default: // the window's other kinds show no field
+        break;
     }
     return held;
 }

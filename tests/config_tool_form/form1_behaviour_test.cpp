@@ -108,7 +108,7 @@ struct Bench {
     RecordingProgramEnd programEnd;
     FakeView view;
     Log winsock; // the view's log when Winsock started
-    std::unique_ptr<form::Form1> form;
+    std::unique_ptr<form::Form1Behaviour> form;
 
     Bench() {
         form::Form1Services services;
@@ -118,35 +118,38 @@ struct Bench {
         services.clock = &clock;
         services.programEnd = &programEnd;
         services.startWinsock = [this] { winsock.push_back(std::to_string(view.log.size())); };
-        form = std::make_unique<form::Form1>(view, services);
+        form = std::make_unique<form::Form1Behaviour>(view, services);
         form->Form_Load();
     }
 
     // The user chooses an entry; a front end forwards a real change only.
     void choose(std::string_view list, int index) {
-        FakeControl& control = view.at(list, form::ControlType::List);
+        FakeControl& control = view.at(list, form::ControlKind::List);
         if (control.index != index) {
             control.index = index;
             control.text = control.items.at(static_cast<std::size_t>(index));
-            form->controlChanged(list);
+            form::runUserEvent(*form, list, form::UserEvent::Changed);
         }
     }
     // The user types into a list's entry field: no choice, nothing forwarded,
     // but the chosen entry is dropped once the text differs from it.
     void type(std::string_view list, const std::string& text) {
-        FakeControl& control = view.at(list, form::ControlType::List);
+        FakeControl& control = view.at(list, form::ControlKind::List);
         control.text = text;
-        if (control.index >= 0 &&
-            text != control.items.at(static_cast<std::size_t>(control.index))) {
-            control.index = -1;
+        const int before = control.index;
+        control.index = form::listIndexAfterTyping(
+            before, before < 0 ? std::string() : control.items.at(static_cast<std::size_t>(before)),
+            text);
+        if (control.index != before) {
+            form::runUserEvent(*form, list, form::UserEvent::TypedAway);
         }
     }
     // The user clicks a check box: a disabled one ignores it.
     void click(std::string_view box) {
-        FakeControl& control = view.at(box, form::ControlType::CheckBox);
+        FakeControl& control = view.at(box, form::ControlKind::CheckBox);
         if (control.enabled) {
             control.check = form::checkStateAfterClick(control.check);
-            form->controlChanged(box);
+            form::runUserEvent(*form, box, form::UserEvent::Changed);
         }
     }
 
