@@ -308,16 +308,18 @@ HFONT FormWindow::fontOf(const Control& control) const {
     return control.design->bold ? boldFont_ : font_;
 }
 
-// A caption is right-aligned, unless wider than its place in the form's
-// font: then from its left edge, so that what is cut off is the blank half
-// of its full-width colon, not a letter.
+// A caption's alignment is the shared rule (captionAlignment): right-aligned
+// unless wider than its place in the form's font.
 DWORD FormWindow::captionAlignment(const Control& control, HDC dc) const {
     const std::wstring text = wide(control.design->text);
     HGDIOBJ old = SelectObject(dc, fontOf(control));
     SIZE extent{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     SelectObject(dc, old);
-    return extent.cx > rectOf(control).width ? SS_LEFT : SS_RIGHT;
+    return form::captionAlignment(control.design->type, extent.cx, rectOf(control).width) ==
+                   form::Alignment::Right
+               ? SS_RIGHT
+               : SS_LEFT;
 }
 
 // What depends on the font and the DPI, once a control has its place and
@@ -420,6 +422,15 @@ void FormWindow::forward(const Control& control, UserEvent event) {
         return;
     }
     const std::string_view name = control.design->name;
+    const auto routes = form::eventRoutes();
+    const bool routed =
+        std::any_of(routes.begin(), routes.end(), [&](const form::EventRoute& route) {
+            return route.control == name && route.event == event;
+        });
+    // Typing that leaves no entry chosen matters only where a rule says so.
+    if (event == UserEvent::TypedAway && !routed) {
+        return;
+    }
     OutputDebugStringW((L"Quillon: user " + wide(name) + L"\n").c_str());
     if (!form::runUserEvent(*behaviour_, name, event)) {
         behaviour_->controlChanged(name);
