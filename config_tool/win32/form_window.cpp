@@ -81,7 +81,7 @@ FormWindow::~FormWindow() {
         DestroyWindow(window_);
     }
     for (HGDIOBJ object : {static_cast<HGDIOBJ>(font_), static_cast<HGDIOBJ>(boldFont_),
-                           static_cast<HGDIOBJ>(background_)}) {
+                           static_cast<HGDIOBJ>(lineFont_), static_cast<HGDIOBJ>(background_)}) {
         if (object != nullptr) {
             DeleteObject(object);
         }
@@ -259,7 +259,7 @@ void FormWindow::createControl(Control& control, HDC dc) {
 }
 
 void FormWindow::makeFonts() {
-    for (HFONT* font : {&font_, &boldFont_}) {
+    for (HFONT* font : {&font_, &boldFont_, &lineFont_}) {
         if (*font != nullptr) {
             DeleteObject(*font);
         }
@@ -267,6 +267,9 @@ void FormWindow::makeFonts() {
     const int fontPixels = MulDiv(form::kFontPoints, dpi_, 72);
     font_ = createFormFont(fontPixels, false);
     boldFont_ = createFormFont(fontPixels, true);
+    // A cell height of two pixels (a positive height): half of it less one
+    // is no offset at all.
+    lineFont_ = createFormFont(-2, false);
     // For tools that read the window from outside (the window tests): the
     // DPI it is laid out for and its font's face.
     SetPropW(window_, L"Quillon.Dpi", reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(dpi_)));
@@ -305,7 +308,41 @@ void FormWindow::placeControls() {
 }
 
 HFONT FormWindow::fontOf(const Control& control) const {
+    // A group box draws its line half its font's height below its top, a
+    // caption or not; a frame without a caption has its line at its top
+    // edge (the tab strip joins it there), so its font is one of two pixels.
+    if (control.design->type == ControlKind::Frame && control.design->text.empty()) {
+        return lineFont_;
+    }
     return control.design->bold ? boldFont_ : font_;
+}
+
+// The strip's one tab heads the frame below it: the tab's bottom edge lies
+// on the frame's top line and covers it, as a chosen tab joins its page.
+// Beside the tab the strip lets the frame's line show (its window region
+// leaves out what lies below the line there); it has no page of its own.
+void FormWindow::joinTabToFrame(Control& tab) {
+    const form::PixelRect strip = rectOf(tab);
+    int line = strip.height - 1;
+    for (const Control& frame : controls_) {
+        const form::PixelRect at = rectOf(frame);
+        if (frame.design->type == ControlKind::Frame && at.top > strip.top &&
+            at.top < strip.top + strip.height && at.left < strip.left + strip.width &&
+            strip.left < at.left + at.width) {
+            line = at.top - strip.top;
+        }
+    }
+    RECT item{};
+    SendMessageW(tab.handle, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(tab.handle, TCM_SETITEMSIZE, 0,
+                 MAKELPARAM(0, std::max<LONG>(1, line + 1 - item.top)));
+    SendMessageW(tab.handle, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    HRGN region = CreateRectRgn(0, 0, strip.width, line);
+    // The chosen tab is drawn two pixels wider on each side than its place.
+    HRGN tabPart = CreateRectRgn(std::max<LONG>(0, item.left - 2), 0, item.right + 2, line + 1);
+    CombineRgn(region, region, tabPart, RGN_OR);
+    DeleteObject(tabPart);
+    SetWindowRgn(tab.handle, region, TRUE); // the window owns the region now
 }
 
 // A caption's alignment is the shared rule (captionAlignment): right-aligned
@@ -380,8 +417,7 @@ void FormWindow::fitControl(Control& control, HDC dc) {
         setColumnWidths(control);
         break;
     case ControlKind::TabStrip:
-        // The tab fills the strip: it only heads Frame2, it has no page.
-        SendMessageW(control.handle, TCM_SETITEMSIZE, 0, MAKELPARAM(0, std::max(1, at.height - 2)));
+        joinTabToFrame(control);
         break;
     default:
         break;

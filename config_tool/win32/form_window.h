@@ -140,6 +140,7 @@ class FormWindow final : public form::Form1View {
     int dpi_ = 96;
     HFONT font_ = nullptr;
     HFONT boldFont_ = nullptr;
+    HFONT lineFont_ = nullptr;
     HBRUSH background_ = nullptr;
     // A drop-down list's closed height less what CB_SETITEMHEIGHT took for
     // its entry field, once found (fitControl); 0 until then.
