@@ -143,10 +143,6 @@ std::string addressBoxValue(std::string_view shown);
 // the program.
 std::string checkFieldControls();
 
-// The name the behaviour had before the windows were named for what they
-// are; kept only until every front end says Form1Behaviour.
-using Form1 = Form1Behaviour;
-
 template <class Call> bool Form1Behaviour::callOut(Call&& call) {
     try {
         const WaitCursorScope busy(view_);

@@ -41,7 +41,6 @@ inline constexpr int kFontPoints = 9;
 
 // The kinds of control are the core's ControlKind (field_coding.h).
 using quillon::ControlKind;
-using ControlType = ControlKind; // the former name, until every front end says ControlKind
 
 struct Twips {
     int left;

@@ -73,8 +73,3 @@ class MaskedAddress {
 };
 
 } // namespace quillon::form
-
-namespace quillon::win32 {
-// The Win32 window's name for it, until its controls say form::MaskedAddress.
-using form::MaskedAddress;
-} // namespace quillon::win32

@@ -27,7 +27,13 @@ FormHarness::FormHarness() {
         ++winsockStarts;
         callsBeforeWinsock = library.calls.size() + adapters.calls.size();
     };
-    form = std::make_unique<ui::Form1>(services);
+    form = std::make_unique<TestForm>(services);
+}
+
+TestForm::TestForm(form::Form1Services services)
+    : form::Form1Behaviour(*WindowHolder::window, std::move(services)) {
+    window().attach(*this);
+    Form_Load();
 }
 
 ControlState stateOf(const QWidget* control) {
@@ -61,9 +67,9 @@ ControlState stateOf(const QWidget* control) {
     return state;
 }
 
-std::vector<ControlState> snapshot(const ui::Form1& form) {
+std::vector<ControlState> snapshot(const TestForm& form) {
     std::vector<ControlState> states;
-    const auto children = form.findChildren<QWidget*>();
+    const auto children = form.window().findChildren<QWidget*>();
     for (const QWidget* child : children) {
         const QString name = child->objectName();
         // Only the form's own controls ("Combo3", "Text2(0)"), not the parts
