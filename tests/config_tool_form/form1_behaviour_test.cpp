@@ -439,6 +439,60 @@ TEST(Form1Search, FillsTheListAndChoosesTheFirstModule) {
     EXPECT_EQ(bench.view.at("Combo2").index, 1);
 }
 
+// The rule a highlighted row is the chosen module, from the behaviour's
+// side: the user's choice in 设备： moves the highlight, typing there
+// removes it; the code's own choices (the search, a row's click) leave it
+// to the list.
+TEST(Form1Search, TheHighlightFollowsTheModuleChosenInTheSelector) {
+    Bench bench;
+    bench.searchModules();
+    EXPECT_EQ(bench.view.selectedRow, -1);
+    bench.choose("Combo2", 1);
+    EXPECT_EQ(bench.view.selectedRow, 1);
+    bench.type("Combo2", "B"); // the entry's own text: still chosen
+    EXPECT_EQ(bench.view.selectedRow, 1);
+    bench.type("Combo2", "Bx");
+    EXPECT_EQ(bench.view.at("Combo2").index, -1);
+    EXPECT_EQ(bench.view.selectedRow, -1);
+    EXPECT_EQ(bench.view.log, (Log{"selection ListView1 1", "selection ListView1 -1"}));
+}
+
+// After a message the focus goes back to the control that had it; after a
+// refusal that names a field the user can reach, to that field.
+TEST(Form1Focus, AfterAMessageTheFocusIsBackOrOnTheRefusedField) {
+    struct Row {
+        const char* what;
+        int outerHeight;
+        std::function<void(Bench&)> change;
+        const char* focus;
+    };
+    const Row rows[] = {
+        {"written", 8010, [](Bench&) {}, "Command4"},
+        {"device address", 8010, [](Bench& b) { b.view.at("MBox1[0]").text = "___.___.___.___"; },
+         "MBox1[0]"},
+        {"name too long", 8010, [](Bench& b) { b.view.at("Text1").text = std::string(30, 'n'); },
+         "Text1"},
+        {"port 2 below the short window's edge", 8010,
+         [](Bench& b) { b.view.at("Text2[4]").text = "70000"; }, "Command4"},
+        {"port 2 in the tall window", 12000, [](Bench& b) { b.view.at("Text2[4]").text = "70000"; },
+         "Text2[4]"},
+        {"a module name typed", 8010, [](Bench& b) { b.type("Combo2", "B2"); }, "Command4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bench bench;
+        bench.searchModules();
+        bench.read(moduleBlock());
+        bench.view.outerHeight = row.outerHeight;
+        row.change(bench);
+        bench.view.focus = "Command4";
+        bench.library.script(Routine::SetCfg, 1);
+        bench.form->Command4_Click();
+        ASSERT_EQ(bench.messages.shown.size(), 1u);
+        EXPECT_EQ(bench.view.focus, row.focus);
+    }
+}
+
 TEST(Form1ModuleOps, ReadFillsEveryControlAndRunsTheRules) {
     Bench bench;
     bench.searchModules();
