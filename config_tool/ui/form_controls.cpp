@@ -86,6 +86,17 @@ void ColourButton::paintEvent(QPaintEvent* /*event*/) {
     painter.drawText(face.translated(isDown() ? 1 : 0, isDown() ? 1 : 0), Qt::AlignCenter, text());
 }
 
+void ColourButton::keyPressEvent(QKeyEvent* event) {
+    // Qt's push buttons take Enter only as a dialog's default button.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
+        click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 void FrameBox::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     const QString caption = title();

@@ -46,7 +46,8 @@ class GapLabel : public QLabel {
 
 // A push button that shows its background colour (the form's coloured,
 // "graphical" buttons) in every style: a flat face in the colour, a darker
-// face while pressed, grey text while disabled.
+// face while pressed, grey text while disabled. Space and Enter press it
+// while it has the focus, as in any dialog.
 class ColourButton : public QPushButton {
   public:
     ColourButton(const QString& text, const QColor& colour, QWidget* parent);
@@ -54,6 +55,7 @@ class ColourButton : public QPushButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QColor colour_;

@@ -170,6 +170,20 @@ class Form1Keyboard : public QObject {
         QCOMPARE(s.f.control<QTabBar>("TabStrip1")->focusPolicy(), Qt::NoFocus);
     }
 
+    // Space and Enter press the focused button.
+    void enterPressesTheFocusedButton() {
+        Shown s;
+        QVERIFY(QTest::qWaitForWindowActive(&s.f.window()));
+        auto* search = s.f.control<QPushButton>("Command2");
+        search->setFocus(Qt::TabFocusReason);
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            const std::size_t before = s.h.library.count(Routine::Search);
+            s.h.library.script(Routine::Search, 12);
+            QTest::keyClick(search, key);
+            QCOMPARE(s.h.library.count(Routine::Search), before + 1);
+        }
+    }
+
     // Alt+D counts as a click on "设备：": three make the window tall, whose
     // serial row and port panels then take the focus in turn.
     void theHeightToggleHasAKey() {
