@@ -11,7 +11,9 @@ of the edited module is compared, byte for byte, with the block it started
 from plus exactly the changes the tool makes on the way.
 
 Run by scripts/demo --tour, which sets up the lab, the simulator, the display
-and the accessibility bus; exits non-zero when any check fails.
+and the accessibility bus; exits non-zero when any check fails. With --keys
+(scripts/demo --tour -- --keys) the tour is the keyboard-only one of
+quillon_keys_tour.py instead.
 """
 
 import os
@@ -380,9 +382,22 @@ def main():
     ap.add_argument("--serial-dir", help="the simulator's --serial-dir: talk to port 1 after "
                                          "the write")
     ap.add_argument("--lab", help="the lab whose pc side connects to the module")
+    ap.add_argument("--keys", action="store_true",
+                    help="the keyboard-only tour instead (quillon_keys_tour.py)")
     args = ap.parse_args()
 
     modules = fixture.parse(args.fixture)
+    if args.keys:
+        import quillon_keys_tour as keys
+        tours = []
+        if not run_tour(args, "Quillon", "Quillon64",
+                        lambda d: tours.append(keys.QuillonKeysTour(d, modules, args.new_name))
+                        or tours[-1].run()):
+            return 1
+        ok = keys.check_stored(args.simulator, args.state, modules, tours[-1].edited,
+                               args.new_name, keys.NEW_BAUD)
+        return 0 if ok else 1
+
     edit = fixture.by_name(modules, args.edit)
     init = fixture.by_name(modules, args.init)
     if not run_tour(args, "Quillon", "Quillon64",
