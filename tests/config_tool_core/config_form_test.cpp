@@ -1,3 +1,5 @@
+// The whole form in one step (config_form.h): what the window's write hands
+// the core for every control, and the records it gets, all or nothing.
 #include "config_form.h"
 #include "test_util.h"
 

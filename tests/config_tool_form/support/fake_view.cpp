@@ -1,3 +1,5 @@
+// FakeView (fake_view.h): the form's controls as plain values, every
+// setter logged, for the behaviour's tests without a toolkit.
 #include "fake_view.h"
 
 #include <stdexcept>

@@ -1,3 +1,5 @@
+// The window test harness (form_harness.h): the Qt window with its behaviour
+// attached over fakes, and what the tests compare about its controls.
 #include "form_harness.h"
 
 #include <QAbstractButton>
