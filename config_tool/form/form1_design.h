@@ -11,7 +11,8 @@
 //
 // The table lists the controls in creation order: a front end creates them
 // in this order, which is also their stacking order (a later control lies
-// above an earlier one that it overlaps) and their keyboard order.
+// above an earlier one that it overlaps). The keyboard order is tabOrder()
+// (interaction.h).
 #pragma once
 
 #include "field_coding.h"
