@@ -1,30 +1,31 @@
-// Form1's behaviour (Form1Behaviour): what Quillon's window does, without any toolkit.
+// Form1's behaviour (Form1Behaviour): what Quillon's window does, without
+// any toolkit.
 //
 // The state of the form (the chosen adapter, the five configuration buffers,
 // the click counter) and every handler, named after its control and event as
 // the form's design names them. The handlers reach the controls only through
 // a Form1View (form1_view.h), by the names of form1_design.h, and the world
 // outside through Form1Services. A front end builds its controls from
-// form1Design(), implements the view, calls Form_Load once its controls
-// exist, and forwards what the user does:
-//   a click on Command1..Command5   -> CommandN_Click()
-//   a click on Label2               -> Label2_Click()
-//   a click on the tab of TabStrip1 -> TabStrip1_Click()
-//   a click on a row of ListView1   -> ListView1_ItemClick(row counted from 1)
-//   a list's choice or a check box's state changed by the user
-//                                   -> controlChanged(name)
-// A front end forwards a choice or a state only when it really changed, and
+// form1Design(), implements the view, attaches the behaviour, calls
+// Form_Load once its controls exist, and hands on what the user does through
+// the event table of interaction.h, runUserEvent(form, control, event):
+//   a press of a button, a click on Label2 or TabStrip1, Alt+D  -> Click
+//   a list's choice or a check box's state changed by the user -> Changed
+//   typing that left a list with no entry chosen                -> TypedAway
+//   a row of ListView1 chosen (DeviceListChoice says when)       -> RowChosen
+// A front end hands on a choice or a state only when it really changed, and
 // never for a change the behaviour made through the view; typing into a
-// list's entry field is no choice and is not forwarded.
+// list's entry field is no choice.
 //
 // A selection or a check state that the behaviour assigns from code runs the
 // control's handler once, synchronously, and only when the value really
 // changes (assignListIndex, assignCheckState), as a user's change does.
 //
 // The handlers are spread over files by subject:
-//   form1.cpp              start-up, height toggle, delay, the code assignments
+//   form1.cpp              start-up, height toggle, delay, the code assignments,
+//                          messages and the focus after them
 //   form1_adapters.cpp     Command1, Combo1
-//   form1_search.cpp       Command2, ListView1
+//   form1_search.cpp       Command2, ListView1, Combo2's highlight
 //   form1_panels.cpp       the panel rules (Combo3, Combo5, Check1, Check2, Check7)
 //   form1_module_ops.cpp   Command3, Command4, Command5 (read, write, initialize)
 #pragma once
