@@ -97,11 +97,6 @@ void Form1Behaviour::controlChanged(std::string_view control) {
     }
 }
 
-void Form1Behaviour::Combo2_Changed() {
-    view_.setReportSelection("ListView1", deviceRowForChoice(view_.listIndex("Combo2"),
-                                                             view_.reportRowCount("ListView1")));
-}
-
 void Form1Behaviour::message(const std::string& text, std::string_view refused) {
     const std::string had = view_.focusedControl();
     services_.messages->show(text);

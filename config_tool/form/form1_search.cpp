@@ -2,6 +2,7 @@
 #include "adapter_address.h"
 #include "device_entry.h"
 #include "form1.h"
+#include "interaction.h"
 
 namespace quillon::form {
 
@@ -47,6 +48,13 @@ void Form1Behaviour::ListView1_ItemClick(int row) {
     if (index >= 0 && index < view_.listCount("Combo2")) {
         assignListIndex("Combo2", index);
     }
+}
+
+// The user's own choice in "设备：": the list's highlight follows it, so that a
+// highlighted row is always the chosen module.
+void Form1Behaviour::Combo2_Changed() {
+    view_.setReportSelection("ListView1", deviceRowForChoice(view_.listIndex("Combo2"),
+                                                             view_.reportRowCount("ListView1")));
 }
 
 } // namespace quillon::form
