@@ -1,4 +1,4 @@
-// How Form1Behaviour's controls answer the user, once for every toolkit.
+// How Form1's controls answer the user, once for every toolkit.
 //
 // The Qt window and the Win32 window draw the controls in their own way, but
 // what a click, a key or a paste does to a control, which handler of the

@@ -226,7 +226,9 @@ void AddressEdit::contextMenuEvent(QContextMenuEvent* event) {
     // The menu's paste pastes as Ctrl+V does, over the box's own selection.
     QMenu* menu = createStandardContextMenu();
     for (QAction* action : menu->actions()) {
-        if (action->objectName() == QLatin1String("edit-paste")) {
+        // Named from Qt 6.5 on; before, known by its (translated) text.
+        if (action->objectName() == QLatin1String("edit-paste") ||
+            action->text().startsWith(QLineEdit::tr("&Paste"))) {
             action->disconnect();
             connect(action, &QAction::triggered, this,
                     [this] { pasteText(QApplication::clipboard()->text()); });

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -239,6 +241,26 @@ class Form1Keyboard : public QObject {
                          what.constData());
             }
         }
+        // The context menu's paste pastes as Ctrl+V does.
+        box->setText("192.168.077.024");
+        box->setCursorPosition(0);
+        QApplication::clipboard()->setText("1.2.3.4");
+        QContextMenuEvent menuAsked(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                    box->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(box, &menuAsked);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(QStringLiteral("&Paste"))) {
+                paste = action;
+            }
+        }
+        QVERIFY(paste != nullptr);
+        paste->trigger();
+        menu->close();
+        QCOMPARE(box->displayText(), QStringLiteral("1__.2__.3__.4__"));
+
         // Home, Delete, Delete: the first position cleared, the cursor stays.
         box->setText("192.168.077.024");
         QTest::keyClick(box, Qt::Key_Home);
