@@ -14,14 +14,12 @@ module has been changed.
 Run by quillon_tour.py --keys (scripts/demo --tour -- --keys).
 """
 
-import subprocess
 import time
 
 import a11y
 import block as blk
-import fixture
 from driver import TourFailed, px
-from quillon_tour import OK_WRITE, PROGRAM_TITLE, TALL_CLIENT_TWIPS, dump_state
+from quillon_tour import OK_WRITE, PROGRAM_TITLE, TALL_CLIENT_TWIPS, QuillonTour, dump_state
 
 # Where each control of the tab order lies in the client area, in twips
 # (left, top, width, height): a frame's controls moved by their frame.
@@ -56,8 +54,6 @@ PLACES = {
     "Command5": (10260, 5550, 1245, 525),
     "Text5[0]": (870, 7770, 1155, 345),
 }
-CAPTIONS = {"Command1": "搜索网卡", "Command2": "搜索设备", "Command3": "读取配置",
-            "Command4": "设置配置", "Text1": "设备名", "Text5[0]": "波特率"}
 NEW_BAUD = 9600
 
 
@@ -66,11 +62,12 @@ def center(name):
     return px(left + width / 2), px(top + height / 2)
 
 
-class QuillonKeysTour:
+class QuillonKeysTour(QuillonTour):
+    """The mouse tour's reading of the window (rows, the client height), with
+    keys for every action."""
+
     def __init__(self, d, modules, new_name, new_baud=NEW_BAUD):
-        self.d = d
-        self.modules = modules
-        self.new_name = new_name
+        super().__init__(d, modules, None, None, new_name, None)
         self.new_baud = new_baud
         self.edited = None  # the third module, once the list shows it
 
@@ -116,55 +113,14 @@ class QuillonKeysTour:
     def press(self, key):
         self.d.key(key)
 
-    # --- typing into the focused box ---------------------------------------
     def type_here(self, name, text):
-        """Types `text` over what the focused box holds, one character at a
-        time, checking the box after each (see Driver.type_into)."""
-        d = self.d
-        x, y = center(name)
-        d.key("ctrl+a")
-        d.key("BackSpace")
-        typed = ""
-        for ch in text:
-            now = None
-            for _ in range(6):
-                d.xdotool("type", "--delay", "80" if ch.isascii() else "150", ch)
-                deadline = time.monotonic() + 1.5
-                while time.monotonic() < deadline:
-                    box = d.control_at(x, y)
-                    now = box.text if box is not None else None
-                    if now == typed + ch:
-                        break
-                    time.sleep(0.05)
-                if now == typed + ch:
-                    break
-                if now is not None and now.startswith(typed) and now != typed:
-                    d.key("End")
-                    for _ in range(len(now) - len(typed)):
-                        d.key("BackSpace")
-            else:
-                raise TourFailed(f"could not type {ch!r} into {name}; it holds {now!r}")
-            typed += ch
+        """Types `text` over what the focused box holds (Driver.type_into,
+        without a click)."""
+        self.d.type_into(*center(name), text, click=False)
 
     def box_text(self, name, tree=None):
         node = self.d.control_at(*center(name), tree=tree)
         return node.text if node is not None else None
-
-    def client_height(self):
-        r = subprocess.run(["xwininfo", "-id", str(self.d.window)], env=self.d.env,
-                           capture_output=True, text=True, timeout=30)
-        for line in r.stdout.splitlines():
-            key, _, value = line.strip().partition(":")
-            if key == "Height":
-                return int(value)
-        return 0
-
-    def rows(self, tree):
-        lst = tree.find("tree")
-        if lst is None:
-            return []
-        cells = [n for n in lst.children if n.role in ("tree item", "table cell", "list item")]
-        return [tuple(c.name for c in cells[i:i + 4]) for i in range(0, len(cells) - 3, 4)]
 
     def combo2(self, tree=None):
         node = self.d.control_at(*center("Combo2"), tree=tree)
