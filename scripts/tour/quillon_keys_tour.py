@@ -19,7 +19,8 @@ import time
 import a11y
 import block as blk
 from driver import TourFailed, px
-from quillon_tour import OK_WRITE, PROGRAM_TITLE, TALL_CLIENT_TWIPS, QuillonTour, dump_state
+from quillon_tour import (OK_WRITE, PROGRAM_TITLE, TALL_CLIENT_TWIPS, QuillonTour, check_edited,
+                          dump_state)
 
 # Where each control of the tab order lies in the client area, in twips
 # (left, top, width, height): a frame's controls moved by their frame.
@@ -227,25 +228,8 @@ def check_stored(simulator, state, modules, edited, new_name, new_baud):
     both ports); no other module has stored anything. Prints what it finds;
     returns whether all is as expected."""
     print("\nWhat the simulator holds now:", flush=True)
-    ok = True
-    stored = dump_state(simulator, state, edited.state_mac())
     expected = blk.after_read_and_write(edited.block, new_name, None, (new_baud, 8, 1, 4))
-    if stored is None:
-        print(f"  {edited.name} ({edited.state_mac()}): nothing stored, the write never arrived")
-        ok = False
-    else:
-        wrong = blk.diff(expected, stored)
-        changed = blk.diff(edited.block, stored)
-        print(f"  {edited.name} ({edited.state_mac()}), edited: {len(changed)} bytes differ "
-              "from the fixture: " + ", ".join(sorted({blk.region(i) for i, _, _ in changed})))
-        if wrong:
-            ok = False
-            print("    NOT AS EXPECTED; offset: expected stored (field)")
-            for i, want, got in wrong:
-                print(f"      {i:3d}: {want:02x} {got:02x}  ({blk.region(i)})")
-        else:
-            print("    every byte as expected: the new name and baud rate, the tool's own "
-                  "write-back rules, all else unchanged")
+    ok = check_edited(simulator, state, edited, expected, "the new name and baud rate")
     for m in modules:
         if m is edited:
             continue

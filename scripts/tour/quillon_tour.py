@@ -331,6 +331,31 @@ class QuillonTour:
         return seen
 
 
+def check_edited(simulator, state, edit, expected, changes):
+    """The edited module's stored block against the one expected, byte for
+    byte; prints it and what differs. `changes` says in words what the tour
+    changed. Returns whether all is as expected."""
+    stored = dump_state(simulator, state, edit.state_mac())
+    if stored is None:
+        print(f"  {edit.name} ({edit.state_mac()}): nothing stored, the write never arrived")
+        return False
+    print(f"  {edit.name} ({edit.state_mac()}), edited:")
+    print("    " + stored.hex())
+    print("    " + stored.describe().replace("\n", "\n    "))
+    wrong = blk.diff(expected, stored)
+    changed = blk.diff(edit.block, stored)
+    print(f"    {len(changed)} bytes differ from the fixture: "
+          + ", ".join(sorted({blk.region(i) for i, _, _ in changed})))
+    if wrong:
+        print("    NOT AS EXPECTED; offset: expected stored (field)")
+        for i, want, got in wrong:
+            print(f"      {i:3d}: {want:02x} {got:02x}  ({blk.region(i)})")
+        return False
+    print(f"    every byte as expected: {changes}, the tool's own write-back rules, all "
+          "else unchanged")
+    return True
+
+
 def check_stored(simulator, state, edit, init, new_name, new_port):
     """What the simulator holds after the tour, byte for byte: the edited
     module's block is the fixture's plus exactly the changes of the read and
@@ -339,27 +364,8 @@ def check_stored(simulator, state, edit, init, new_name, new_port):
     # What the simulator now holds.
     print("\nWhat the simulator holds now:", flush=True)
     ok = True
-    stored = dump_state(simulator, state, edit.state_mac())
     expected = blk.after_read_and_write(edit.block, new_name, new_port)
-    if stored is None:
-        print(f"  {edit.name} ({edit.state_mac()}): nothing stored, the write never arrived")
-        ok = False
-    else:
-        print(f"  {edit.name} ({edit.state_mac()}), edited:")
-        print("    " + stored.hex())
-        print("    " + stored.describe().replace("\n", "\n    "))
-        wrong = blk.diff(expected, stored)
-        changed = blk.diff(edit.block, stored)
-        print(f"    {len(changed)} bytes differ from the fixture: "
-              + ", ".join(sorted({blk.region(i) for i, _, _ in changed})))
-        if wrong:
-            ok = False
-            print("    NOT AS EXPECTED; offset: expected stored (field)")
-            for i, want, got in wrong:
-                print(f"      {i:3d}: {want:02x} {got:02x}  ({blk.region(i)})")
-        else:
-            print("    every byte as expected: the new name and port, the tool's own "
-                  "write-back rules, all else unchanged")
+    ok = check_edited(simulator, state, edit, expected, "the new name and port")
     reset = dump_state(simulator, state, init.state_mac())
     if reset is None or reset.b != init.block.b:
         print(f"  {init.name} ({init.state_mac()}): no factory block stored, the "
