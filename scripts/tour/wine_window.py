@@ -182,12 +182,12 @@ class WineWindow:
         raise WindowFailed(f"timed out waiting for {what}")
 
     # --- Input -------------------------------------------------------------
-    def click_client(self, snapshot, x, y, repeat=1):
+    def click_client(self, snapshot, x, y, repeat=1, button=1):
         ox, oy = snapshot.origin
         command = ["xdotool", "mousemove", "--sync", str(ox + x), str(oy + y), "click"]
         if repeat > 1:
             command += ["--repeat", str(repeat), "--delay", "80"]
-        subprocess.run(command + ["1"], check=True, timeout=30)
+        subprocess.run(command + [str(button)], check=True, timeout=30)
         time.sleep(0.3)
 
     def click(self, snapshot, name, dx=None, dy=None, repeat=1):

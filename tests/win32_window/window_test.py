@@ -307,6 +307,9 @@ def check_rules(w, c, shots):
     c.expect(all(shown(s, port1_client)), "the client layout stays")
     w.screenshot(os.path.join(shots, "rules.png"))
 
+    check_context_paste(w, c, s)
+    s = w.inspect()
+
     # The device address box edits where the caret and the selection are,
     # as the Linux window's mask box does; nothing reaches the form.
     steps = [(("End", "BackSpace"), None, "192.168.001.25_", "Backspace at the end"),
@@ -414,6 +417,48 @@ def check_keyboard(w, c, work):
         other.kill()
         other.wait()
     w.screenshot(os.path.join(work, "keyboard.png"))
+
+
+def check_context_paste(w, c, s):
+    """Pastes into the device address box through the edit control's own
+    context menu (right click, P for 粘贴), with the box not focused, and
+    with Ctrl+V: one edit each, at the box's caret, as the shared rule says."""
+    def copy(text):
+        # Onto the clipboard as a user puts it there: typed into 设备名, copied.
+        w.click(s, "Text1")
+        w.keys("ctrl+a", "BackSpace")
+        w.type(text)
+        w.keys("ctrl+a", "ctrl+c")
+
+    def context_paste():
+        w.click_client(s, *s["MBox1[0]"].center(), button=3)
+        time.sleep(0.5)
+        w.keys("p")
+
+    def shows(display, what):
+        got = w.inspect()["MBox1[0]"].text
+        c.expect(got == display, f"{what}: MBox1[0] shows {display!r} (shows {got!r})")
+
+    start = w.inspect()["MBox1[0]"].text
+    copy("1.2.3.4")
+    context_paste()
+    shows("1__.2__.3__.4__", "a whole address from the menu replaces the box's address")
+    copy("abc")
+    context_paste()
+    shows("1__.2__.3__.4__", "text that is no address changes nothing")
+    copy(start)
+    w.click(s, "MBox1[0]", dx=4)
+    w.keys("ctrl+v")
+    shows(start, "Ctrl+V of the address it had")
+    # The caret after the first group (three steps right: off the dot).
+    w.keys("Home", "Right", "Right", "Right")
+    copy("12")
+    context_paste()
+    shows(start[:4] + "12" + start[6:], "digits from the menu go in at the caret left in the box")
+    copy(start)
+    context_paste()
+    w.click(s, "Text1")
+    w.keys("ctrl+a", "BackSpace")
 
 
 def check_missing_library(w, c, work):
