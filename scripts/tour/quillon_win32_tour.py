@@ -149,9 +149,20 @@ class Win32Tour:
 
         self.step(f"click the row of {self.edit.name!r}")
         self.click_row(self.edit)
-        w.wait_for(f"设备： shows {self.edit.name!r}",
-                   lambda s: s["Combo2"].text == self.edit.name, 30)
+        s = w.wait_for(f"设备： shows {self.edit.name!r}",
+                       lambda s: s["Combo2"].text == self.edit.name and s, 30)
         self.shot("row")
+
+        self.step("click the list's empty part, right of its columns (chooses nothing)")
+        seen = len(w.forwarded())
+        left, top, width, height = s["ListView1"].rect
+        rl, rt, rw, rh = s["ListView1"].rows[0][4]
+        w.click_client(s, min(rl + rw + 20, left + width - 30), top + height // 2)
+        s = w.inspect()
+        if (s["ListView1"].highlighted != -1 or s["Combo2"].text != self.edit.name
+                or "ListView1" in w.forwarded()[seen:]):
+            raise WindowFailed(f"the click beside the rows highlights row "
+                               f"{s['ListView1'].highlighted}, 设备： shows {s['Combo2'].text!r}")
 
         before = self.edit.block
         name = blk.field_text(before.raw(blk.BASIC, blk.NAME, blk.NAME_LEN))
