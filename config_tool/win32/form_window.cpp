@@ -1,3 +1,6 @@
+// FormWindow (form_window.h): Form1's Win32 window, which builds the system's
+// controls from the design table and hands the user's doing to the shared
+// rules and the behaviour, so that it answers as the Linux window does.
 #include "form_window.h"
 
 #include "utf.h"
