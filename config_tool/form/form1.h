@@ -95,9 +95,11 @@ class Form1Behaviour {
     // clock, processing the window's events between readings.
     void delay(float seconds);
 
-    // A list's choice or a check box's state that the user changed: runs the
-    // control's handler, if it has one (Combo1, Combo3, Combo5, Check1[0],
-    // Check1[1], Check2, Check7); other names run nothing.
+    // A list's choice or a check box's state changed: runs the handler of the
+    // form's design for it, if it has one (Combo1, Combo3, Combo5, Check1[0],
+    // Check1[1], Check2, Check7: the event table's Changed routes that code
+    // runs too); other names run nothing. The user's changes come through
+    // runUserEvent, which adds the rules that answer the user only.
     void controlChanged(std::string_view control);
 
     // Code assignments: change the control through the view and, when the
