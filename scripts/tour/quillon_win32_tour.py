@@ -39,13 +39,15 @@ OK_WRITE = "设置设备数据,成功！"
 OK_RESET = "设备初始化,成功！"
 
 
-class Win32Tour:
+class Steps:
+    """Numbered steps with a screenshot each, for both tours."""
+
+    prefix = ""
+
     def __init__(self, w, args, modules):
         self.w = w
         self.args = args
         self.modules = modules
-        self.edit = fixture.by_name(modules, args.edit)
-        self.init = fixture.by_name(modules, args.init)
         self.number = 0
 
     def step(self, title):
@@ -53,8 +55,16 @@ class Win32Tour:
         print(f"{self.number:2d}. {title}", flush=True)
 
     def shot(self, slug):
-        path = os.path.join(self.args.shots, f"{self.number:02d}-{slug}.png")
+        path = os.path.join(self.args.shots, f"{self.prefix}{self.number:02d}-{slug}.png")
         self.w.screenshot(path)
+        return path
+
+
+class Win32Tour(Steps):
+    def __init__(self, w, args, modules):
+        super().__init__(w, args, modules)
+        self.edit = fixture.by_name(modules, args.edit)
+        self.init = fixture.by_name(modules, args.init)
 
     def row_of(self, s, module):
         rows = s["ListView1"].rows
@@ -211,24 +221,14 @@ class Win32Tour:
         self.shot("initialized")
 
 
-class Win32KeysTour:
+class Win32KeysTour(Steps):
     """The road of a change from the keyboard alone: no click, no wheel."""
 
+    prefix = "keys-"
+
     def __init__(self, w, args, modules):
-        self.w = w
-        self.args = args
-        self.modules = modules
+        super().__init__(w, args, modules)
         self.edited = None  # the third module of the list, once listed
-        self.number = 0
-
-    def step(self, title):
-        self.number += 1
-        print(f"{self.number:2d}. {title}", flush=True)
-
-    def shot(self, slug):
-        path = os.path.join(self.args.shots, f"keys-{self.number:02d}-{slug}.png")
-        self.w.screenshot(path)
-        return path
 
     def focus_on(self, name, timeout=20):
         return self.w.wait_for(f"the focus on {name}", lambda s: s.focus == name and s, timeout)

@@ -94,6 +94,18 @@ def request_close():
         xwin.request_close(os.environ.get("DISPLAY"), int(window))
 
 
+def focus_back_on_run(after, box, answer, again):
+    """After `after` the focus is on Run: Space presses it, and the box
+    titled `box` shows again (closed with `answer`)."""
+    time.sleep(0.5)
+    check(focus() == "btnRun", f"after {after} the focus is on Run (on {focus()})")
+    xdotool("key", "space")
+    if check(probe("wait", box, "30")[0] == 0, f"Space on Run {again}"):
+        time.sleep(0.5)
+        xdotool("key", answer)
+        probe("gone", box, "30")
+
+
 def state():
     rc, out = probe("state")
     return dict(line.split("=", 1) for line in out.splitlines()) if rc == 0 else {}
@@ -230,14 +242,7 @@ def launches():
             time.sleep(0.5)
             xdotool("key", "Return")
             check(probe("gone", "Brimwick", "30")[0] == 0, "OK closes the message")
-            time.sleep(0.5)
-            check(focus() == "btnRun", f"after the message the focus is on Run (on {focus()})")
-            # Space presses the focused Run: the same message again.
-            xdotool("key", "space")
-            check(probe("wait", "Brimwick", "30")[0] == 0, "Space on Run shows the message again")
-            time.sleep(0.5)
-            xdotool("key", "Return")
-            check(probe("gone", "Brimwick", "30")[0] == 0, "OK closes it again")
+            focus_back_on_run("the message", "Brimwick", "Return", "shows the message again")
         time.sleep(2)
         check(not os.path.exists(os.path.join(kit, "vsport.record")), "regsvr32 was not started")
         check(not any(setup_records(kit).values()), "no setup program was started")
@@ -266,13 +271,7 @@ def launches():
             time.sleep(0.5)
             xdotool("key", "Escape")
             check(probe("gone", "Confirm", "30")[0] == 0, "Escape answers Cancel")
-            time.sleep(0.5)
-            check(focus() == "btnRun", f"after Cancel the focus is on Run (on {focus()})")
-            xdotool("key", "space")
-            if check(probe("wait", "Confirm", "30")[0] == 0, "Space on Run asks again"):
-                time.sleep(0.5)
-                xdotool("key", "Escape")
-                probe("gone", "Confirm", "30")
+            focus_back_on_run("Cancel", "Confirm", "Escape", "asks again")
         time.sleep(1)
         check(not os.path.exists(os.path.join(kit, "vsport.record")), "Cancel starts nothing")
         request_close()
