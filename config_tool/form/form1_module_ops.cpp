@@ -18,6 +18,7 @@
 #include "form1.h"
 #include "hardware_address.h"
 #include "refusal_texts_zh.h"
+#include "interaction.h"
 
 namespace quillon::form {
 
@@ -54,13 +55,13 @@ std::string addressBoxValue(std::string_view shown) {
 }
 
 // The two addresses every call after the search needs.
-struct Form1::Target {
+struct Form1Behaviour::Target {
     AdapterAddress adapter{};
     HardwareAddress module{};
 };
 
 // Both addresses, or false once a message has said which is missing.
-bool Form1::target(Target& to) {
+bool Form1Behaviour::target(Target& to) {
     const auto adapter = adapterAddressBytes(adapterIp, codec());
     if (!adapter) {
         message(windowText(adapter.error()));
@@ -87,7 +88,7 @@ bool Form1::target(Target& to) {
 // and the byte survives an untouched write). With no entry chosen the entry
 // field is emptied in any case: it may still hold the start-up text or
 // something typed, which would pass for the module's value.
-void Form1::fillControl(const FieldSpec& field) {
+void Form1Behaviour::fillControl(const FieldSpec& field) {
     const ControlValue value = showControl(field, cfgOut, codec());
     switch (field.coding->control) {
     case ControlKind::TextBox:
@@ -103,11 +104,13 @@ void Form1::fillControl(const FieldSpec& field) {
             view_.setControlText(field.control, {});
         }
         break;
+    default: // a field's coding is shown in one of the four above
+        break;
     }
 }
 
 // What the field's control holds, for the write.
-ControlValue Form1::heldValue(const FieldSpec& field) const {
+ControlValue Form1Behaviour::heldValue(const FieldSpec& field) const {
     ControlValue value;
     value.hidden = !view_.controlShown(field.control);
     switch (field.coding->control) {
@@ -123,11 +126,13 @@ ControlValue Form1::heldValue(const FieldSpec& field) const {
     case ControlKind::List:
         value.state = view_.listIndex(field.control);
         break;
+    default: // a field's coding is shown in one of the four above
+        break;
     }
     return value;
 }
 
-void Form1::Command3_Click() {
+void Form1Behaviour::Command3_Click() {
     Target to;
     if (!target(to)) {
         return;
@@ -165,7 +170,7 @@ void Form1::Command3_Click() {
     }
 }
 
-void Form1::Command4_Click() {
+void Form1Behaviour::Command4_Click() {
     Target to;
     if (!target(to)) {
         return;
@@ -184,7 +189,7 @@ void Form1::Command4_Click() {
         }
     }
     if (auto stored = storeForm(values, buffers, codec()); !stored) {
-        message(windowText(stored.error()) + "，设置未发送！");
+        message(windowText(stored.error()) + "，设置未发送！", refusedControl(stored.error()));
         return;
     }
 
@@ -198,7 +203,7 @@ void Form1::Command4_Click() {
     message(succeeded(raw) ? "设置设备数据,成功！" : "设置设备数据失败！");
 }
 
-void Form1::Command5_Click() {
+void Form1Behaviour::Command5_Click() {
     Target to;
     if (!target(to)) {
         return;

@@ -3,10 +3,11 @@
 #include "device_entry.h"
 #include "form1.h"
 #include "refusal_texts_zh.h"
+#include "interaction.h"
 
 namespace quillon::form {
 
-void Form1::Command2_Click() {
+void Form1Behaviour::Command2_Click() {
     const auto address = adapterAddressBytes(adapterIp, codec());
     if (!address) {
         message(windowText(address.error()));
@@ -42,12 +43,19 @@ void Form1::Command2_Click() {
     view_.setControlEnabled("Command5", true);
 }
 
-void Form1::ListView1_ItemClick(int row) {
+void Form1Behaviour::ListView1_ItemClick(int row) {
     // A row that names no Combo2 item changes nothing.
     const int index = row - 1;
     if (index >= 0 && index < view_.listCount("Combo2")) {
         assignListIndex("Combo2", index);
     }
+}
+
+// The user's own choice in "设备：": the list's highlight follows it, so that a
+// highlighted row is always the chosen module.
+void Form1Behaviour::Combo2_Changed() {
+    view_.setReportSelection("ListView1", deviceRowForChoice(view_.listIndex("Combo2"),
+                                                             view_.reportRowCount("ListView1")));
 }
 
 } // namespace quillon::form

@@ -81,7 +81,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     services.programEnd = &programEnd;
     services.startWinsock = &quillon::startWinsock;
 
-    quillon::form::Form1 form(window, services);
+    quillon::form::Form1Behaviour form(window, services);
     window.attach(form);
     form.Form_Load();
     return window.run();

@@ -1,6 +1,5 @@
-// The window's whole read and write through the field table: what each
-// control shows after a read, what a write stores, and that a refusal of any
-// field stops the whole write and names that field.
+// The whole form in one step (config_form.h): what the window's write hands
+// the core for every control, and the records it gets, all or nothing.
 #include "config_form.h"
 #include "refusal_texts_zh.h"
 #include "test_util.h"
@@ -153,6 +152,8 @@ ControlValue heldByControl(ControlKind kind, const ControlValue& shown) {
     case ControlKind::CheckBox:
     case ControlKind::List:
         held.state = shown.state;
+        break;
+    default: // the window's other kinds show no field
         break;
     }
     return held;

@@ -97,7 +97,7 @@ struct Bench {
     RecordingProgramEnd programEnd;
     FakeView view;
     Log winsock; // the view's log when Winsock started
-    std::unique_ptr<form::Form1> form;
+    std::unique_ptr<form::Form1Behaviour> form;
 
     Bench() {
         form::Form1Services services;
@@ -107,35 +107,38 @@ struct Bench {
         services.clock = &clock;
         services.programEnd = &programEnd;
         services.startWinsock = [this] { winsock.push_back(std::to_string(view.log.size())); };
-        form = std::make_unique<form::Form1>(view, services);
+        form = std::make_unique<form::Form1Behaviour>(view, services);
         form->Form_Load();
     }
 
     // The user chooses an entry; a front end forwards a real change only.
     void choose(std::string_view list, int index) {
-        FakeControl& control = view.at(list, form::ControlType::List);
+        FakeControl& control = view.at(list, form::ControlKind::List);
         if (control.index != index) {
             control.index = index;
             control.text = control.items.at(static_cast<std::size_t>(index));
-            form->controlChanged(list);
+            form::runUserEvent(*form, list, form::UserEvent::Changed);
         }
     }
     // The user types into a list's entry field: no choice, nothing forwarded,
     // but the chosen entry is dropped once the text differs from it.
     void type(std::string_view list, const std::string& text) {
-        FakeControl& control = view.at(list, form::ControlType::List);
+        FakeControl& control = view.at(list, form::ControlKind::List);
         control.text = text;
-        if (control.index >= 0 &&
-            text != control.items.at(static_cast<std::size_t>(control.index))) {
-            control.index = -1;
+        const int before = control.index;
+        control.index = form::listIndexAfterTyping(
+            before, before < 0 ? std::string() : control.items.at(static_cast<std::size_t>(before)),
+            text);
+        if (control.index != before) {
+            form::runUserEvent(*form, list, form::UserEvent::TypedAway);
         }
     }
     // The user clicks a check box: a disabled one ignores it.
     void click(std::string_view box) {
-        FakeControl& control = view.at(box, form::ControlType::CheckBox);
+        FakeControl& control = view.at(box, form::ControlKind::CheckBox);
         if (control.enabled) {
             control.check = form::checkStateAfterClick(control.check);
-            form->controlChanged(box);
+            form::runUserEvent(*form, box, form::UserEvent::Changed);
         }
     }
 
@@ -423,6 +426,60 @@ TEST(Form1Search, FillsTheListAndChoosesTheFirstModule) {
     EXPECT_EQ(bench.messages.shown, std::vector<std::string>{"未搜索到设备！"});
     EXPECT_EQ(bench.view.rows.size(), 2u);
     EXPECT_EQ(bench.view.at("Combo2").index, 1);
+}
+
+// The rule a highlighted row is the chosen module, from the behaviour's
+// side: the user's choice in 设备： moves the highlight, typing there
+// removes it; the code's own choices (the search, a row's click) leave it
+// to the list.
+TEST(Form1Search, TheHighlightFollowsTheModuleChosenInTheSelector) {
+    Bench bench;
+    bench.searchModules();
+    EXPECT_EQ(bench.view.selectedRow, -1);
+    bench.choose("Combo2", 1);
+    EXPECT_EQ(bench.view.selectedRow, 1);
+    bench.type("Combo2", "B"); // the entry's own text: still chosen
+    EXPECT_EQ(bench.view.selectedRow, 1);
+    bench.type("Combo2", "Bx");
+    EXPECT_EQ(bench.view.at("Combo2").index, -1);
+    EXPECT_EQ(bench.view.selectedRow, -1);
+    EXPECT_EQ(bench.view.log, (Log{"selection ListView1 1", "selection ListView1 -1"}));
+}
+
+// After a message the focus goes back to the control that had it; after a
+// refusal that names a field the user can reach, to that field.
+TEST(Form1Focus, AfterAMessageTheFocusIsBackOrOnTheRefusedField) {
+    struct Row {
+        const char* what;
+        int outerHeight;
+        std::function<void(Bench&)> change;
+        const char* focus;
+    };
+    const Row rows[] = {
+        {"written", 8010, [](Bench&) {}, "Command4"},
+        {"device address", 8010, [](Bench& b) { b.view.at("MBox1[0]").text = "___.___.___.___"; },
+         "MBox1[0]"},
+        {"name too long", 8010, [](Bench& b) { b.view.at("Text1").text = std::string(30, 'n'); },
+         "Text1"},
+        {"port 2 below the short window's edge", 8010,
+         [](Bench& b) { b.view.at("Text2[4]").text = "70000"; }, "Command4"},
+        {"port 2 in the tall window", 12000, [](Bench& b) { b.view.at("Text2[4]").text = "70000"; },
+         "Text2[4]"},
+        {"a module name typed", 8010, [](Bench& b) { b.type("Combo2", "B2"); }, "Command4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bench bench;
+        bench.searchModules();
+        bench.read(moduleBlock());
+        bench.view.outerHeight = row.outerHeight;
+        row.change(bench);
+        bench.view.focus = "Command4";
+        bench.library.script(Routine::SetCfg, 1);
+        bench.form->Command4_Click();
+        ASSERT_EQ(bench.messages.shown.size(), 1u);
+        EXPECT_EQ(bench.view.focus, row.focus);
+    }
 }
 
 TEST(Form1ModuleOps, ReadFillsEveryControlAndRunsTheRules) {

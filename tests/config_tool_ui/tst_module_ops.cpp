@@ -109,7 +109,7 @@ Bytes adapterIpBytes() {
 // A form with an adapter chosen and modules A and B listed, A selected.
 struct Ops {
     FormHarness h;
-    ui::Form1& f = h.f();
+    TestForm& f = h.f();
 
     explicit Ops(bool chooseAdapter = true) {
         if (chooseAdapter) {
@@ -182,54 +182,56 @@ class ModuleOps : public QObject {
 
     void readFillsEveryControl() {
         Ops o;
-        o.f.Text2[5]->setText("keep.me");
+        o.f.control<QLineEdit>("Text2[5]")->setText("keep.me");
         o.read(blockA());
         auto& f = o.f;
         QVERIFY(o.h.messages.shown.isEmpty());
 
-        QCOMPARE(f.Text1->text(), QStringLiteral("Lab-A"));
-        QCOMPARE(ui::checkValue(f.Check1[0]), 0);
-        QCOMPARE(f.MBox1[0]->text(), QStringLiteral("192.168.001.005"));
-        QCOMPARE(f.MBox1[1]->text(), QStringLiteral("255.255.255.000"));
-        QCOMPARE(f.MBox1[2]->text(), QStringLiteral("192.168.001.001"));
-        QCOMPARE(ui::checkValue(f.Check1[1]), 1);
+        QCOMPARE(f.control<QLineEdit>("Text1")->text(), QStringLiteral("Lab-A"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check1[0]")), 0);
+        QCOMPARE(f.control<QLineEdit>("MBox1[0]")->text(), QStringLiteral("192.168.001.005"));
+        QCOMPARE(f.control<QLineEdit>("MBox1[1]")->text(), QStringLiteral("255.255.255.000"));
+        QCOMPARE(f.control<QLineEdit>("MBox1[2]")->text(), QStringLiteral("192.168.001.001"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check1[1]")), 1);
 
-        QCOMPARE(f.Combo3->currentIndex(), 1);
-        QCOMPARE(f.Combo3->currentText(), QStringLiteral("TCP CLENT"));
-        QCOMPARE(ui::checkValue(f.Check2), 0);
-        QCOMPARE(f.Text2[0]->text(), QStringLiteral("50000"));
-        QCOMPARE(f.Text2[1]->text(), QStringLiteral("8080"));
-        QCOMPARE(ui::checkValue(f.Check3), 1);
-        QCOMPARE(f.Text3->text(), QStringLiteral("512"));
-        QCOMPARE(f.Text4->text(), QStringLiteral("-5"));
-        QCOMPARE(ui::checkValue(f.Check4), 1);
-        QCOMPARE(f.Combo4->currentIndex(), 1);
-        QCOMPARE(f.Text2[2]->text(), QStringLiteral("host.example"));
-        QCOMPARE(f.MBox1[3]->text(), QStringLiteral("010.000.000.009"));
+        QCOMPARE(f.control<QComboBox>("Combo3")->currentIndex(), 1);
+        QCOMPARE(f.control<QComboBox>("Combo3")->currentText(), QStringLiteral("TCP CLENT"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check2")), 0);
+        QCOMPARE(f.control<QLineEdit>("Text2[0]")->text(), QStringLiteral("50000"));
+        QCOMPARE(f.control<QLineEdit>("Text2[1]")->text(), QStringLiteral("8080"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check3")), 1);
+        QCOMPARE(f.control<QLineEdit>("Text3")->text(), QStringLiteral("512"));
+        QCOMPARE(f.control<QLineEdit>("Text4")->text(), QStringLiteral("-5"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check4")), 1);
+        QCOMPARE(f.control<QComboBox>("Combo4")->currentIndex(), 1);
+        QCOMPARE(f.control<QLineEdit>("Text2[2]")->text(), QStringLiteral("host.example"));
+        QCOMPARE(f.control<QLineEdit>("MBox1[3]")->text(), QStringLiteral("010.000.000.009"));
 
-        QCOMPARE(ui::checkValue(f.Check8), 1);
-        QCOMPARE(f.Combo6->currentIndex(), 3);
-        QCOMPARE(ui::checkValue(f.Check7), 1);
-        QCOMPARE(f.Text2[3]->text(), QStringLiteral("4001"));
-        QCOMPARE(f.Text2[4]->text(), QStringLiteral("4002"));
-        QCOMPARE(ui::checkValue(f.Check6), 0); // 2 means "no"
-        QCOMPARE(f.Text7->text(), QStringLiteral("1024"));
-        QCOMPARE(f.Text6->text(), QStringLiteral("10"));
-        QCOMPARE(ui::checkValue(f.Check5), 0);
-        QCOMPARE(f.Combo5->currentIndex(), 0);
-        QCOMPARE(f.MBox1[4]->text(), QStringLiteral("010.000.000.010"));
-        QCOMPARE(f.Text2[5]->text(), QStringLiteral("keep.me")); // an address read leaves the name
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check8")), 1);
+        QCOMPARE(f.control<QComboBox>("Combo6")->currentIndex(), 3);
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check7")), 1);
+        QCOMPARE(f.control<QLineEdit>("Text2[3]")->text(), QStringLiteral("4001"));
+        QCOMPARE(f.control<QLineEdit>("Text2[4]")->text(), QStringLiteral("4002"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check6")), 0); // 2 means "no"
+        QCOMPARE(f.control<QLineEdit>("Text7")->text(), QStringLiteral("1024"));
+        QCOMPARE(f.control<QLineEdit>("Text6")->text(), QStringLiteral("10"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check5")), 0);
+        QCOMPARE(f.control<QComboBox>("Combo5")->currentIndex(), 0);
+        QCOMPARE(f.control<QLineEdit>("MBox1[4]")->text(), QStringLiteral("010.000.000.010"));
+        QCOMPARE(f.control<QLineEdit>("Text2[5]")->text(),
+                 QStringLiteral("keep.me")); // an address read leaves the name
 
         // A text longer than its box shows from its start, not its end.
-        for (QLineEdit* box : {f.Text1, f.Text2[2], f.MBox1[3]}) {
+        for (QLineEdit* box : {f.control<QLineEdit>("Text1"), f.control<QLineEdit>("Text2[2]"),
+                               f.control<QLineEdit>("MBox1[3]")}) {
             QVERIFY2(box->cursorPosition() == 0, qPrintable(box->objectName()));
         }
 
         // A read never fills the serial boxes.
-        QCOMPARE(f.Text5[0]->text(), QStringLiteral("115200"));
-        QCOMPARE(f.Text5[1]->text(), QStringLiteral("8"));
-        QCOMPARE(f.Text5[2]->text(), QStringLiteral("1"));
-        QCOMPARE(f.Text5[3]->text(), QStringLiteral("4"));
+        QCOMPARE(f.control<QLineEdit>("Text5[0]")->text(), QStringLiteral("115200"));
+        QCOMPARE(f.control<QLineEdit>("Text5[1]")->text(), QStringLiteral("8"));
+        QCOMPARE(f.control<QLineEdit>("Text5[2]")->text(), QStringLiteral("1"));
+        QCOMPARE(f.control<QLineEdit>("Text5[3]")->text(), QStringLiteral("4"));
 
         // The buffers: cfgOut is the block, the records its stretches.
         const Bytes a = blockA();
@@ -257,7 +259,7 @@ class ModuleOps : public QObject {
         // The second module: row 2 of the list, whether chosen in Combo2 or
         // by a click on the row.
         o.f.ListView1_ItemClick(2);
-        QCOMPARE(o.f.Combo2->currentIndex(), 1);
+        QCOMPARE(o.f.control<QComboBox>("Combo2")->currentIndex(), 1);
         o.read(blockA());
         QCOMPARE(o.h.library.last(Routine::GetCfg)->moduleMac, bytesOf(kMacB));
         QCOMPARE(o.h.library.count(Routine::GetCfg), std::size_t{2});
@@ -269,7 +271,7 @@ class ModuleOps : public QObject {
         Ops o(false);
         o.read(blockA());
         QCOMPARE(o.h.library.last(Routine::GetCfg)->adapter, Bytes(16, 0));
-        QCOMPARE(o.f.Text1->text(), QStringLiteral("Lab-A"));
+        QCOMPARE(o.f.control<QLineEdit>("Text1")->text(), QStringLiteral("Lab-A"));
     }
 
     // A failed read (0, or high bits over a zero low word) shows its
@@ -318,7 +320,7 @@ class ModuleOps : public QObject {
         Ops o;
         o.read(blockA(), result);
         QVERIFY(o.h.messages.shown.isEmpty());
-        QCOMPARE(o.f.Text1->text(), QStringLiteral("Lab-A"));
+        QCOMPARE(o.f.control<QLineEdit>("Text1")->text(), QStringLiteral("Lab-A"));
     }
 
     // The rules run inside the read's assignments, in the read's order, and
@@ -356,25 +358,28 @@ class ModuleOps : public QObject {
         b[kBasicOffset + kDhcpOffset] = static_cast<std::uint8_t>(dhcp);
         o.read(b);
         auto& f = o.f;
-        QCOMPARE(f.Check2->isEnabled(), check2Enabled);
-        QCOMPARE(f.Text2[0]->isEnabled(), localPortEnabled);
-        for (QWidget* w :
-             {static_cast<QWidget*>(f.MBox1[3]), static_cast<QWidget*>(f.Text2[1]),
-              static_cast<QWidget*>(f.Text2[2]), static_cast<QWidget*>(f.Combo4),
-              static_cast<QWidget*>(f.Label3[8]), static_cast<QWidget*>(f.Label3[9]),
-              static_cast<QWidget*>(f.Label3[14]), static_cast<QWidget*>(f.Label3[15])}) {
+        QCOMPARE(f.control<QCheckBox>("Check2")->isEnabled(), check2Enabled);
+        QCOMPARE(f.control<QLineEdit>("Text2[0]")->isEnabled(), localPortEnabled);
+        for (QWidget* w : {static_cast<QWidget*>(f.control<QLineEdit>("MBox1[3]")),
+                           static_cast<QWidget*>(f.control<QLineEdit>("Text2[1]")),
+                           static_cast<QWidget*>(f.control<QLineEdit>("Text2[2]")),
+                           static_cast<QWidget*>(f.control<QComboBox>("Combo4")),
+                           static_cast<QWidget*>(f.control<QLabel>("Label3[8]")),
+                           static_cast<QWidget*>(f.control<QLabel>("Label3[9]")),
+                           static_cast<QWidget*>(f.control<QLabel>("Label3[14]")),
+                           static_cast<QWidget*>(f.control<QLabel>("Label3[15]"))}) {
             QVERIFY2(!w->isHidden() == destinationShown, qPrintable(w->objectName()));
         }
         // Hidden or not, port 1's destination boxes hold the block's values.
-        QCOMPARE(f.MBox1[3]->text(), QStringLiteral("010.000.000.009"));
-        QCOMPARE(f.Text2[2]->text(), QStringLiteral("host.example"));
+        QCOMPARE(f.control<QLineEdit>("MBox1[3]")->text(), QStringLiteral("010.000.000.009"));
+        QCOMPARE(f.control<QLineEdit>("Text2[2]")->text(), QStringLiteral("host.example"));
         // Filled, and enabled exactly when DHCP is not checked.
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(f.MBox1[i]->isEnabled(), addressesEnabled);
+            QCOMPARE(f.control<QLineEdit>("MBox1", i)->isEnabled(), addressesEnabled);
         }
-        QCOMPARE(f.MBox1[0]->text(), QStringLiteral("192.168.001.005"));
+        QCOMPARE(f.control<QLineEdit>("MBox1[0]")->text(), QStringLiteral("192.168.001.005"));
         // Port 2's random box and its local port.
-        QCOMPARE(f.Text2[3]->isEnabled(), false);
+        QCOMPARE(f.control<QLineEdit>("Text2[3]")->isEnabled(), false);
     }
 
     // A read whose values equal what the controls hold changes no state, so
@@ -388,19 +393,19 @@ class ModuleOps : public QObject {
         o.read(b);
         auto& f = o.f;
         for (int i = 0; i < 3; ++i) {
-            QVERIFY(!f.MBox1[i]->isEnabled());
-            f.MBox1[i]->setEnabled(true);
+            QVERIFY(!f.control<QLineEdit>("MBox1", i)->isEnabled());
+            f.control<QLineEdit>("MBox1", i)->setEnabled(true);
         }
-        f.Text2[5]->hide();
-        f.MBox1[4]->show();
+        f.control<QLineEdit>("Text2[5]")->hide();
+        f.control<QLineEdit>("MBox1[4]")->show();
         o.read(b);
         for (int i = 0; i < 3; ++i) {
-            QVERIFY(!f.MBox1[i]->isEnabled());
+            QVERIFY(!f.control<QLineEdit>("MBox1", i)->isEnabled());
         }
-        QVERIFY(!f.Text2[5]->isHidden());
-        QVERIFY(!f.Label3[16]->isHidden());
-        QVERIFY(f.MBox1[4]->isHidden());
-        QVERIFY(f.Label3[17]->isHidden());
+        QVERIFY(!f.control<QLineEdit>("Text2[5]")->isHidden());
+        QVERIFY(!f.control<QLabel>("Label3[16]")->isHidden());
+        QVERIFY(f.control<QLineEdit>("MBox1[4]")->isHidden());
+        QVERIFY(f.control<QLabel>("Label3[17]")->isHidden());
     }
 
     // Port 2's destination: a domain name fills Text2(5) and shows its pair;
@@ -419,24 +424,25 @@ class ModuleOps : public QObject {
         QFETCH(bool, domain);
         Ops o;
         auto& f = o.f;
-        f.Text2[5]->setText("earlier.name");
-        f.MBox1[4]->setText("001.002.003.004");
+        f.control<QLineEdit>("Text2[5]")->setText("earlier.name");
+        f.control<QLineEdit>("MBox1[4]")->setText("001.002.003.004");
         Bytes b = blockA();
         b[kPort2Offset + kDestIsDomainOffset] = static_cast<std::uint8_t>(kind);
         o.read(b);
-        QCOMPARE(f.Combo5->currentIndex(), domain ? 1 : 0);
-        QCOMPARE(f.Combo5->currentText(), domain ? QStringLiteral("域名") : QStringLiteral("IP"));
-        QCOMPARE(f.Text2[5]->text(),
+        QCOMPARE(f.control<QComboBox>("Combo5")->currentIndex(), domain ? 1 : 0);
+        QCOMPARE(f.control<QComboBox>("Combo5")->currentText(),
+                 domain ? QStringLiteral("域名") : QStringLiteral("IP"));
+        QCOMPARE(f.control<QLineEdit>("Text2[5]")->text(),
                  domain ? QStringLiteral("p2.example") : QStringLiteral("earlier.name"));
-        QCOMPARE(f.MBox1[4]->text(),
+        QCOMPARE(f.control<QLineEdit>("MBox1[4]")->text(),
                  domain ? QStringLiteral("001.002.003.004") : QStringLiteral("010.000.000.010"));
-        QCOMPARE(f.Text2[5]->isHidden(), !domain);
-        QCOMPARE(f.Label3[16]->isHidden(), !domain);
-        QCOMPARE(f.MBox1[4]->isHidden(), domain);
-        QCOMPARE(f.Label3[17]->isHidden(), domain);
+        QCOMPARE(f.control<QLineEdit>("Text2[5]")->isHidden(), !domain);
+        QCOMPARE(f.control<QLabel>("Label3[16]")->isHidden(), !domain);
+        QCOMPARE(f.control<QLineEdit>("MBox1[4]")->isHidden(), domain);
+        QCOMPARE(f.control<QLabel>("Label3[17]")->isHidden(), domain);
         // Port 1 has no such choice: its kind (1 in block A) only selects.
-        QCOMPARE(f.Combo4->currentIndex(), 1);
-        QCOMPARE(f.MBox1[3]->text(), QStringLiteral("010.000.000.009"));
+        QCOMPARE(f.control<QComboBox>("Combo4")->currentIndex(), 1);
+        QCOMPARE(f.control<QLineEdit>("MBox1[3]")->text(), QStringLiteral("010.000.000.009"));
     }
 
     // Bytes whose control has no state or entry for them: a mode above 3
@@ -456,27 +462,29 @@ class ModuleOps : public QObject {
         b[kPort1Offset + kPortEnabledOffset] = 77; // no control at all
         o.read(b);
         auto& f = o.f;
-        QCOMPARE(f.Combo3->currentIndex(), -1);
-        QCOMPARE(f.Combo3->currentText(), QString());
-        QCOMPARE(f.Combo6->currentIndex(), -1);
-        for (QCheckBox* box : {f.Check1[0], f.Check2, f.Check4, f.Check8, f.Check7, f.Check5}) {
+        QCOMPARE(f.control<QComboBox>("Combo3")->currentIndex(), -1);
+        QCOMPARE(f.control<QComboBox>("Combo3")->currentText(), QString());
+        QCOMPARE(f.control<QComboBox>("Combo6")->currentIndex(), -1);
+        for (QCheckBox* box : {f.control<QCheckBox>("Check1[0]"), f.control<QCheckBox>("Check2"),
+                               f.control<QCheckBox>("Check4"), f.control<QCheckBox>("Check8"),
+                               f.control<QCheckBox>("Check7"), f.control<QCheckBox>("Check5")}) {
             QVERIFY2(ui::checkValue(box) == 2, qPrintable(box->objectName()));
         }
         // No entry counts as a client mode; grayed as not checked.
-        QVERIFY(!f.MBox1[3]->isHidden());
-        QVERIFY(f.Check2->isEnabled());
-        QVERIFY(f.Text2[0]->isEnabled());
-        QVERIFY(f.MBox1[0]->isEnabled());
+        QVERIFY(!f.control<QLineEdit>("MBox1[3]")->isHidden());
+        QVERIFY(f.control<QCheckBox>("Check2")->isEnabled());
+        QVERIFY(f.control<QLineEdit>("Text2[0]")->isEnabled());
+        QVERIFY(f.control<QLineEdit>("MBox1[0]")->isEnabled());
 
         auto sent = o.write();
         QVERIFY(sent);
         COMPARE_BLOCK(*sent, afterPlainWrite(b));
 
         // The user picks a mode and clicks the grayed boxes.
-        f.Combo3->setCurrentIndex(2);
-        userClick(f.Check1[0]);
-        userClick(f.Check8);
-        QCOMPARE(ui::checkValue(f.Check1[0]), 1);
+        f.control<QComboBox>("Combo3")->setCurrentIndex(2);
+        userClick(f.control<QCheckBox>("Check1[0]"));
+        userClick(f.control<QCheckBox>("Check8"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check1[0]")), 1);
         sent = o.write();
         QVERIFY(sent);
         Bytes expected = afterPlainWrite(b);
@@ -504,16 +512,16 @@ class ModuleOps : public QObject {
         b[kPort1Offset + kNetworkModeOffset] = 7;
         b[kPort2Offset + kNetworkModeOffset] = 9;
         if (before == "typed") {
-            userType(f.Combo3, "UDP");
-            userType(f.Combo6, "TCP");
+            userType(f.control<QComboBox>("Combo3"), "UDP");
+            userType(f.control<QComboBox>("Combo6"), "TCP");
         } else if (before == "read") {
             o.read(blockA());
-            QCOMPARE(f.Combo6->currentText(), QStringLiteral("UDP CLIENT"));
+            QCOMPARE(f.control<QComboBox>("Combo6")->currentText(), QStringLiteral("UDP CLIENT"));
         } else if (before == "unshowable") {
             o.read(b);
         }
         o.read(b);
-        for (QComboBox* list : {f.Combo3, f.Combo6}) {
+        for (QComboBox* list : {f.control<QComboBox>("Combo3"), f.control<QComboBox>("Combo6")}) {
             QCOMPARE(list->currentIndex(), -1);
             QCOMPARE(list->currentText(), QString());
         }
@@ -533,8 +541,8 @@ class ModuleOps : public QObject {
         putField(b, kBasicOffset + kDeviceNameOffset, 21, ascii("ABCDEFGHIJKLMNOPQRSTU"));
         putField(b, kPort1Offset + kDnsNameOffset, 20, Bytes{0xC4, 0xA3, 0xBF, 0xE9, 0xFF, 0xFF});
         o.read(b);
-        QCOMPARE(o.f.Text1->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"));
-        QVERIFY(o.f.Text2[2]->text().startsWith(QStringLiteral("模块")));
+        QCOMPARE(o.f.control<QLineEdit>("Text1")->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"));
+        QVERIFY(o.f.control<QLineEdit>("Text2[2]")->text().startsWith(QStringLiteral("模块")));
         const auto sent = o.write();
         QVERIFY(sent);
         COMPARE_BLOCK(*sent, afterPlainWrite(b));
@@ -584,7 +592,7 @@ class ModuleOps : public QObject {
         second[kPort2Offset + kDestIsDomainOffset] = 0;
         putField(second, kPort2Offset + kDnsNameOffset, 20, ascii("second.example"));
         o.read(second);
-        QCOMPARE(o.f.Text2[5]->text(), QStringLiteral("first.example"));
+        QCOMPARE(o.f.control<QLineEdit>("Text2[5]")->text(), QStringLiteral("first.example"));
         const auto sent = o.write();
         QVERIFY(sent);
         Bytes expected = afterPlainWrite(second);
@@ -597,7 +605,7 @@ class ModuleOps : public QObject {
     void writeArguments() {
         Ops o;
         o.read(blockA());
-        o.f.Combo2->setCurrentIndex(1);
+        o.f.control<QComboBox>("Combo2")->setCurrentIndex(1);
         const auto sent = o.write();
         QVERIFY(sent);
         const LibraryCall* call = o.h.library.last(Routine::SetCfg);
@@ -620,23 +628,23 @@ class ModuleOps : public QObject {
         // The mask and the gateway are shown and empty.
         QVERIFY(!o.write());
         QCOMPARE(o.h.messages.shown.last(), QStringLiteral("子网掩码：IP地址为空，设置未发送！"));
-        f.MBox1[1]->setText("255.255.255.000");
-        f.MBox1[2]->setText("192.168.001.001");
+        f.control<QLineEdit>("MBox1[1]")->setText("255.255.255.000");
+        f.control<QLineEdit>("MBox1[2]")->setText("192.168.001.001");
         QVERIFY(!o.write());
         QCOMPARE(o.h.messages.shown.last(), QStringLiteral("端口2 网络模式：未选择，设置未发送！"));
-        f.Combo6->setCurrentIndex(0);
+        f.control<QComboBox>("Combo6")->setCurrentIndex(0);
         QVERIFY(!o.write());
         QCOMPARE(o.h.messages.shown.last(),
                  QStringLiteral("端口2 目的IP/域名：未选择，设置未发送！"));
         QVERIFY(std::all_of(f.cfgOut.bytes.begin(), f.cfgOut.bytes.end(),
                             [](auto v) { return v == 0; }));
-        f.Combo5->setCurrentIndex(0);
+        f.control<QComboBox>("Combo5")->setCurrentIndex(0);
         // Port 2's address is shown and empty; port 1's is hidden by the
         // server mode and its field stays as it is.
         QVERIFY(!o.write());
         QCOMPARE(o.h.messages.shown.last(),
                  QStringLiteral("端口2 目的IP：IP地址为空，设置未发送！"));
-        f.MBox1[4]->setText("010.000.000.002");
+        f.control<QLineEdit>("MBox1[4]")->setText("010.000.000.002");
 
         const auto sent = o.write();
         QVERIFY(sent);
@@ -663,17 +671,20 @@ class ModuleOps : public QObject {
         b[kBasicOffset + kDhcpOffset] = 1;
         b[kPort1Offset + kRandomLocalPortOffset] = 1;
         o.read(b);
-        QVERIFY(f.MBox1[3]->isHidden() && f.Text2[1]->isHidden() && f.Text2[2]->isHidden() &&
-                f.Combo4->isHidden());
-        QVERIFY(!f.MBox1[0]->isEnabled() && !f.Text2[0]->isEnabled());
-        f.MBox1[3]->setText("172.016.000.001");
-        f.Text2[1]->setText("9000");
-        f.Text2[2]->setText("srv");
-        f.Combo4->setCurrentIndex(0);
-        f.MBox1[0]->setText("010.001.002.003");
-        f.Text2[0]->setText("1234");
-        f.Text2[5]->setText("p2.hidden");
-        QVERIFY(f.Text2[5]->isHidden());
+        QVERIFY(f.control<QLineEdit>("MBox1[3]")->isHidden() &&
+                f.control<QLineEdit>("Text2[1]")->isHidden() &&
+                f.control<QLineEdit>("Text2[2]")->isHidden() &&
+                f.control<QComboBox>("Combo4")->isHidden());
+        QVERIFY(!f.control<QLineEdit>("MBox1[0]")->isEnabled() &&
+                !f.control<QLineEdit>("Text2[0]")->isEnabled());
+        f.control<QLineEdit>("MBox1[3]")->setText("172.016.000.001");
+        f.control<QLineEdit>("Text2[1]")->setText("9000");
+        f.control<QLineEdit>("Text2[2]")->setText("srv");
+        f.control<QComboBox>("Combo4")->setCurrentIndex(0);
+        f.control<QLineEdit>("MBox1[0]")->setText("010.001.002.003");
+        f.control<QLineEdit>("Text2[0]")->setText("1234");
+        f.control<QLineEdit>("Text2[5]")->setText("p2.hidden");
+        QVERIFY(f.control<QLineEdit>("Text2[5]")->isHidden());
         const auto sent = o.write();
         QVERIFY(sent);
         Bytes expected = afterPlainWrite(b);
@@ -696,29 +707,29 @@ class ModuleOps : public QObject {
         Bytes a = blockA();
         putField(a, kBasicOffset + kDeviceNameOffset, 21, ascii("A-much-longer-name"));
         o.read(a);
-        f.Text1->setText("模块一");
-        userClick(f.Check1[1]); // serial negotiation off
-        f.MBox1[1]->setText("255.0.0.0");
-        f.MBox1[2]->setText("10.9.8.7"); // typed short groups
-        f.Combo3->setCurrentIndex(2);
-        f.Text2[1]->setText(" 65535 ");
-        userClick(f.Check3);
-        f.Text3->setText("2147483647");
-        f.Text4->setText("-2147483648");
-        f.Text2[2]->setText(""); // empty: the name stays
-        f.Combo6->setCurrentIndex(0);
-        userClick(f.Check7);         // random port 2 off
-        f.Text2[3]->setText("12.5"); // halves to even
-        f.Text2[4]->setText("13.5");
-        f.Text7->setText("0");
-        f.Combo5->setCurrentIndex(1);
-        f.Text2[5]->setText("d");
-        userClick(f.Check6);
-        userClick(f.Check5);
-        f.Text5[0]->setText(" 9600bps");
-        f.Text5[1]->setText("7.5");
-        f.Text5[2]->setText("2");
-        f.Text5[3]->setText("x"); // no leading number: 0
+        f.control<QLineEdit>("Text1")->setText("模块一");
+        userClick(f.control<QCheckBox>("Check1[1]")); // serial negotiation off
+        f.control<QLineEdit>("MBox1[1]")->setText("255.0.0.0");
+        f.control<QLineEdit>("MBox1[2]")->setText("10.9.8.7"); // typed short groups
+        f.control<QComboBox>("Combo3")->setCurrentIndex(2);
+        f.control<QLineEdit>("Text2[1]")->setText(" 65535 ");
+        userClick(f.control<QCheckBox>("Check3"));
+        f.control<QLineEdit>("Text3")->setText("2147483647");
+        f.control<QLineEdit>("Text4")->setText("-2147483648");
+        f.control<QLineEdit>("Text2[2]")->setText(""); // empty: the name stays
+        f.control<QComboBox>("Combo6")->setCurrentIndex(0);
+        userClick(f.control<QCheckBox>("Check7"));         // random port 2 off
+        f.control<QLineEdit>("Text2[3]")->setText("12.5"); // halves to even
+        f.control<QLineEdit>("Text2[4]")->setText("13.5");
+        f.control<QLineEdit>("Text7")->setText("0");
+        f.control<QComboBox>("Combo5")->setCurrentIndex(1);
+        f.control<QLineEdit>("Text2[5]")->setText("d");
+        userClick(f.control<QCheckBox>("Check6"));
+        userClick(f.control<QCheckBox>("Check5"));
+        f.control<QLineEdit>("Text5[0]")->setText(" 9600bps");
+        f.control<QLineEdit>("Text5[1]")->setText("7.5");
+        f.control<QLineEdit>("Text5[2]")->setText("2");
+        f.control<QLineEdit>("Text5[3]")->setText("x"); // no leading number: 0
         const auto sent = o.write();
         QVERIFY(sent);
 
@@ -764,7 +775,7 @@ class ModuleOps : public QObject {
         QFETCH(QString, message);
         Ops o;
         o.read(blockA());
-        o.f.Text2[0]->setText("777");
+        o.f.control<QLineEdit>("Text2[0]")->setText("777");
         const auto before = snapshot(o.f);
         const auto sent = o.write(result);
         QVERIFY(sent);
@@ -775,7 +786,7 @@ class ModuleOps : public QObject {
         QCOMPARE(o.f.port1Cfg.bytes[kLocalPortOffset], std::uint8_t{0x09});
         QCOMPARE(o.f.port1Cfg.bytes[kLocalPortOffset + 1], std::uint8_t{0x03});
 
-        o.f.Text2[0]->setText("778");
+        o.f.control<QLineEdit>("Text2[0]")->setText("778");
         const auto again = o.write(result);
         QVERIFY(again);
         Bytes expected = *sent;
@@ -881,7 +892,7 @@ class ModuleOps : public QObject {
         Ops o;
         o.read(blockA());
         auto& f = o.f;
-        QWidget* w = f.findChild<QWidget*>(control);
+        QWidget* w = f.window().findChild<QWidget*>(control);
         QVERIFY(w != nullptr);
         if (auto* combo = qobject_cast<QComboBox*>(w)) {
             userType(combo, text);
@@ -951,16 +962,16 @@ class ModuleOps : public QObject {
         auto& f = o.f;
         const Bytes a = blockA();
         o.read(a);
-        auto* edit = f.findChild<QLineEdit*>(box);
+        auto* edit = f.window().findChild<QLineEdit*>(box);
         QVERIFY(edit != nullptr);
         edit->clear();
         if (then == "DHCP") {
-            userClick(f.Check1[0]);
+            userClick(f.control<QCheckBox>("Check1[0]"));
             QVERIFY(!edit->isEnabled());
         } else if (then == "server") {
-            f.Combo3->setCurrentIndex(0);
+            f.control<QComboBox>("Combo3")->setCurrentIndex(0);
         } else if (then == "domain") {
-            f.Combo5->setCurrentIndex(1);
+            f.control<QComboBox>("Combo5")->setCurrentIndex(1);
         }
         QCOMPARE(edit->isHidden(), message.isEmpty());
         const Bytes out = o.cfgOut();
@@ -990,13 +1001,13 @@ class ModuleOps : public QObject {
         Bytes b = blockA();
         b[kPort2Offset + kDestIsDomainOffset] = 1;
         o.read(b);
-        QVERIFY(o.f.MBox1[4]->isHidden());
-        QCOMPARE(o.f.MBox1[4]->text(), QStringLiteral("..."));
+        QVERIFY(o.f.control<QLineEdit>("MBox1[4]")->isHidden());
+        QCOMPARE(o.f.control<QLineEdit>("MBox1[4]")->text(), QStringLiteral("..."));
         auto sent = o.write();
         QVERIFY(sent);
         COMPARE_BLOCK(*sent, afterPlainWrite(b));
 
-        o.f.Combo5->setCurrentIndex(0);
+        o.f.control<QComboBox>("Combo5")->setCurrentIndex(0);
         QVERIFY(!o.write());
         QCOMPARE(o.h.messages.shown.last(),
                  QStringLiteral("端口2 目的IP：IP地址为空，设置未发送！"));
@@ -1007,10 +1018,10 @@ class ModuleOps : public QObject {
     void typedAddresses() {
         Ops o;
         o.read(blockA());
-        o.f.show();
-        QApplication::setActiveWindow(&o.f);
-        QVERIFY(QTest::qWaitForWindowActive(&o.f));
-        QLineEdit* box = o.f.MBox1[3];
+        o.f.window().show();
+        QApplication::setActiveWindow(&o.f.window());
+        QVERIFY(QTest::qWaitForWindowActive(&o.f.window()));
+        QLineEdit* box = o.f.control<QLineEdit>("MBox1[3]");
         box->setFocus();
         box->clear();
         box->home(false);
@@ -1061,14 +1072,14 @@ class ModuleOps : public QObject {
         h.library.getCfgFill = blockA(); // port 1: client, 域名; port 2: UDP CLIENT, IP
         h.library.script(Routine::GetCfg, 1);
         f.Command3_Click();
-        QCOMPARE(f.Combo2->currentIndex(), 2);
+        QCOMPARE(f.control<QComboBox>("Combo2")->currentIndex(), 2);
         h.library.calls.clear();
 
-        f.show();
-        QApplication::setActiveWindow(&f);
-        QVERIFY(QTest::qWaitForWindowActive(&f));
+        f.window().show();
+        QApplication::setActiveWindow(&f.window());
+        QVERIFY(QTest::qWaitForWindowActive(&f.window()));
 
-        auto* combo = f.findChild<QComboBox*>(list);
+        auto* combo = f.window().findChild<QComboBox*>(list);
         QVERIFY(combo != nullptr);
         // Port 1's destination list lies in the lower part of the window.
         f.Label2_Click();
@@ -1103,8 +1114,8 @@ class ModuleOps : public QObject {
             QTest::keyClick(combo, Qt::Key_Tab);
             QVERIFY(QApplication::focusWidget() != combo);
         } else {
-            QTest::mouseClick(f.Text5[0], Qt::LeftButton);
-            QCOMPARE(QApplication::focusWidget(), f.Text5[0]);
+            QTest::mouseClick(f.control<QLineEdit>("Text5[0]"), Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), f.control<QLineEdit>("Text5[0]"));
         }
         // Nothing chosen, the typed text kept, no rule run, nothing else changed.
         QCOMPARE(combo->currentIndex(), -1);
@@ -1114,7 +1125,7 @@ class ModuleOps : public QObject {
         if (list == "Combo1") {
             // The first adapter stays the chosen one.
             QCOMPARE(f.adapterIp, std::string("192.168.77.1    "));
-            QCOMPARE(f.Label1[0]->text(), QStringLiteral("IP:192.168.77.1"));
+            QCOMPARE(f.control<QLabel>("Label1[0]")->text(), QStringLiteral("IP:192.168.77.1"));
             h.library.script(Routine::Reset, 0);
             f.Command5_Click();
             const LibraryCall* call = h.library.last(Routine::Reset);
@@ -1183,10 +1194,10 @@ class ModuleOps : public QObject {
         o.h.library.calls.clear();
         o.h.messages.shown.clear();
         if (situation == "typed") {
-            userType(o.f.Combo2, "C");
-            QCOMPARE(o.f.Combo2->currentIndex(), -1);
+            userType(o.f.control<QComboBox>("Combo2"), "C");
+            QCOMPARE(o.f.control<QComboBox>("Combo2")->currentIndex(), -1);
         } else {
-            o.f.ListView1->topLevelItem(0)->setText(2, situation);
+            o.f.control<QTreeWidget>("ListView1")->topLevelItem(0)->setText(2, situation);
         }
         const auto before = snapshot(o.f);
         const Bytes out = o.cfgOut();
@@ -1218,7 +1229,7 @@ class ModuleOps : public QObject {
             o.f.adapterMac = adapterMac.toStdString();
         }
         o.read(blockA());
-        o.f.Combo6->setCurrentIndex(0);
+        o.f.control<QComboBox>("Combo6")->setCurrentIndex(0);
         const Bytes out = o.cfgOut();
         QVERIFY(!o.write());
         QCOMPARE(o.h.messages.shown, QStringList{message});
@@ -1250,7 +1261,7 @@ class ModuleOps : public QObject {
         QFETCH(bool, success);
         Ops o;
         o.read(blockA());
-        o.f.Combo2->setCurrentIndex(1);
+        o.f.control<QComboBox>("Combo2")->setCurrentIndex(1);
         o.h.clock.step = 0.5;
         double answeredAt = -1;
         o.h.library.during = [&](Routine r) {
@@ -1280,7 +1291,8 @@ class ModuleOps : public QObject {
         }
         COMPARE_FORM(before, snapshot(o.f));
         COMPARE_BLOCK(o.cfgOut(), out);
-        QCOMPARE(o.f.ListView1->topLevelItem(1)->text(2), QStringLiteral("2-4F-52-10-0-2"));
+        QCOMPARE(o.f.control<QTreeWidget>("ListView1")->topLevelItem(1)->text(2),
+                 QStringLiteral("2-4F-52-10-0-2"));
         QCOMPARE(o.h.library.calls.size(), std::size_t{2}); // the read and the reset
     }
 
@@ -1289,8 +1301,8 @@ class ModuleOps : public QObject {
     void clickDuringTheWait() {
         Ops o;
         auto& f = o.f;
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
         o.h.clock.step = 0.25;
         int messagesDuringRead = -1;
         double readAt = -1;
@@ -1306,14 +1318,17 @@ class ModuleOps : public QObject {
         o.h.library.getCfgFill = blockA();
         o.h.library.script(Routine::GetCfg, 1);
         o.h.library.script(Routine::Reset, 1);
-        QTimer::singleShot(0, f.Command3, [&f] { QTest::mouseClick(f.Command3, Qt::LeftButton); });
-        QTest::mouseClick(f.Command5, Qt::LeftButton);
+        QTimer::singleShot(0, f.control<QPushButton>("Command3"), [&f] {
+            QTest::mouseClick(f.control<QPushButton>("Command3"), Qt::LeftButton);
+        });
+        QTest::mouseClick(f.control<QPushButton>("Command5"), Qt::LeftButton);
 
         QCOMPARE(o.h.library.count(Routine::GetCfg), std::size_t{1});
         QCOMPARE(messagesDuringRead, 0);
         QVERIFY(readAt >= resetAt);
         QVERIFY(readAt <= resetAt + 2.0);
-        QCOMPARE(f.Text1->text(), QStringLiteral("Lab-A")); // the read ran to its end
+        QCOMPARE(f.control<QLineEdit>("Text1")->text(),
+                 QStringLiteral("Lab-A")); // the read ran to its end
         QCOMPARE(o.h.messages.shown, QStringList{"设备初始化,成功！"});
         QVERIFY(o.h.clock.readings.back() - resetAt > 2.0);
     }
