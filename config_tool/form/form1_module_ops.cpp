@@ -17,8 +17,8 @@
 #include "field_table.h"
 #include "form1.h"
 #include "hardware_address.h"
-#include "refusal_texts_zh.h"
 #include "interaction.h"
+#include "refusal_texts_zh.h"
 
 namespace quillon::form {
 

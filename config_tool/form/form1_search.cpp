@@ -2,8 +2,8 @@
 #include "adapter_address.h"
 #include "device_entry.h"
 #include "form1.h"
-#include "refusal_texts_zh.h"
 #include "interaction.h"
+#include "refusal_texts_zh.h"
 
 namespace quillon::form {
 

@@ -179,7 +179,7 @@ class QuillonKeysTour(QuillonTour):
         d.step("Tab to 读取配置, Space (read the configuration)")
         self.tab_to("Command3")
         self.press("space")
-        shown_name = blk.field_text(self.edited.block.raw(blk.BASIC, blk.NAME, blk.NAME_LEN))
+        shown_name = blk.field_text(self.edited.block.raw(blk.BASIC_OFFSET, blk.DEVICE_NAME_OFFSET, blk.DEVICE_NAME_WIDTH))
         d.wait_until(f"设备名 {shown_name!r}",
                      lambda t: self.box_text("Text1", t) == shown_name and t)
         d.shot("keys-read")

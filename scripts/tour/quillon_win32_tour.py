@@ -314,7 +314,7 @@ class Win32KeysTour(Steps):
         print(f"     the chosen row without the focus: {chosen_px} (others {other_px})",
               flush=True)
         w.keys("space")
-        name = blk.field_text(self.edited.block.raw(blk.BASIC, blk.NAME, blk.NAME_LEN))
+        name = blk.field_text(self.edited.block.raw(blk.BASIC_OFFSET, blk.DEVICE_NAME_OFFSET, blk.DEVICE_NAME_WIDTH))
         w.wait_for(f"设备名 {name!r}", lambda s: s["Text1"].text == name and s, 60)
 
         self.step(f"Shift+Tab back to 设备名, type {self.args.new_name!r}")

@@ -644,7 +644,7 @@ TEST(Form1ModuleOps, EachKindOfRefusalReadsInTheWindowsWords) {
         FakeControl& control = bench.view.controls.at(c.control);
         if (c.state == kTyped) {
             control.text = c.typed;
-        } else if (control.type == form::ControlType::List) {
+        } else if (control.type == ControlKind::List) {
             bench.type(c.control, c.typed); // a typed text that is no entry chooses none
             ASSERT_EQ(control.index, c.state);
         } else {

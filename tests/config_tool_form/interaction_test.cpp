@@ -183,9 +183,9 @@ TEST(Interaction, AfterAMessageTheFocusGoesBackOrToTheRefusedField) {
     EXPECT_EQ(focusAfterMessage("Command4", "", all), "Command4");
     EXPECT_EQ(focusAfterMessage("Command4", "Text1", all), "Text1");
     EXPECT_EQ(focusAfterMessage("Command4", "Text5[0]", none), "Command4");
-    EXPECT_EQ(refusedControl(makeError("设备名", "超过21字节")), "Text1");
-    EXPECT_EQ(refusedControl(makeError("", "请先选择设备！")), "");
-    EXPECT_EQ(refusedControl(makeError("无此字段", "x")), "");
+    EXPECT_EQ(refusedControl(refuseBytes(Refusal::TooLong, "设备名", 21)), "Text1");
+    EXPECT_EQ(refusedControl(messageError("请先选择设备！")), "");
+    EXPECT_EQ(refusedControl(refuse(Refusal::NotANumber, "无此字段")), "");
 }
 
 TEST(Interaction, APasteIsAnAddressDigitsOrNothing) {
