@@ -107,6 +107,40 @@ TEST_F(Lab, AdapterAddressOfTheOtherSideIsNotOurs) {
     EXPECT_EQ(sim.log().find("search "), std::string::npos) << sim.log();
 }
 
+TEST_F(Lab, ModuleGivenThePcsAddressSilencesNobody) {
+    // The modules' addresses go onto the modules side (--interface). One
+    // module is given the pc's own address: the others must still answer,
+    // and so must it (by broadcast), also after the simulator restarts with
+    // that block in its state.
+    TempDir dir;
+    const std::vector<std::string> args = {"--count",      "3",
+                                           "--subnet",     "10.99.0.0/24",
+                                           "--state",      dir.path() + "/state",
+                                           "--serial-dir", dir.path() + "/serial",
+                                           "--interface",  "lab0"};
+    const auto mods = sim::generateModules(3, {10, 99, 0, 0}, 24);
+    const std::set<Mac> all{mods[0].mac, mods[1].mac, mods[2].mac};
+    {
+        SimulatorProcess sim(args, onModulesSide());
+        ASSERT_EQ(search(), all);
+        ConfigBlock b = mods[1].factory;
+        b[62] = 192, b[63] = 168, b[64] = 77, b[65] = 1; // the device address
+        ASSERT_NE(Orbisk_SETCFG(kPcAdapter.data(), kPcMac.data(), mods[1].mac.data(), b.data()), 0);
+        EXPECT_EQ(search(), all);
+        ConfigBlock back{};
+        EXPECT_NE(Orbisk_GETCFG(kPcAdapter.data(), mods[1].mac.data(), back.data()), 0);
+        EXPECT_EQ(back, b);
+        sim.stop();
+        EXPECT_NE(sim.log().find("02-4F-52-00-00-02: the address 192.168.77.1 is a requester's"),
+                  std::string::npos)
+            << sim.log();
+    }
+    SimulatorProcess again(args, onModulesSide());
+    EXPECT_EQ(search(), all) << again.log();
+    ConfigBlock back{};
+    EXPECT_NE(Orbisk_GETCFG(kPcAdapter.data(), mods[0].mac.data(), back.data()), 0);
+}
+
 } // namespace
 } // namespace orbisk::test
 
