@@ -224,7 +224,8 @@ TEST(Search, SecondSimulatorOnAPortInUseSaysSoAndFails) {
     SimulatorProcess first({"--count", "1"});
     std::string out;
     const int rc = runProgram(
-        {"/bin/sh", "-c", std::string(ORBISK_SIMULATOR) + " --count 1 2>&1; echo \"exit $?\""},
+        {"/bin/sh", "-c",
+         "timeout 20 " + std::string(ORBISK_SIMULATOR) + " --count 1 2>&1; echo \"exit $?\""},
         &out);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(out, "orbisk_simulator: UDP port 47730 on 0.0.0.0 is already in use (another "
