@@ -1,3 +1,6 @@
+// The library's conversations with the modules: search rounds with their
+// stopping rules, and request / reply with retries. Kept apart from the
+// exports so that tests can run them over a scripted network and clock.
 #include "client.h"
 
 #include <algorithm>
