@@ -79,6 +79,16 @@ block = 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f
     EXPECT_EQ(mods[1].factory[285], 0xFF);
 }
 
+// The message a fixture text is refused with ("accepted" if it is not).
+std::string fixtureError(const std::string& text) {
+    try {
+        parseFixture(text);
+        return "accepted";
+    } catch (const FixtureError& e) {
+        return e.what();
+    }
+}
+
 TEST(Fixture, EachFaultIsReportedWithItsLine) {
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"mac = 02-00-00-00-00-01\n", "line 1"}, // outside a module
@@ -98,13 +108,8 @@ TEST(Fixture, EachFaultIsReportedWithItsLine) {
          "used twice"},
     };
     for (const auto& [text, want] : rows) {
-        try {
-            parseFixture(text);
-            ADD_FAILURE() << "accepted:\n" << text;
-        } catch (const FixtureError& e) {
-            EXPECT_NE(std::string(e.what()).find(want), std::string::npos) << e.what() << "\nfor:\n"
-                                                                           << text;
-        }
+        const std::string said = fixtureError(text);
+        EXPECT_NE(said.find(want), std::string::npos) << said << "\nfor:\n" << text;
     }
 }
 
@@ -126,12 +131,7 @@ TEST(Fixture, MessagesNameTheLineOnceAndTheFaultItself) {
          "line 4: hardware address 02-00-00-00-00-01 used twice (\"clone = yes\" allows it)"},
     };
     for (const auto& [text, want] : rows) {
-        try {
-            parseFixture(text);
-            ADD_FAILURE() << "accepted:\n" << text;
-        } catch (const FixtureError& e) {
-            EXPECT_EQ(std::string(e.what()), want) << "for:\n" << text;
-        }
+        EXPECT_EQ(fixtureError(text), want) << "for:\n" << text;
     }
 }
 
