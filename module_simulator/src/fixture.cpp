@@ -54,9 +54,8 @@ void finish(Pending& p, std::vector<ModuleProfile>& out) {
     if (!p.hasMask) {
         p.profile.mask = {255, 255, 255, 0};
     }
-    const bool repeated = std::any_of(out.begin(), out.end(), [&](const ModuleProfile& m) {
-        return m.mac == p.profile.mac;
-    });
+    const bool repeated = std::any_of(
+        out.begin(), out.end(), [&](const ModuleProfile& m) { return m.mac == p.profile.mac; });
     if (repeated && !p.clone) {
         fail(p.line, "hardware address " + protocol::formatMac(p.profile.mac) +
                          " used twice (\"clone = yes\" allows it)");
@@ -351,7 +350,11 @@ std::vector<ModuleProfile> generateFactoryModules(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         ModuleProfile m = first;
         const auto n = static_cast<std::uint32_t>(i + 1);
-        m.mac = {0x02, 0x4F, 0x52, 0xF0, static_cast<std::uint8_t>(n >> 8),
+        m.mac = {0x02,
+                 0x4F,
+                 0x52,
+                 0xF0,
+                 static_cast<std::uint8_t>(n >> 8),
                  static_cast<std::uint8_t>(n & 0xFF)};
         m.factory = factory;
         out.push_back(m);
