@@ -228,7 +228,8 @@ class Reader {
         } catch (const CLI::ArgumentMismatch&) {
             // Only the last argument can lack its value.
             refuseUnknown();
-            throw UsageError(std::string(argv[argc - 1]) + " needs a value");
+            const std::string last = argv[argc - 1];
+            throw UsageError(last.substr(0, last.find('=')) + " needs a value");
         }
         refuseUnknown();
     }

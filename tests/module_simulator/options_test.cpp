@@ -159,6 +159,7 @@ TEST(SimulatorOptions, MistakesGiveTheirMessageAndStatus2) {
         {{"--bogus", "--count", "abc"}, "unknown switch --bogus"},
         {{"--count", "abc", "--bogus"}, "--count wants a number from 0 to 65000"},
         {{"--count"}, "--count needs a value"},
+        {{"--port="}, "--port needs a value"},
         {{"--quiet", "--state"}, "--state needs a value"},
         {{"--count", "abc"}, "--count wants a number from 0 to 65000"},
         {{"--count", "-1"}, "--count wants a number from 0 to 65000"},
