@@ -188,10 +188,31 @@ clone = yes
     const std::set<std::pair<Ipv4, std::uint8_t>> want{
         {{10, 77, 0, 10}, 'f'}, {{10, 77, 0, 11}, 'f'}, {{10, 77, 0, 10}, 't'}};
     EXPECT_EQ(seen, want);
-    // Later rounds name the shared address once.
-    const auto last = decodeRequest(net.sent.back());
-    ASSERT_TRUE(last.ok());
-    EXPECT_EQ(std::get<SearchRequest>(last->message).known.size(), 1U);
+    // Later rounds name the shared address once; every fourth round names
+    // none (rounds 3, 7, ...).
+    for (std::size_t i = 1; i < net.sent.size(); ++i) {
+        const auto req = decodeRequest(net.sent[i]);
+        ASSERT_TRUE(req.ok());
+        const auto& search = std::get<SearchRequest>(req->message);
+        EXPECT_EQ(search.known.size(), search.attempt % 4 == 3 ? 0U : 1U) << "round " << i;
+    }
+}
+
+TEST(ClientSearch, CloneWhoseFirstAnswerWasLostIsFoundInAnOpenRound) {
+    // Round 0's answer of the clone (the second module) is lost; later
+    // rounds name the shared hardware address, which silences the clone too,
+    // except in the rounds that name no module.
+    auto profiles = modules(2);
+    profiles[1].mac = profiles[0].mac;
+    std::ostringstream log;
+    Simulator sim(profiles, {}, nullptr, log);
+    FakeNetwork net(sim);
+    net.dropReply = [](std::size_t n, const auto&) { return n == 1; };
+    std::uint32_t tx = 0x1000;
+    Client client(net, kAdapterMac, Timing{}, [&] { return ++tx; });
+    const auto found = client.search(100);
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_NE(found[0].ip, found[1].ip);
 }
 
 TEST(ClientSearch, RefusingModulesStaySilent) {
