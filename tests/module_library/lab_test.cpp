@@ -7,6 +7,7 @@
 #include "orbisk/protocol.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -105,6 +106,31 @@ TEST_F(Lab, AdapterAddressOfTheOtherSideIsNotOurs) {
     EXPECT_EQ(Orbisk_SEARCH(other.data(), table.data()), 0);
     sim.stop();
     EXPECT_EQ(sim.log().find("search "), std::string::npos) << sim.log();
+}
+
+TEST_F(Lab, ClonesAreBothFoundDespiteLoss) {
+    // Two modules with one hardware address beside three others, 20 % of
+    // what the modules side receives dropped: every search lists six.
+    TempDir dir;
+    const std::string fixture = dir.path() + "/clones.conf";
+    std::string text;
+    for (int i = 0; i < 5; ++i) {
+        text += "[module]\nmac = 02-4F-52-00-00-0" + std::to_string(i + 1) + "\nip = 10.99.0." +
+                std::to_string(10 + i) + "\n";
+    }
+    text += "[module]\nmac = 02-4F-52-00-00-03\nip = 10.99.0.99\nclone = yes\n";
+    {
+        std::FILE* f = std::fopen(fixture.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    SimulatorProcess sim({"--fixture", fixture, "--quiet"}, onModulesSide());
+    ASSERT_EQ(runProgram({ORBISK_LAB_SCRIPT, "loss", gLab, "20"}), 0);
+    for (int round = 0; round < 10; ++round) {
+        std::vector<unsigned char> table(ORBISK_TABLE_ENTRIES * ORBISK_ENTRY_SIZE, 0);
+        EXPECT_EQ(Orbisk_SEARCH(kPcAdapter.data(), table.data()), 6) << "search " << round;
+    }
 }
 
 TEST_F(Lab, ModuleGivenThePcsAddressSilencesNobody) {
