@@ -40,7 +40,7 @@ struct Pending {
     // The key that set the name ("name" or "name-hex"), for a second one.
     std::string nameKey;
     std::vector<std::uint8_t> block;
-    std::size_t blockLine = 0; // the last line of the block
+    std::size_t blockLine = 0; // where the block begins; 0: none given
     bool clone = false;
 };
 
