@@ -1,6 +1,6 @@
-// The search rounds and the request/reply exchanges with their retries,
-// over any Transport: every reply is checked against its request before it
-// is used, and anything else is dropped with the reason traced.
+// The library's conversations with the modules: search rounds with their
+// stopping rules, and request / reply with retries. Kept apart from the
+// exports so that tests can run them over a scripted network and clock.
 #include "client.h"
 
 #include <algorithm>
@@ -126,8 +126,7 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
                 continue;
             }
             const auto& entry = std::get<SearchReply>(reply->message);
-            const bool seen = std::any_of(found.begin(), found.end(),
-                                          [&](const SearchReply& f) { return f.mac == entry.mac; });
+            const bool seen = std::find(found.begin(), found.end(), entry) != found.end();
             if (seen) {
                 trace_.dropped(datagram, "module already found");
             } else {
@@ -147,18 +146,26 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
             break;
         }
         if (now >= nextSend) {
-            if (rounds >= timing_.searchMinRounds && now - lastNew >= timing_.searchQuiet) {
-                end = "quiet";
+            const bool heardNothing = found.empty() && now - start < timing_.searchSilence;
+            if (rounds >= timing_.searchMinRounds && now - lastNew >= timing_.searchQuiet &&
+                !heardNothing) {
+                end = found.empty() ? "nothing heard" : "quiet";
                 break;
             }
             if (rounds < 256) {
                 SearchRequest req;
                 req.attempt = static_cast<std::uint8_t>(rounds);
                 req.spreadMs = rounds == 0 ? timing_.firstSpreadMs : timing_.laterSpreadMs;
-                const std::size_t n = std::min(found.size(), kMaxKnown);
-                req.known.reserve(n);
-                for (std::size_t i = 0; i < n; ++i) {
-                    req.known.push_back(found[i].mac);
+                // A clone's hardware address is named once: the list has
+                // room for kMaxKnown addresses, not for repeats.
+                const bool open = timing_.searchOpenEvery > 0 &&
+                                  rounds % timing_.searchOpenEvery == timing_.searchOpenEvery - 1;
+                for (std::size_t i = 0; !open && i < found.size() && req.known.size() < kMaxKnown;
+                     ++i) {
+                    if (std::find(req.known.begin(), req.known.end(), found[i].mac) ==
+                        req.known.end()) {
+                        req.known.push_back(found[i].mac);
+                    }
                 }
                 sendTraced(transport_, trace_, encode(header, req), [&] {
                     return "round=" + std::to_string(req.attempt) +
