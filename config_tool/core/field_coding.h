@@ -9,10 +9,9 @@
 //   bytes -> showText -> the value as text (command line, files, plans)
 //   text (the words listed in `accepted`) -> storeText -> bytes
 //
-// A new coding is one more constant: its control kind, the four functions,
-// whether its text is a number in configuration files, and the English
-// words for what it accepts; declare it below and name it in the rows of
-// the fields that use it.
+// A new coding is one more constant, declared below and named in the rows of
+// the fields that use it; what it must give is in "Adding a field",
+// config_tool/core/README.md, the one recipe for a new field.
 #pragma once
 
 #include "ansi_text.h"
@@ -25,17 +24,31 @@
 
 namespace quillon {
 
-// Check-box states.
+// Check-box states, for the codings and the window alike.
 inline constexpr int kUnchecked = 0;
 inline constexpr int kChecked = 1;
 inline constexpr int kGrayed = 2;
 
-// The kind of window control a coding is shown in.
+// The kinds of the window's controls, one enum for the field codings and
+// the window's description (form1_design.h of config_tool/form/). A field's
+// coding is shown in one of the first four.
 enum class ControlKind {
-    TextBox,    // the text as typed
-    AddressBox, // a masked IPv4 box; whether it is hidden counts (storeControl)
-    CheckBox,   // states 0/1/2
-    List,       // an editable list; the chosen index, -1 for none
+    TextBox,    // a one-line edit box: the text as typed
+    AddressBox, // a masked IPv4 box, "___.___.___.___", digits only; whether
+                // it is hidden counts (storeControl)
+    CheckBox,   // three states (0, 1, 2); a user's click never grays it
+    List,       // an editable drop-down list whose typed text chooses nothing;
+                // the chosen index, -1 for none
+    // Controls without a field:
+    Label,        // a caption, left-aligned, vertically centred
+    ClickLabel,   // a label that reports a click (press and release on it)
+    Caption,      // a field's caption, aligned as captionAlignment says
+    GapCaption,   // a caption that a text box sits in, drawn around the box
+    Frame,        // a group box; its caption sits on its top border line, and
+                  // without a caption the border starts at its top edge
+    ColourButton, // a push button whose face has the control's colour
+    ReportList,   // the device list: report view, columns set by Form_Load
+    TabStrip,     // a tab strip with one tab (caption `text`) and no base line
 };
 
 // What one control holds, in the window's own terms (field_codec.h).

@@ -5,6 +5,7 @@
 #include "adapter_address.h"
 #include "field_table.h"
 #include "form1_design.h"
+#include "interaction.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,7 +13,7 @@
 
 namespace quillon::form {
 
-Form1::Form1(Form1View& view, Form1Services services)
+Form1Behaviour::Form1Behaviour(Form1View& view, Form1Services services)
     : adapterIp(initialAdapterText()), adapterMac(initialAdapterText()), view_(view),
       services_(std::move(services)) {
     if (services_.codec == nullptr) {
@@ -21,7 +22,7 @@ Form1::Form1(Form1View& view, Form1Services services)
     // The read and the write rely on every field's control being on the
     // window, and of the kind its coding is shown in.
     if (const std::string misfit = checkFieldControls(); !misfit.empty()) {
-        std::fprintf(stderr, "Form1: %s\n", misfit.c_str());
+        std::fprintf(stderr, "Form1Behaviour: %s\n", misfit.c_str());
         std::abort();
     }
 }
@@ -32,22 +33,7 @@ std::string checkFieldControls() {
             continue;
         }
         const ControlDesign* control = findControl(field.control);
-        ControlType wanted = ControlType::TextBox;
-        switch (field.coding->control) {
-        case ControlKind::TextBox:
-            wanted = ControlType::TextBox;
-            break;
-        case ControlKind::AddressBox:
-            wanted = ControlType::AddressBox;
-            break;
-        case ControlKind::CheckBox:
-            wanted = ControlType::CheckBox;
-            break;
-        case ControlKind::List:
-            wanted = ControlType::List;
-            break;
-        }
-        if (control == nullptr || control->type != wanted) {
+        if (control == nullptr || control->type != field.coding->control) {
             return "no fitting control " + std::string(field.control) + " for the field " +
                    std::string(field.name);
         }
@@ -55,7 +41,7 @@ std::string checkFieldControls() {
     return {};
 }
 
-void Form1::Form_Load() {
+void Form1Behaviour::Form_Load() {
     // 1. Winsock, before anything can call the library.
     if (services_.startWinsock) {
         services_.startWinsock();
@@ -80,7 +66,7 @@ void Form1::Form_Load() {
     assignListIndex("Combo4", 0);
 }
 
-void Form1::Label2_Click() {
+void Form1Behaviour::Label2_Click() {
     ++clickCount;
     if (clickCount > 2) {
         view_.setOuterHeightTwips(
@@ -90,9 +76,9 @@ void Form1::Label2_Click() {
 }
 
 // The tab strip has one tab and only serves as Frame2's caption.
-void Form1::TabStrip1_Click() {}
+void Form1Behaviour::TabStrip1_Click() {}
 
-void Form1::delay(float seconds) {
+void Form1Behaviour::delay(float seconds) {
     const double wait = std::isnan(seconds) ? 0.0 : static_cast<double>(seconds);
     WaitClock& clock = *services_.clock;
     const double start = clock.seconds();
@@ -102,35 +88,36 @@ void Form1::delay(float seconds) {
     }
 }
 
-void Form1::controlChanged(std::string_view control) {
-    if (control == "Combo1") {
-        Combo1_Click();
-    } else if (control == "Combo3") {
-        Combo3_Click();
-    } else if (control == "Combo5") {
-        Combo5_Click();
-    } else if (control == "Check1[0]") {
-        Check1_Click(0);
-    } else if (control == "Check1[1]") {
-        Check1_Click(1);
-    } else if (control == "Check2") {
-        Check2_Click();
-    } else if (control == "Check7") {
-        Check7_Click();
+void Form1Behaviour::controlChanged(std::string_view control) {
+    for (const EventRoute& route : eventRoutes()) {
+        if (route.control == control && route.event == UserEvent::Changed && route.byCode) {
+            route.run(*this, 0);
+            return;
+        }
     }
 }
 
-void Form1::assignListIndex(std::string_view list, int index) {
+void Form1Behaviour::message(const std::string& text, std::string_view refused) {
+    const std::string had = view_.focusedControl();
+    services_.messages->show(text);
+    const std::string_view back = focusAfterMessage(
+        had, refused, [this](std::string_view name) { return takesFocus(view_, name); });
+    if (!back.empty() && back != view_.focusedControl() && takesFocus(view_, back)) {
+        view_.setFocusedControl(back);
+    }
+}
+
+void Form1Behaviour::assignListIndex(std::string_view list, int index) {
     if (view_.listIndex(list) != index) {
         view_.setListIndex(list, index);
         controlChanged(list);
     }
 }
 
-void Form1::assignCheckState(std::string_view box, int state) {
+void Form1Behaviour::assignCheckState(std::string_view box, int state) {
     // A state the form does not know counts as unchecked.
-    if (state != kCheckChecked && state != kCheckGrayed) {
-        state = kCheckUnchecked;
+    if (state != kChecked && state != kGrayed) {
+        state = kUnchecked;
     }
     if (view_.checkState(box) != state) {
         view_.setCheckState(box, state);
@@ -138,7 +125,7 @@ void Form1::assignCheckState(std::string_view box, int state) {
     }
 }
 
-void Form1::reportMissing(const BindingError& error) {
+void Form1Behaviour::reportMissing(const BindingError& error) {
     message(error.userMessage());
     services_.programEnd->end(1);
 }

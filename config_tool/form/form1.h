@@ -1,30 +1,31 @@
-// Form1's behaviour: what Quillon's window does, without any toolkit.
+// Form1's behaviour (Form1Behaviour): what Quillon's window does, without
+// any toolkit.
 //
 // The state of the form (the chosen adapter, the five configuration buffers,
 // the click counter) and every handler, named after its control and event as
 // the form's design names them. The handlers reach the controls only through
 // a Form1View (form1_view.h), by the names of form1_design.h, and the world
 // outside through Form1Services. A front end builds its controls from
-// form1Design(), implements the view, calls Form_Load once its controls
-// exist, and forwards what the user does:
-//   a click on Command1..Command5   -> CommandN_Click()
-//   a click on Label2               -> Label2_Click()
-//   a click on the tab of TabStrip1 -> TabStrip1_Click()
-//   a click on a row of ListView1   -> ListView1_ItemClick(row counted from 1)
-//   a list's choice or a check box's state changed by the user
-//                                   -> controlChanged(name)
-// A front end forwards a choice or a state only when it really changed, and
+// form1Design(), implements the view, attaches the behaviour, calls
+// Form_Load once its controls exist, and hands on what the user does through
+// the event table of interaction.h, runUserEvent(form, control, event):
+//   a press of a button, a click on Label2 or TabStrip1, Alt+D  -> Click
+//   a list's choice or a check box's state changed by the user -> Changed
+//   typing that left a list with no entry chosen                -> TypedAway
+//   a row of ListView1 chosen (DeviceListChoice says when)       -> RowChosen
+// A front end hands on a choice or a state only when it really changed, and
 // never for a change the behaviour made through the view; typing into a
-// list's entry field is no choice and is not forwarded.
+// list's entry field is no choice.
 //
 // A selection or a check state that the behaviour assigns from code runs the
 // control's handler once, synchronously, and only when the value really
 // changes (assignListIndex, assignCheckState), as a user's change does.
 //
 // The handlers are spread over files by subject:
-//   form1.cpp              start-up, height toggle, delay, the code assignments
+//   form1.cpp              start-up, height toggle, delay, the code assignments,
+//                          messages and the focus after them
 //   form1_adapters.cpp     Command1, Combo1
-//   form1_search.cpp       Command2, ListView1
+//   form1_search.cpp       Command2, ListView1, Combo2's highlight
 //   form1_panels.cpp       the panel rules (Combo3, Combo5, Check1, Check2, Check7)
 //   form1_module_ops.cpp   Command3, Command4, Command5 (read, write, initialize)
 #pragma once
@@ -44,14 +45,14 @@ struct FieldSpec;
 
 namespace quillon::form {
 
-class Form1 {
+class Form1Behaviour {
   public:
     // The view and the services must outlive the form. Nothing is called
     // yet: the front end calls Form_Load once its controls exist.
-    Form1(Form1View& view, Form1Services services);
-    virtual ~Form1() = default;
-    Form1(const Form1&) = delete;
-    Form1& operator=(const Form1&) = delete;
+    Form1Behaviour(Form1View& view, Form1Services services);
+    virtual ~Form1Behaviour() = default;
+    Form1Behaviour(const Form1Behaviour&) = delete;
+    Form1Behaviour& operator=(const Form1Behaviour&) = delete;
 
     // --- Module-level state, for the window's lifetime ---
     // The chosen adapter: its IPv4 text padded with blanks to 16 characters,
@@ -85,14 +86,20 @@ class Form1 {
     void Check1_Click(int index);
     void Check2_Click();
     void Check7_Click();
+    // The user chose in "设备：" itself (or typed there, choosing none): the
+    // device list's highlight follows, so that a highlighted row is always
+    // the chosen module.
+    void Combo2_Changed();
 
     // Waits until strictly more than `seconds` have passed on the wait
     // clock, processing the window's events between readings.
     void delay(float seconds);
 
-    // A list's choice or a check box's state that the user changed: runs the
-    // control's handler, if it has one (Combo1, Combo3, Combo5, Check1[0],
-    // Check1[1], Check2, Check7); other names run nothing.
+    // A list's choice or a check box's state changed: runs the handler of the
+    // form's design for it, if it has one (Combo1, Combo3, Combo5, Check1[0],
+    // Check1[1], Check2, Check7: the event table's Changed routes that code
+    // runs too); other names run nothing. The user's changes come through
+    // runUserEvent, which adds the rules that answer the user only.
     void controlChanged(std::string_view control);
 
     // Code assignments: change the control through the view and, when the
@@ -103,7 +110,9 @@ class Form1 {
   private:
     ModuleLibrary& library() { return *services_.library; }
     AdapterSource& adapters() { return *services_.adapters; }
-    void message(const std::string& text) { services_.messages->show(text); }
+    // Shows a message box; afterwards the keyboard focus goes back where it
+    // was, or to the field a refusal names (focusAfterMessage).
+    void message(const std::string& text, std::string_view refusedControl = {});
     const AnsiCodec& codec() const { return *services_.codec; }
 
     // Runs a call into the library or the system with the wait cursor shown.
@@ -133,10 +142,11 @@ std::string addressBoxValue(std::string_view shown);
 
 // Every field of the core's field table that names a control names one of
 // form1Design() of the kind its coding is shown in. An empty text when so;
-// otherwise the first misfit, on which Form1's constructor stops the program.
+// otherwise the first misfit, on which Form1Behaviour's constructor stops
+// the program.
 std::string checkFieldControls();
 
-template <class Call> bool Form1::callOut(Call&& call) {
+template <class Call> bool Form1Behaviour::callOut(Call&& call) {
     try {
         const WaitCursorScope busy(view_);
         call();

@@ -9,7 +9,7 @@
 
 namespace quillon::form {
 
-void Form1::Command1_Click() {
+void Form1Behaviour::Command1_Click() {
     std::vector<std::uint8_t> buffer;
     std::uint32_t result = 0;
     const bool called = callOut([&] {
@@ -45,7 +45,7 @@ void Form1::Command1_Click() {
     }
 }
 
-void Form1::Combo1_Click() {
+void Form1Behaviour::Combo1_Click() {
     const AdapterChoice choice = splitAdapterItem(view_.controlText("Combo1"));
     adapterIp = makeAdapterIp(choice.ipText);
     adapterMac = choice.macText;

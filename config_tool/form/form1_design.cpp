@@ -1,3 +1,5 @@
+// The form's description (form1_design.h): the table of every control, and
+// the conversions from its twips to pixels at any DPI.
 #include "form1_design.h"
 
 #include "field_codec.h"
@@ -9,7 +11,7 @@ namespace quillon::form {
 
 namespace {
 
-using enum ControlType;
+using enum ControlKind;
 
 // The four network modes, in code order: the core's list, which the field
 // coding and quillon-cli's mode words read too.

@@ -11,8 +11,11 @@
 //
 // The table lists the controls in creation order: a front end creates them
 // in this order, which is also their stacking order (a later control lies
-// above an earlier one that it overlaps) and their keyboard order.
+// above an earlier one that it overlaps). The keyboard order is tabOrder()
+// (interaction.h).
 #pragma once
+
+#include "field_coding.h"
 
 #include <cstdint>
 #include <span>
@@ -37,27 +40,8 @@ inline constexpr int kHeightToggleTwips = 10000;
 // Every caption is measured for it.
 inline constexpr int kFontPoints = 9;
 
-enum class ControlType {
-    Label,        // a caption, left-aligned, vertically centred
-    ClickLabel,   // a label that reports a click (press and release on it)
-    Caption,      // a field's caption: right-aligned, so it ends just left of
-                  // its field; one wider than its rectangle in the form's
-                  // font is left-aligned instead, so what it loses is the
-                  // blank half of its full-width colon, not a letter
-    GapCaption,   // a caption that a text box sits in ("RX打包长度：  <=1024"):
-                  // the part before the run of blanks is drawn right-aligned
-                  // just left of the box, the part after it left-aligned just
-                  // right of the box (`box` names it); the text stays whole
-    TextBox,      // a one-line edit box
-    AddressBox,   // a masked IPv4 box: "___.___.___.___", digits only
-    CheckBox,     // three states (0, 1, 2); a user's click never grays it
-    List,         // an editable drop-down list whose typed text chooses nothing
-    Frame,        // a group box; its caption sits on its top border line, and
-                  // without a caption the border starts at its top edge
-    ColourButton, // a push button whose face has the control's colour
-    ReportList,   // the device list: report view, columns set by Form_Load
-    TabStrip,     // a tab strip with one tab (caption `text`) and no base line
-};
+// The kinds of control are the core's ControlKind (field_coding.h).
+using quillon::ControlKind;
 
 struct Twips {
     int left;
@@ -76,7 +60,7 @@ struct Rgb {
 
 struct ControlDesign {
     std::string_view name; // "Combo3", "Text2[0]", "Label3[17]"
-    ControlType type;
+    ControlKind type;
     std::string_view parent; // a Frame's name; empty for the window itself
     Twips at;
     // Caption of labels, check boxes, buttons, frames and the tab; starting

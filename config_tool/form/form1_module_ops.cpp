@@ -17,6 +17,8 @@
 #include "field_table.h"
 #include "form1.h"
 #include "hardware_address.h"
+#include "interaction.h"
+#include "refusal_texts_zh.h"
 
 namespace quillon::form {
 
@@ -28,7 +30,7 @@ constexpr int kMacColumn = 2;
 // The chosen adapter's hardware address, which only the write hands over.
 Result<HardwareAddress> adapterHardwareAddress(const std::string& adapterMac) {
     if (adapterMac == initialAdapterText()) {
-        return makeError({}, "请先选择网卡！");
+        return messageError("请先选择网卡！");
     }
     return parseHardwareAddress(adapterMac, "网卡MAC");
 }
@@ -53,16 +55,16 @@ std::string addressBoxValue(std::string_view shown) {
 }
 
 // The two addresses every call after the search needs.
-struct Form1::Target {
+struct Form1Behaviour::Target {
     AdapterAddress adapter{};
     HardwareAddress module{};
 };
 
 // Both addresses, or false once a message has said which is missing.
-bool Form1::target(Target& to) {
+bool Form1Behaviour::target(Target& to) {
     const auto adapter = adapterAddressBytes(adapterIp, codec());
     if (!adapter) {
-        message(adapter.error().text());
+        message(windowText(adapter.error()));
         return false;
     }
     // The module that Combo2 names.
@@ -74,7 +76,7 @@ bool Form1::target(Target& to) {
     const auto module =
         parseHardwareAddress(view_.reportText("ListView1", index, kMacColumn), "设备MAC");
     if (!module) {
-        message(module.error().text());
+        message(windowText(module.error()));
         return false;
     }
     to = Target{adapter.value(), module.value()};
@@ -86,7 +88,7 @@ bool Form1::target(Target& to) {
 // and the byte survives an untouched write). With no entry chosen the entry
 // field is emptied in any case: it may still hold the start-up text or
 // something typed, which would pass for the module's value.
-void Form1::fillControl(const FieldSpec& field) {
+void Form1Behaviour::fillControl(const FieldSpec& field) {
     const ControlValue value = showControl(field, cfgOut, codec());
     switch (field.coding->control) {
     case ControlKind::TextBox:
@@ -102,11 +104,13 @@ void Form1::fillControl(const FieldSpec& field) {
             view_.setControlText(field.control, {});
         }
         break;
+    default: // a field's coding is shown in one of the four above
+        break;
     }
 }
 
 // What the field's control holds, for the write.
-ControlValue Form1::heldValue(const FieldSpec& field) const {
+ControlValue Form1Behaviour::heldValue(const FieldSpec& field) const {
     ControlValue value;
     value.hidden = !view_.controlShown(field.control);
     switch (field.coding->control) {
@@ -122,11 +126,13 @@ ControlValue Form1::heldValue(const FieldSpec& field) const {
     case ControlKind::List:
         value.state = view_.listIndex(field.control);
         break;
+    default: // a field's coding is shown in one of the four above
+        break;
     }
     return value;
 }
 
-void Form1::Command3_Click() {
+void Form1Behaviour::Command3_Click() {
     Target to;
     if (!target(to)) {
         return;
@@ -136,7 +142,7 @@ void Form1::Command3_Click() {
             [&] { raw = library().getCfg(to.adapter.data(), to.module.data(), cfgIn.data()); })) {
         return;
     }
-    if (lowWord(raw) == 0) {
+    if (!succeeded(raw)) {
         // cfgIn holds whatever the library left; nothing reads it until the
         // next successful read, and the form, cfgOut and the records stay.
         message("获取设备数据失败！");
@@ -164,14 +170,14 @@ void Form1::Command3_Click() {
     }
 }
 
-void Form1::Command4_Click() {
+void Form1Behaviour::Command4_Click() {
     Target to;
     if (!target(to)) {
         return;
     }
     const auto adapterMacBytes = adapterHardwareAddress(adapterMac);
     if (!adapterMacBytes) {
-        message(adapterMacBytes.error().text());
+        message(windowText(adapterMacBytes.error()));
         return;
     }
 
@@ -183,7 +189,7 @@ void Form1::Command4_Click() {
         }
     }
     if (auto stored = storeForm(values, buffers, codec()); !stored) {
-        message(stored.error().text() + "，设置未发送！");
+        message(windowText(stored.error()) + "，设置未发送！", refusedControl(stored.error()));
         return;
     }
 
@@ -194,10 +200,10 @@ void Form1::Command4_Click() {
         })) {
         return;
     }
-    message(lowWord(raw) == 0 ? "设置设备数据失败！" : "设置设备数据,成功！");
+    message(succeeded(raw) ? "设置设备数据,成功！" : "设置设备数据失败！");
 }
 
-void Form1::Command5_Click() {
+void Form1Behaviour::Command5_Click() {
     Target to;
     if (!target(to)) {
         return;
@@ -206,7 +212,7 @@ void Form1::Command5_Click() {
     if (!callOut([&] { raw = library().reset(to.adapter.data(), to.module.data()); })) {
         return;
     }
-    if (lowWord(raw) == 0) {
+    if (!succeeded(raw)) {
         message("设备初始化失败！");
         return;
     }

@@ -10,13 +10,13 @@ namespace {
 
 // Only the checked state counts; grayed counts as not checked.
 bool isChecked(const Form1View& view, std::string_view box) {
-    return view.checkState(box) == kCheckChecked;
+    return view.checkState(box) == kChecked;
 }
 
 } // namespace
 
 // Port 1's network mode: a server has no destination and a fixed local port.
-void Form1::Combo3_Click() {
+void Form1Behaviour::Combo3_Click() {
     const int mode = view_.listIndex("Combo3");
     const bool server = mode == 0 || mode == 2;
     view_.setControlEnabled("Check2", !server);
@@ -32,7 +32,7 @@ void Form1::Combo3_Click() {
 
 // Port 2's destination kind: the address pair or the domain-name pair, which
 // share one spot.
-void Form1::Combo5_Click() {
+void Form1Behaviour::Combo5_Click() {
     const bool domain = view_.listIndex("Combo5") != 0;
     view_.setControlShown("Label3[16]", domain);
     view_.setControlShown("Text2[5]", domain);
@@ -42,7 +42,7 @@ void Form1::Combo5_Click() {
 
 // DHCP: the module takes its addresses from the network, so the three
 // address boxes take no input. Either box of the pair applies Check1[0].
-void Form1::Check1_Click(int /*index*/) {
+void Form1Behaviour::Check1_Click(int /*index*/) {
     const bool enabled = !isChecked(view_, "Check1[0]");
     view_.setControlEnabled("MBox1[0]", enabled);
     view_.setControlEnabled("MBox1[1]", enabled);
@@ -50,11 +50,11 @@ void Form1::Check1_Click(int /*index*/) {
 }
 
 // A random local port leaves nothing to type.
-void Form1::Check2_Click() {
+void Form1Behaviour::Check2_Click() {
     view_.setControlEnabled("Text2[0]", !isChecked(view_, "Check2"));
 }
 
-void Form1::Check7_Click() {
+void Form1Behaviour::Check7_Click() {
     view_.setControlEnabled("Text2[3]", !isChecked(view_, "Check7"));
 }
 

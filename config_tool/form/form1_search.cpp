@@ -2,13 +2,15 @@
 #include "adapter_address.h"
 #include "device_entry.h"
 #include "form1.h"
+#include "interaction.h"
+#include "refusal_texts_zh.h"
 
 namespace quillon::form {
 
-void Form1::Command2_Click() {
+void Form1Behaviour::Command2_Click() {
     const auto address = adapterAddressBytes(adapterIp, codec());
     if (!address) {
-        message(address.error().text());
+        message(windowText(address.error()));
         return;
     }
 
@@ -17,8 +19,8 @@ void Form1::Command2_Click() {
     if (!callOut([&] { raw = library().search(address.value().data(), table.data()); })) {
         return;
     }
-    const int count = lowWord(raw);
-    if (count < 1) {
+    const int count = foundCount(raw);
+    if (count == 0) {
         // Nothing found: the previous list, selection and buttons stay.
         message("未搜索到设备！");
         return;
@@ -41,12 +43,19 @@ void Form1::Command2_Click() {
     view_.setControlEnabled("Command5", true);
 }
 
-void Form1::ListView1_ItemClick(int row) {
+void Form1Behaviour::ListView1_ItemClick(int row) {
     // A row that names no Combo2 item changes nothing.
     const int index = row - 1;
     if (index >= 0 && index < view_.listCount("Combo2")) {
         assignListIndex("Combo2", index);
     }
+}
+
+// The user's own choice in "设备：": the list's highlight follows it, so that a
+// highlighted row is always the chosen module.
+void Form1Behaviour::Combo2_Changed() {
+    view_.setReportSelection("ListView1", deviceRowForChoice(view_.listIndex("Combo2"),
+                                                             view_.reportRowCount("ListView1")));
 }
 
 } // namespace quillon::form

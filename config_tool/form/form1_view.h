@@ -8,13 +8,15 @@
 // Setters change the control and nothing else: they never call back into the
 // behaviour, whether or not the toolkit would raise an event for the change.
 // The behaviour itself runs a control's handler when it changes a selection
-// or a check state (Form1::assignListIndex, Form1::assignCheckState); a front
+// or a check state (Form1Behaviour::assignListIndex, Form1Behaviour::assignCheckState); a front
 // end forwards only what the user did.
 //
 // Asking for a name that the window does not have, or for an operation the
 // control's kind has not (a list index of a text box), is a programming
 // fault: a front end may stop the program there.
 #pragma once
+
+#include "field_coding.h"
 
 #include <array>
 #include <string>
@@ -23,16 +25,11 @@
 
 namespace quillon::form {
 
-// The three check states, as the form counts them.
-inline constexpr int kCheckUnchecked = 0;
-inline constexpr int kCheckChecked = 1;
-inline constexpr int kCheckGrayed = 2;
-
-// A user's click on a check box: a checked box becomes unchecked, an
-// unchecked or grayed one checked. Only code sets the grayed state.
-constexpr int checkStateAfterClick(int state) {
-    return state == kCheckChecked ? kCheckUnchecked : kCheckChecked;
-}
+// The three check states are the core's (field_coding.h); a user's click on
+// a box is checkStateAfterClick (interaction.h).
+using quillon::kChecked;
+using quillon::kGrayed;
+using quillon::kUnchecked;
 
 // One column of the device list: its header and its width in twips (a
 // fraction of the list's width, so not always a whole number).
@@ -82,6 +79,10 @@ class Form1View {
     virtual int reportRowCount(std::string_view list) const = 0;
     // The text of a cell, rows and columns counted from 0; empty outside.
     virtual std::string reportText(std::string_view list, int row, int column) const = 0;
+    // The highlighted row, counted from 0, -1 for none; setting it (-1:
+    // none) also makes it the list's current row and brings it into view.
+    virtual int reportSelection(std::string_view list) const = 0;
+    virtual void setReportSelection(std::string_view list, int row) = 0;
 
     // --- Any control ---
     // Shown means not hidden by the form: a control inside a shown frame of
@@ -90,6 +91,12 @@ class Form1View {
     virtual void setControlShown(std::string_view control, bool shown) = 0;
     virtual bool controlEnabled(std::string_view control) const = 0;
     virtual void setControlEnabled(std::string_view control, bool enabled) = 0;
+    // The control that has the keyboard focus (the list, for a list's entry
+    // field), empty when none of the form's has it; giving it one the
+    // behaviour asks only for a control that takes the focus now
+    // (takesFocus of interaction.h).
+    virtual std::string focusedControl() const = 0;
+    virtual void setFocusedControl(std::string_view control) = 0;
 
     // --- The window ---
     // The wait cursor over the whole program while the window is blocked in
@@ -102,6 +109,8 @@ class Form1View {
     // Setting it keeps the client width and lets the frame decide the rest.
     virtual int outerHeightTwips() const = 0;
     virtual void setOuterHeightTwips(int twips) = 0;
+    // The client area's height in twips, as it is now (short or tall).
+    virtual int clientHeightTwips() const = 0;
 };
 
 // The wait cursor for one scope, whatever way the scope is left.

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <functional>
 
@@ -45,7 +46,8 @@ class GapLabel : public QLabel {
 
 // A push button that shows its background colour (the form's coloured,
 // "graphical" buttons) in every style: a flat face in the colour, a darker
-// face while pressed, grey text while disabled.
+// face while pressed, grey text while disabled. Space and Enter press it
+// while it has the focus, as in any dialog.
 class ColourButton : public QPushButton {
   public:
     ColourButton(const QString& text, const QColor& colour, QWidget* parent);
@@ -53,6 +55,7 @@ class ColourButton : public QPushButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QColor colour_;
@@ -71,8 +74,7 @@ class FrameBox : public QGroupBox {
 };
 
 // A check box with the form's three states: 0 unchecked, 1 checked, 2 grayed.
-// Only code sets the grayed state; a user's click on a grayed box checks it,
-// and otherwise toggles between checked and unchecked.
+// A user's click goes as checkStateAfterClick (interaction.h) says.
 class StateCheckBox : public QCheckBox {
   public:
     using QCheckBox::QCheckBox;
@@ -87,11 +89,33 @@ int checkValue(const QCheckBox* box);
 void setCheckValue(QCheckBox* box, int value);
 
 // Makes a combo box behave as the form's editable lists: the user may type
-// into the entry field; typing is no selection (it raises nothing) but it
+// into the entry field; typing is no selection (it raises no choice) but it
 // leaves no entry chosen (index -1) once the text differs from the chosen
-// entry, and ending the edit (Enter, Tab, a click elsewhere) chooses no
-// entry either, not even one whose text was typed; typed texts are never
-// added as entries. Only the open list and the arrow keys choose.
-void makeEditableList(QComboBox* combo);
+// entry (listIndexAfterTyping of interaction.h), and then runs `typedAway`;
+// ending the edit (Enter, Tab, a click elsewhere) chooses no entry either,
+// not even one whose text was typed; typed texts are never added as entries.
+// Only the open list and the arrow keys choose.
+void makeEditableList(QComboBox* combo, std::function<void()> typedAway = {});
+
+// An IPv4 box: "___.___.___.___" as the input mask "000.000.000.000;_"
+// shows it, typing as the mask has it. A paste (Ctrl+V, Shift+Insert, the
+// context menu, the middle button, a drop) and Delete edit through the
+// form's address rules (MaskedAddress, masked_address.h), which the Win32
+// window's box shares: a paste is one edit, whole or not at all.
+class AddressEdit : public QLineEdit {
+  public:
+    explicit AddressEdit(QWidget* parent);
+    // Pastes `text` over the selection (or at the cursor) as one edit.
+    void pasteText(const QString& text);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    template <class Edit> void edit(Edit&& change);
+};
 
 } // namespace quillon::ui

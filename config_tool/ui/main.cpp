@@ -3,8 +3,9 @@
 // program and chooses the adapter-information library on Windows.
 #include "adapter_source.h"
 #include "ansi_text.h"
+#include "form_window.h"
 #include "module_library.h"
-#include "qt_form1.h"
+#include "refusal_texts_zh.h"
 #include "winsock_start.h"
 
 #include <QApplication>
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     // every Chinese name would be shown and written wrongly, so say so and
     // end, as for a missing library.
     if (const auto codePage = quillon::checkSystemAnsiCodec(); !codePage) {
-        quillon::ui::BoxMessages().show(codePage.error().text());
+        quillon::ui::BoxMessages().show(windowText(codePage.error()));
         return 1;
     }
 
@@ -50,8 +51,11 @@ int main(int argc, char** argv) {
     services.programEnd = &programEnd;
     services.startWinsock = &quillon::startWinsock;
 
-    quillon::ui::Form1 form(services);
-    messages.setParent(&form);
-    form.show();
+    quillon::ui::FormWindow window;
+    quillon::form::Form1Behaviour form(window, services);
+    window.attach(form);
+    form.Form_Load();
+    messages.setParent(&window);
+    window.show();
     return app.exec();
 }

@@ -1,4 +1,10 @@
+// The form's own kinds of control on Win32, each a stock control with a
+// small subclass or owner drawing (controls.h lists them); their editing
+// rules are the shared ones of config_tool/form/ (masked_address.h,
+// interaction.h), so that they answer the user as the Linux window does.
 #include "controls.h"
+
+#include "interaction.h"
 
 #include <algorithm>
 #include <array>
@@ -142,8 +148,8 @@ constexpr UINT_PTR kGapLabelId = 3;
 constexpr wchar_t kAddressProperty[] = L"Quillon.Address";
 constexpr wchar_t kGapProperty[] = L"Quillon.Gap";
 
-MaskedAddress* addressOf(HWND edit) {
-    return static_cast<MaskedAddress*>(GetPropW(edit, kAddressProperty));
+form::MaskedAddress* addressOf(HWND edit) {
+    return static_cast<form::MaskedAddress*>(GetPropW(edit, kAddressProperty));
 }
 
 std::pair<int, int> selectionOf(HWND edit) {
@@ -154,7 +160,7 @@ std::pair<int, int> selectionOf(HWND edit) {
 }
 
 // Shows the model's text and cursor.
-void showAddress(HWND edit, const MaskedAddress& address) {
+void showAddress(HWND edit, const form::MaskedAddress& address) {
     DefSubclassProc(edit, WM_SETTEXT, 0,
                     reinterpret_cast<LPARAM>(toWide(address.display()).c_str()));
     SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(address.cursor()), address.cursor());
@@ -183,7 +189,7 @@ std::u16string clipboardText(HWND owner) {
 
 LRESULT CALLBACK addressBoxProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                 DWORD_PTR data) {
-    auto* address = reinterpret_cast<MaskedAddress*>(data);
+    auto* address = reinterpret_cast<form::MaskedAddress*>(data);
     // The selection is asked for only by the messages that edit: every
     // message of the box passes here, painting and mouse moves included,
     // and asking on each of them made a box's first paint take about 30 ms
@@ -235,11 +241,35 @@ LRESULT CALLBACK addressBoxProc(HWND edit, UINT message, WPARAM wParam, LPARAM l
         }
         break;
     case WM_PASTE: {
+        // One edit, decided by the whole pasted text (Ctrl+V, Shift+Insert
+        // and the context menu all come here); a refused paste leaves the
+        // box, its caret and its selection as they were.
+        const std::u16string pasted = clipboardText(edit);
+        if (form::addressPasteKind(pasted) == form::AddressPaste::Refused) {
+            return 0;
+        }
         const auto [from, to] = selectionOf(edit);
-        address->type(clipboardText(edit), from, to);
+        address->paste(pasted, from, to);
         showAddress(edit, *address);
         return 0;
     }
+    case WM_KILLFOCUS: {
+        // The caret stays where the user left it, for a paste from the
+        // context menu while the box has no focus.
+        const auto [from, to] = selectionOf(edit);
+        address->moveCursor(to == from ? from : to, true);
+        break;
+    }
+    case WM_CONTEXTMENU:
+        // The system's menu gives the box the focus with the selection it
+        // shows (its start, for a box filled from code); its paste goes in
+        // at the box's caret, as Ctrl+V does.
+        if (GetFocus() != edit) {
+            SetFocus(edit);
+            SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(address->cursor()),
+                         address->cursor());
+        }
+        break;
     case WM_CUT:
         DefSubclassProc(edit, WM_COPY, 0, 0);
         [[fallthrough]];
@@ -271,8 +301,8 @@ LRESULT CALLBACK addressBoxProc(HWND edit, UINT message, WPARAM wParam, LPARAM l
 } // namespace
 
 void makeAddressBox(HWND edit) {
-    auto* address = new MaskedAddress();
-    SendMessageW(edit, EM_LIMITTEXT, MaskedAddress::kLength, 0);
+    auto* address = new form::MaskedAddress();
+    SendMessageW(edit, EM_LIMITTEXT, form::MaskedAddress::kLength, 0);
     SetPropW(edit, kAddressProperty, address);
     SetWindowSubclass(edit, addressBoxProc, kAddressBoxId, reinterpret_cast<DWORD_PTR>(address));
     DefSubclassProc(edit, WM_SETTEXT, 0,
@@ -280,12 +310,12 @@ void makeAddressBox(HWND edit) {
 }
 
 std::u16string addressBoxDisplay(HWND edit) {
-    const MaskedAddress* address = addressOf(edit);
+    const form::MaskedAddress* address = addressOf(edit);
     return address ? address->display() : std::u16string();
 }
 
 void setAddressBoxText(HWND edit, std::u16string_view text) {
-    if (MaskedAddress* address = addressOf(edit)) {
+    if (form::MaskedAddress* address = addressOf(edit)) {
         address->setText(text);
         DefSubclassProc(edit, WM_SETTEXT, 0,
                         reinterpret_cast<LPARAM>(toWide(address->display()).c_str()));
@@ -351,7 +381,7 @@ void EditableList::addItem(std::u16string_view item) {
 
 void EditableList::notify(int code, const std::function<void(int)>& chosen) {
     const auto choose = [&](int index) {
-        if (index >= 0 && index != index_) {
+        if (form::isListChoice(index_, index)) {
             index_ = index;
             if (chosen) {
                 chosen(index);
@@ -385,9 +415,10 @@ void EditableList::notify(int code, const std::function<void(int)>& chosen) {
         break;
     case CBN_EDITCHANGE: {
         // Typing chooses nothing; once the text differs from the chosen
-        // entry, no entry is chosen, and the text stays as typed.
+        // entry, no entry is chosen (reported as -1), and the text stays as
+        // typed.
         const std::u16string typed = text();
-        if (index_ >= 0 && typed != item(index_)) {
+        if (index_ >= 0 && form::listIndexAfterTyping(index_, item(index_), typed) < 0) {
             DWORD from = 0;
             DWORD to = 0;
             SendMessageW(combo_, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&from),
@@ -396,6 +427,9 @@ void EditableList::notify(int code, const std::function<void(int)>& chosen) {
             SendMessageW(combo_, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
             setText(typed);
             SendMessageW(combo_, CB_SETEDITSEL, 0, MAKELPARAM(from, to));
+            if (chosen) {
+                chosen(-1);
+            }
         }
         break;
     }
@@ -473,13 +507,13 @@ LRESULT CALLBACK gapLabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lP
         SetTextColor(dc, GetSysColor(IsWindowEnabled(label) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
 
         const std::wstring caption = toWide(windowText(label));
-        const std::size_t blanks = caption.find(L"  ");
-        std::wstring before = caption.substr(0, blanks);
-        std::wstring after = blanks == std::wstring::npos ? std::wstring() : caption.substr(blanks);
-        after.erase(0, after.find_first_not_of(L' '));
-        after.erase(after.find_last_not_of(L' ') + 1);
-        RECT left{all.left, all.top, gap->left - 2, all.bottom};
-        RECT right{gap->right + 3, all.top, all.right, all.bottom};
+        const std::u16string text = fromWide(caption);
+        const form::GapCaptionParts parts = form::splitGapCaption(text);
+        const std::wstring before = toWide(parts.before);
+        const std::wstring after = toWide(parts.after);
+        const form::GapCaptionPlaces places = form::gapCaptionPlaces(gap->left, gap->right);
+        RECT left{all.left, all.top, places.beforeEnd, all.bottom};
+        RECT right{places.afterStart, all.top, all.right, all.bottom};
         const UINT flags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
         DrawTextW(dc, before.c_str(), static_cast<int>(before.size()), &left, flags | DT_RIGHT);
         DrawTextW(dc, after.c_str(), static_cast<int>(after.size()), &right, flags | DT_LEFT);

@@ -53,7 +53,7 @@ void setAddressBoxText(HWND edit, std::u16string_view text);
 // sees it: the open list or an arrow key on the closed list chooses (and
 // `chosen` runs with the new index, only when it differs); typing never
 // chooses, and once the typed text differs from the chosen entry no entry
-// is chosen (without running `chosen`), the typed text staying as typed.
+// is chosen (`chosen` runs with -1), the typed text staying as typed.
 class EditableList {
   public:
     EditableList() = default;

@@ -1,3 +1,6 @@
+// FormWindow (form_window.h): Form1's Win32 window, which builds the system's
+// controls from the design table and hands the user's doing to the shared
+// rules and the behaviour, so that it answers as the Linux window does.
 #include "form_window.h"
 
 #include "utf.h"
@@ -12,6 +15,7 @@ namespace quillon::win32 {
 
 namespace {
 
+using form::UserEvent;
 using utf::sanitizeUtf8;
 using utf::utf16ToUtf8;
 using utf::utf8ToUtf16;
@@ -71,21 +75,6 @@ RECT adjustedForDpi(RECT client, DWORD style, DWORD exStyle, int dpi) {
 // group boxes, which leave their inside to the window to paint.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-using Handler = void (form::Form1::*)();
-struct ClickHandler {
-    std::string_view control;
-    Handler handler;
-};
-constexpr std::array kClickHandlers{
-    ClickHandler{"Command1", &form::Form1::Command1_Click},
-    ClickHandler{"Command2", &form::Form1::Command2_Click},
-    ClickHandler{"Command3", &form::Form1::Command3_Click},
-    ClickHandler{"Command4", &form::Form1::Command4_Click},
-    ClickHandler{"Command5", &form::Form1::Command5_Click},
-    ClickHandler{"Label2", &form::Form1::Label2_Click},
-    ClickHandler{"TabStrip1", &form::Form1::TabStrip1_Click},
-};
-
 } // namespace
 
 FormWindow::FormWindow(HINSTANCE instance) : instance_(instance) {}
@@ -95,7 +84,7 @@ FormWindow::~FormWindow() {
         DestroyWindow(window_);
     }
     for (HGDIOBJ object : {static_cast<HGDIOBJ>(font_), static_cast<HGDIOBJ>(boldFont_),
-                           static_cast<HGDIOBJ>(background_)}) {
+                           static_cast<HGDIOBJ>(lineFont_), static_cast<HGDIOBJ>(background_)}) {
         if (object != nullptr) {
             DeleteObject(object);
         }
@@ -158,6 +147,7 @@ bool FormWindow::create() {
     const RECT outer = adjustedForDpi(client, kWindowStyle, 0, dpi_);
     SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    updateTabStops();
     return true;
 }
 
@@ -172,58 +162,57 @@ void FormWindow::createControl(Control& control, HDC dc) {
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     DWORD exStyle = 0;
     switch (design.type) {
-    case form::ControlType::Label:
-    case form::ControlType::GapCaption:
+    case ControlKind::Label:
+    case ControlKind::GapCaption:
         style |= SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX;
         break;
-    case form::ControlType::Caption:
+    case ControlKind::Caption:
         style |= captionAlignment(control, dc) | SS_CENTERIMAGE | SS_NOPREFIX;
         break;
-    case form::ControlType::ClickLabel:
+    case ControlKind::ClickLabel:
         style |= SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX | SS_NOTIFY;
         break;
-    case form::ControlType::TextBox:
-    case form::ControlType::AddressBox:
+    case ControlKind::TextBox:
+    case ControlKind::AddressBox:
         className = L"EDIT";
-        style |= WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT;
+        style |= ES_AUTOHSCROLL | ES_LEFT;
         exStyle = WS_EX_CLIENTEDGE;
         break;
-    case form::ControlType::CheckBox:
+    case ControlKind::CheckBox:
         className = L"BUTTON";
-        style |= WS_TABSTOP | BS_3STATE;
+        style |= BS_3STATE;
         break;
-    case form::ControlType::List:
+    case ControlKind::List:
         className = L"COMBOBOX";
         // Entries drawn here: a drop-down list of the system's own drawing
         // keeps its closed height at least its font's, taller than the
         // design's lists.
-        style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_OWNERDRAWFIXED |
-                 CBS_HASSTRINGS;
+        style |= WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
         break;
-    case form::ControlType::Frame:
+    case ControlKind::Frame:
         className = L"BUTTON";
         style |= BS_GROUPBOX;
         break;
-    case form::ControlType::ColourButton:
+    case ControlKind::ColourButton:
         className = L"BUTTON";
-        style |= WS_TABSTOP | BS_OWNERDRAW;
+        style |= BS_OWNERDRAW;
         break;
-    case form::ControlType::ReportList:
+    case ControlKind::ReportList:
         className = WC_LISTVIEWW;
-        style |= WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
-                 LVS_NOSORTHEADER | LVS_NOCOLUMNHEADER;
+        style |= WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER |
+                 LVS_NOCOLUMNHEADER;
         break;
-    case form::ControlType::TabStrip:
+    case ControlKind::TabStrip:
         className = WC_TABCONTROLW;
-        style |= WS_TABSTOP | TCS_TABS | TCS_SINGLELINE;
+        style |= TCS_TABS | TCS_SINGLELINE | TCS_FOCUSNEVER;
         break;
     }
     const bool startsWithText =
-        design.type != form::ControlType::List && design.type != form::ControlType::AddressBox &&
-        design.type != form::ControlType::ReportList && design.type != form::ControlType::TabStrip;
+        design.type != ControlKind::List && design.type != ControlKind::AddressBox &&
+        design.type != ControlKind::ReportList && design.type != ControlKind::TabStrip;
     const form::PixelRect at = rectOf(control);
     const int height =
-        design.type == form::ControlType::List ? at.height + pixels(kDropDownTwips) : at.height;
+        design.type == ControlKind::List ? at.height + pixels(kDropDownTwips) : at.height;
     control.handle = CreateWindowExW(exStyle, className, startsWithText ? text.c_str() : L"", style,
                                      at.left, at.top, at.width, height, window_,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)),
@@ -234,13 +223,13 @@ void FormWindow::createControl(Control& control, HDC dc) {
     SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(control)), FALSE);
 
     switch (design.type) {
-    case form::ControlType::ClickLabel:
-        makeClickLabel(handle, [this, &control] { forward(control); });
+    case ControlKind::ClickLabel:
+        makeClickLabel(handle, [this, &control] { forward(control, UserEvent::Click); });
         break;
-    case form::ControlType::AddressBox:
+    case ControlKind::AddressBox:
         makeAddressBox(handle);
         break;
-    case form::ControlType::List:
+    case ControlKind::List:
         control.list = EditableList(handle);
         for (std::string_view item : design.items) {
             control.list.addItem(fromWide(wide(item)));
@@ -250,11 +239,13 @@ void FormWindow::createControl(Control& control, HDC dc) {
         control.list.setIndex(-1);
         setWindowText(handle, fromWide(text));
         break;
-    case form::ControlType::ReportList:
+    case ControlKind::ReportList:
         SendMessageW(handle, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
                      LVS_EX_FULLROWSELECT);
+        SetWindowSubclass(handle, &FormWindow::deviceListProc, 0,
+                          reinterpret_cast<DWORD_PTR>(this));
         break;
-    case form::ControlType::TabStrip: {
+    case ControlKind::TabStrip: {
         TCITEMW tab{};
         tab.mask = TCIF_TEXT;
         std::wstring tabText = text;
@@ -271,7 +262,7 @@ void FormWindow::createControl(Control& control, HDC dc) {
 }
 
 void FormWindow::makeFonts() {
-    for (HFONT* font : {&font_, &boldFont_}) {
+    for (HFONT* font : {&font_, &boldFont_, &lineFont_}) {
         if (*font != nullptr) {
             DeleteObject(*font);
         }
@@ -279,6 +270,9 @@ void FormWindow::makeFonts() {
     const int fontPixels = MulDiv(form::kFontPoints, dpi_, 72);
     font_ = createFormFont(fontPixels, false);
     boldFont_ = createFormFont(fontPixels, true);
+    // A cell height of two pixels (a positive height): half of it less one
+    // is no offset at all.
+    lineFont_ = createFormFont(-2, false);
     // For tools that read the window from outside (the window tests): the
     // DPI it is laid out for and its font's face.
     SetPropW(window_, L"Quillon.Dpi", reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(dpi_)));
@@ -305,7 +299,7 @@ void FormWindow::placeControls() {
     HDC dc = GetDC(window_);
     for (Control& control : controls_) {
         const form::PixelRect at = rectOf(control);
-        const int height = control.design->type == form::ControlType::List
+        const int height = control.design->type == ControlKind::List
                                ? at.height + pixels(kDropDownTwips)
                                : at.height;
         MoveWindow(control.handle, at.left, at.top, at.width, height, FALSE);
@@ -317,19 +311,55 @@ void FormWindow::placeControls() {
 }
 
 HFONT FormWindow::fontOf(const Control& control) const {
+    // A group box draws its line half its font's height below its top, a
+    // caption or not; a frame without a caption has its line at its top
+    // edge (the tab strip joins it there), so its font is one of two pixels.
+    if (control.design->type == ControlKind::Frame && control.design->text.empty()) {
+        return lineFont_;
+    }
     return control.design->bold ? boldFont_ : font_;
 }
 
-// A caption is right-aligned, unless wider than its place in the form's
-// font: then from its left edge, so that what is cut off is the blank half
-// of its full-width colon, not a letter.
+// The strip's one tab heads the frame below it: the tab's bottom edge lies
+// on the frame's top line and covers it, as a chosen tab joins its page.
+// Beside the tab the strip lets the frame's line show (its window region
+// leaves out what lies below the line there); it has no page of its own.
+void FormWindow::joinTabToFrame(Control& tab) {
+    const form::PixelRect strip = rectOf(tab);
+    int line = strip.height - 1;
+    for (const Control& frame : controls_) {
+        const form::PixelRect at = rectOf(frame);
+        if (frame.design->type == ControlKind::Frame && at.top > strip.top &&
+            at.top < strip.top + strip.height && at.left < strip.left + strip.width &&
+            strip.left < at.left + at.width) {
+            line = at.top - strip.top;
+        }
+    }
+    RECT item{};
+    SendMessageW(tab.handle, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(tab.handle, TCM_SETITEMSIZE, 0,
+                 MAKELPARAM(0, std::max<LONG>(1, line + 1 - item.top)));
+    SendMessageW(tab.handle, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    HRGN region = CreateRectRgn(0, 0, strip.width, line);
+    // The chosen tab is drawn two pixels wider on each side than its place.
+    HRGN tabPart = CreateRectRgn(std::max<LONG>(0, item.left - 2), 0, item.right + 2, line + 1);
+    CombineRgn(region, region, tabPart, RGN_OR);
+    DeleteObject(tabPart);
+    SetWindowRgn(tab.handle, region, TRUE); // the window owns the region now
+}
+
+// A caption's alignment is the shared rule (captionAlignment): right-aligned
+// unless wider than its place in the form's font.
 DWORD FormWindow::captionAlignment(const Control& control, HDC dc) const {
     const std::wstring text = wide(control.design->text);
     HGDIOBJ old = SelectObject(dc, fontOf(control));
     SIZE extent{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     SelectObject(dc, old);
-    return extent.cx > rectOf(control).width ? SS_LEFT : SS_RIGHT;
+    return form::captionAlignment(control.design->type, extent.cx, rectOf(control).width) ==
+                   form::Alignment::Right
+               ? SS_RIGHT
+               : SS_LEFT;
 }
 
 // What depends on the font and the DPI, once a control has its place and
@@ -338,7 +368,7 @@ void FormWindow::fitControl(Control& control, HDC dc) {
     const form::ControlDesign& design = *control.design;
     const form::PixelRect at = rectOf(control);
     switch (design.type) {
-    case form::ControlType::List: {
+    case ControlKind::List: {
         // A drop-down list's window height includes its open list; its
         // closed height follows the height of its entry field. What
         // CB_SETITEMHEIGHT takes and what the closed list then measures
@@ -371,7 +401,7 @@ void FormWindow::fitControl(Control& control, HDC dc) {
         }
         break;
     }
-    case form::ControlType::Caption: {
+    case ControlKind::Caption: {
         // Made in its alignment; only a change of DPI may change it.
         const LONG_PTR style = GetWindowLongPtrW(control.handle, GWL_STYLE);
         const auto alignment = static_cast<LONG_PTR>(captionAlignment(control, dc));
@@ -381,17 +411,16 @@ void FormWindow::fitControl(Control& control, HDC dc) {
         }
         break;
     }
-    case form::ControlType::GapCaption: {
+    case ControlKind::GapCaption: {
         const form::PixelRect box = rectOf(find(design.box));
         makeGapLabel(control.handle, box.left - at.left, box.left + box.width - 1 - at.left);
         break;
     }
-    case form::ControlType::ReportList:
+    case ControlKind::ReportList:
         setColumnWidths(control);
         break;
-    case form::ControlType::TabStrip:
-        // The tab fills the strip: it only heads Frame2, it has no page.
-        SendMessageW(control.handle, TCM_SETITEMSIZE, 0, MAKELPARAM(0, std::max(1, at.height - 2)));
+    case ControlKind::TabStrip:
+        joinTabToFrame(control);
         break;
     default:
         break;
@@ -427,19 +456,24 @@ FormWindow::Control* FormWindow::byId(int id) {
 
 // --- Events ------------------------------------------------------------------
 
-void FormWindow::forward(const Control& control) {
+void FormWindow::forward(const Control& control, UserEvent event) {
     if (behaviour_ == nullptr) {
         return;
     }
     const std::string_view name = control.design->name;
-    OutputDebugStringW((L"Quillon: user " + wide(name) + L"\n").c_str());
-    for (const ClickHandler& click : kClickHandlers) {
-        if (click.control == name) {
-            (behaviour_->*click.handler)();
-            return;
-        }
+    const auto routes = form::eventRoutes();
+    const bool routed =
+        std::any_of(routes.begin(), routes.end(), [&](const form::EventRoute& route) {
+            return route.control == name && route.event == event;
+        });
+    // Typing that leaves no entry chosen matters only where a rule says so.
+    if (event == UserEvent::TypedAway && !routed) {
+        return;
     }
-    behaviour_->controlChanged(name);
+    OutputDebugStringW((L"Quillon: user " + wide(name) + L"\n").c_str());
+    if (!form::runUserEvent(*behaviour_, name, event)) {
+        behaviour_->controlChanged(name);
+    }
 }
 
 void FormWindow::onCommand(int id, int code) {
@@ -448,38 +482,153 @@ void FormWindow::onCommand(int id, int code) {
         return;
     }
     switch (control->design->type) {
-    case form::ControlType::ColourButton:
+    case ControlKind::ColourButton:
         if (code == BN_CLICKED) {
-            forward(*control);
+            forward(*control, UserEvent::Click);
         }
         break;
-    case form::ControlType::CheckBox:
+    case ControlKind::CheckBox:
         if (code == BN_CLICKED) {
             setCheckState(control->design->name, form::checkStateAfterClick(control->check));
-            forward(*control);
+            forward(*control, UserEvent::Changed);
         }
         break;
-    case form::ControlType::List:
-        control->list.notify(code, [this, control](int) { forward(*control); });
+    case ControlKind::List:
+        control->list.notify(code, [this, control](int index) {
+            forward(*control, index >= 0 ? UserEvent::Changed : UserEvent::TypedAway);
+        });
         break;
     default:
         break;
     }
 }
 
-void FormWindow::onNotify(const NMHDR& header) {
-    Control* control = byId(static_cast<int>(header.idFrom));
-    if (control == nullptr || header.code != static_cast<UINT>(NM_CLICK)) {
-        return;
+// --- The device list ------------------------------------------------------------
+// A highlighted row is always the chosen module: every move of the
+// highlight by the user (keys, a click's press) chooses the row it moves
+// to, once (form::DeviceListChoice decides); the view's own changes choose
+// nothing.
+
+int FormWindow::highlightedRow() const {
+    return static_cast<int>(SendMessageW(find("ListView1").handle, LVM_GETNEXTITEM,
+                                         static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void FormWindow::chooseRow(int row) {
+    if (row > 0 && behaviour_ != nullptr) {
+        OutputDebugStringW(L"Quillon: user ListView1\n");
+        form::runUserEvent(*behaviour_, "ListView1", UserEvent::RowChosen, row);
     }
-    if (control->design->type == form::ControlType::TabStrip) {
-        forward(*control);
-    } else if (control->design->type == form::ControlType::ReportList) {
-        const auto& activate = reinterpret_cast<const NMITEMACTIVATE&>(header);
-        if (activate.iItem >= 0 && behaviour_ != nullptr) {
-            OutputDebugStringW(L"Quillon: user ListView1\n");
-            behaviour_->ListView1_ItemClick(activate.iItem + 1);
+}
+
+LRESULT CALLBACK FormWindow::deviceListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                            UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<FormWindow*>(data);
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        // The press moves the highlight inside the list's own handling (on
+        // Windows it returns only once the button is up): what it moved is
+        // looked at once it returns, as one move.
+        const int before = self->deviceRow_;
+        self->deviceChoice_.pressed(before);
+        self->listPressed_ = true;
+        const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
+        self->listPressed_ = false;
+        const int now = self->highlightedRow();
+        if (now != before) {
+            self->deviceRow_ = now;
+            self->chooseRow(self->deviceChoice_.highlightMoved(before, now));
         }
+        return result;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(list, &FormWindow::deviceListProc, 0);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(list, message, wParam, lParam);
+}
+
+// The chosen row stays highlighted in the selection's colours while the
+// list has no focus (the system's own unfocused highlight is a light grey,
+// hardly seen on white).
+LRESULT FormWindow::drawDeviceRow(NMLVCUSTOMDRAW& draw) const {
+    switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+        return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+        if (GetFocus() != draw.nmcd.hdr.hwndFrom &&
+            SendMessageW(draw.nmcd.hdr.hwndFrom, LVM_GETITEMSTATE, draw.nmcd.dwItemSpec,
+                         LVIS_SELECTED) != 0) {
+            draw.nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED);
+            draw.clrText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+            draw.clrTextBk = GetSysColor(COLOR_HIGHLIGHT);
+        }
+        return CDRF_DODEFAULT;
+    default:
+        return CDRF_DODEFAULT;
+    }
+}
+
+LRESULT FormWindow::onNotify(const NMHDR& header) {
+    Control* control = byId(static_cast<int>(header.idFrom));
+    if (control == nullptr) {
+        return 0;
+    }
+    if (control->design->type == ControlKind::TabStrip) {
+        if (header.code == static_cast<UINT>(NM_CLICK)) {
+            forward(*control, UserEvent::Click);
+        }
+        return 0;
+    }
+    if (control->design->type != ControlKind::ReportList) {
+        return 0;
+    }
+    switch (header.code) {
+    case NM_CUSTOMDRAW:
+        return drawDeviceRow(*reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(&header)));
+    case NM_CLICK: {
+        const auto& activate = reinterpret_cast<const NMITEMACTIVATE&>(header);
+        chooseRow(deviceChoice_.clicked(activate.iItem));
+        return 0;
+    }
+    case LVN_ITEMCHANGED: {
+        const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+        if (listByCode_ || listPressed_ || (change.uChanged & LVIF_STATE) == 0 ||
+            ((change.uNewState ^ change.uOldState) & LVIS_SELECTED) == 0) {
+            return 0;
+        }
+        // A key moved the highlight: from one row to another the list
+        // reports the old row's loss first, then the new row's gain.
+        const int before = deviceRow_;
+        deviceRow_ = highlightedRow();
+        if ((change.uNewState & LVIS_SELECTED) != 0) {
+            chooseRow(deviceChoice_.highlightMoved(before, change.iItem));
+        }
+        return 0;
+    }
+    case NM_SETFOCUS:
+        // Entered by Tab with no highlighted row: the focus mark on the
+        // first row shows where the arrow keys start.
+        if (SendMessageW(header.hwndFrom, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) <
+                0 &&
+            SendMessageW(header.hwndFrom, LVM_GETITEMCOUNT, 0, 0) > 0) {
+            LVITEMW item{};
+            item.stateMask = LVIS_FOCUSED;
+            item.state = LVIS_FOCUSED;
+            listByCode_ = true;
+            SendMessageW(header.hwndFrom, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+            listByCode_ = false;
+        }
+        InvalidateRect(header.hwndFrom, nullptr, FALSE);
+        return 0;
+    case NM_KILLFOCUS:
+        InvalidateRect(header.hwndFrom, nullptr, FALSE);
+        return 0;
+    default:
+        return 0;
     }
 }
 
@@ -505,7 +654,18 @@ LRESULT FormWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_NOTIFY:
-        onNotify(*reinterpret_cast<const NMHDR*>(lParam));
+        return onNotify(*reinterpret_cast<const NMHDR*>(lParam));
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            noteFocus();
+        } else if (HIWORD(wParam) == 0) {
+            restoreFocus();
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+        // The window itself holds the focus only when no control can.
+        restoreFocus();
         return 0;
     case WM_MEASUREITEM: {
         auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
@@ -547,8 +707,12 @@ LRESULT FormWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         const auto& suggested = *reinterpret_cast<const RECT*>(lParam);
         RECT client{0, 0, pixels(form::kClientWidthTwips), pixels(form::kClientHeightTwips)};
         const RECT outer = adjustedForDpi(client, kWindowStyle, 0, dpi_);
+        // The short window stays the short one at the new DPI.
+        const int height =
+            outerTwips < form::kHeightToggleTwips ? shortOuterPixels() : pixels(outerTwips);
         SetWindowPos(window_, nullptr, suggested.left, suggested.top, outer.right - outer.left,
-                     pixels(outerTwips), SWP_NOZORDER | SWP_NOACTIVATE);
+                     height, SWP_NOZORDER | SWP_NOACTIVATE);
+        updateTabStops();
         return 0;
     }
     case WM_PAINT:
@@ -579,32 +743,120 @@ LRESULT FormWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-bool FormWindow::moveFocus(bool backward) {
-    HWND focus = GetFocus();
+// --- Keyboard focus ----------------------------------------------------------
+
+FormWindow::Control* FormWindow::controlOf(HWND window) {
     // The entry field of a drop-down list belongs to its list.
-    while (focus != nullptr && GetParent(focus) != window_) {
-        focus = GetParent(focus);
+    while (window != nullptr && GetParent(window) != window_) {
+        window = GetParent(window);
     }
-    const auto count = static_cast<int>(controls_.size());
-    int at = -1;
-    for (int i = 0; i < count; ++i) {
-        if (controls_[static_cast<std::size_t>(i)].handle == focus) {
-            at = i;
+    return window == nullptr ? nullptr : byId(GetDlgCtrlID(window));
+}
+
+bool FormWindow::takesFocus(const Control& control) const {
+    return form::takesFocus(*this, control.design->name);
+}
+
+void FormWindow::noteFocus() {
+    if (Control* control = controlOf(GetFocus())) {
+        focus_ = control->handle;
+    }
+}
+
+void FormWindow::focus(Control& control) {
+    focus_ = control.handle;
+    SetFocus(control.handle);
+    // As in a dialog: a text box entered from the keyboard has its text
+    // selected, ready to be typed over.
+    if (control.design->type == ControlKind::TextBox) {
+        SendMessageW(control.handle, EM_SETSEL, 0, -1);
+    }
+}
+
+// The control that had the focus gets it back; when it cannot take it now
+// (disabled, hidden, below the short window's edge), the next one of the
+// tab order that can, and at start the first.
+void FormWindow::restoreFocus() {
+    Control* had = controlOf(focus_);
+    if (had != nullptr && takesFocus(*had)) {
+        SetFocus(had->handle);
+        return;
+    }
+    const std::string_view next =
+        form::nextTabStop(had != nullptr ? had->design->name : std::string_view(), false,
+                          [this](std::string_view name) { return takesFocus(find(name)); });
+    if (!next.empty()) {
+        Control& control = find(next);
+        focus_ = control.handle;
+        SetFocus(control.handle);
+    }
+}
+
+// Only the controls of the tab order that lie inside the client area are
+// tab stops: in the short window nothing below its edge.
+void FormWindow::updateTabStops() {
+    const int client = clientHeightTwips();
+    for (Control& control : controls_) {
+        const auto order = form::tabOrder();
+        const bool stop =
+            std::find(order.begin(), order.end(), control.design->name) != order.end() &&
+            form::insideClient(*control.design, client);
+        const LONG_PTR style = GetWindowLongPtrW(control.handle, GWL_STYLE);
+        const LONG_PTR wanted =
+            stop ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
+        if (wanted != style) {
+            SetWindowLongPtrW(control.handle, GWL_STYLE, wanted);
         }
     }
-    for (int step = 1; step <= count; ++step) {
-        const int next =
-            ((at < 0 ? (backward ? 0 : -1) : at) + (backward ? -step : step) + 2 * count) % count;
-        HWND candidate = controls_[static_cast<std::size_t>(next)].handle;
-        if ((GetWindowLongPtrW(candidate, GWL_STYLE) & WS_TABSTOP) != 0 &&
-            IsWindowVisible(candidate) && IsWindowEnabled(candidate)) {
-            SetFocus(candidate);
-            if (controls_[static_cast<std::size_t>(next)].design->type ==
-                form::ControlType::TextBox) {
-                SendMessageW(candidate, EM_SETSEL, 0, -1);
+    // What had the focus may now lie below the edge: the focus goes where
+    // the keys can see it.
+    if (Control* focused = controlOf(GetFocus()); focused != nullptr && !takesFocus(*focused)) {
+        restoreFocus();
+    }
+}
+
+bool FormWindow::moveFocus(bool backward) {
+    const Control* from = controlOf(GetFocus());
+    const std::string_view next =
+        form::nextTabStop(from != nullptr ? from->design->name : std::string_view(), backward,
+                          [this](std::string_view name) { return takesFocus(find(name)); });
+    if (next.empty()) {
+        return false;
+    }
+    focus(find(next));
+    // Keyboard use from here on: the controls show their focus marks.
+    SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    return true;
+}
+
+// The dialog keys, as in any Windows dialog: Tab and Shift+Tab move, Enter
+// presses the focused button, Alt+D is a click on "设备：" (the height
+// toggle's key); everything else, the arrow keys in the lists included,
+// goes to the control.
+bool FormWindow::handleKey(const MSG& message) {
+    if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) {
+        return false;
+    }
+    const bool repeated = (message.lParam & (1L << 30)) != 0;
+    if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
+        moveFocus(GetKeyState(VK_SHIFT) < 0);
+        return true;
+    }
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
+        Control* control = controlOf(message.hwnd);
+        if (control != nullptr && control->design->type == ControlKind::ColourButton) {
+            if (!repeated) {
+                SendMessageW(window_, WM_COMMAND, MAKEWPARAM(control->id, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(control->handle));
             }
             return true;
         }
+    }
+    if (message.message == WM_SYSKEYDOWN && message.wParam == form::kHeightToggleKey) {
+        if (!repeated) {
+            forward(find("Label2"), UserEvent::Click);
+        }
+        return true;
     }
     return false;
 }
@@ -612,6 +864,8 @@ bool FormWindow::moveFocus(bool backward) {
 int FormWindow::run() {
     ShowWindow(window_, SW_SHOWNORMAL);
     UpdateWindow(window_);
+    // At start the first control of the tab order has the focus.
+    restoreFocus();
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         dispatch(message);
@@ -632,7 +886,7 @@ void FormWindow::end(int exitCode) {
 
 std::string FormWindow::controlText(std::string_view name) const {
     const Control& control = find(name);
-    if (control.design->type == form::ControlType::AddressBox) {
+    if (control.design->type == ControlKind::AddressBox) {
         return utf16ToUtf8(addressBoxDisplay(control.handle));
     }
     return narrow(textOf(control.handle));
@@ -642,10 +896,10 @@ void FormWindow::setControlText(std::string_view name, std::string_view text) {
     Control& control = find(name);
     const std::wstring value = wide(text);
     switch (control.design->type) {
-    case form::ControlType::AddressBox:
+    case ControlKind::AddressBox:
         setAddressBoxText(control.handle, fromWide(value));
         break;
-    case form::ControlType::TextBox:
+    case ControlKind::TextBox:
         SetWindowTextW(control.handle, value.c_str());
         // Shown from its first character.
         SendMessageW(control.handle, EM_SETSEL, 0, 0);
@@ -685,9 +939,9 @@ int FormWindow::checkState(std::string_view name) const {
 void FormWindow::setCheckState(std::string_view name, int state) {
     Control& control = find(name);
     control.check = state;
-    const WPARAM check = state == form::kCheckChecked  ? BST_CHECKED
-                         : state == form::kCheckGrayed ? BST_INDETERMINATE
-                                                       : BST_UNCHECKED;
+    const WPARAM check = state == kChecked  ? BST_CHECKED
+                         : state == kGrayed ? BST_INDETERMINATE
+                                            : BST_UNCHECKED;
     SendMessageW(control.handle, BM_SETCHECK, check, 0);
 }
 
@@ -716,6 +970,7 @@ void FormWindow::setReportColumns(std::string_view name,
 
 void FormWindow::setReportRows(std::string_view name, const std::vector<form::ReportRow>& rows) {
     Control& control = find(name);
+    listByCode_ = true;
     SendMessageW(control.handle, LVM_DELETEALLITEMS, 0, 0);
     for (std::size_t row = 0; row < rows.size(); ++row) {
         for (std::size_t column = 0; column < rows[row].size(); ++column) {
@@ -729,6 +984,8 @@ void FormWindow::setReportRows(std::string_view name, const std::vector<form::Re
                          column == 0 ? 0 : row, reinterpret_cast<LPARAM>(&item));
         }
     }
+    listByCode_ = false;
+    deviceRow_ = -1;
 }
 
 int FormWindow::reportRowCount(std::string_view name) const {
@@ -752,6 +1009,32 @@ std::string FormWindow::reportText(std::string_view name, int row, int column) c
         std::wstring(buffer.data(), static_cast<std::size_t>(std::max<LRESULT>(length, 0))));
 }
 
+int FormWindow::reportSelection(std::string_view name) const {
+    return static_cast<int>(
+        SendMessageW(find(name).handle, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void FormWindow::setReportSelection(std::string_view name, int row) {
+    Control& control = find(name);
+    if (row < 0 || row >= reportRowCount(name)) {
+        row = -1;
+    }
+    listByCode_ = true;
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = 0;
+    SendMessageW(control.handle, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+                 reinterpret_cast<LPARAM>(&item));
+    if (row >= 0) {
+        item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(control.handle, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&item));
+        SendMessageW(control.handle, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+    }
+    listByCode_ = false;
+    deviceRow_ = row;
+}
+
 bool FormWindow::controlShown(std::string_view name) const {
     return find(name).shown;
 }
@@ -768,6 +1051,15 @@ bool FormWindow::controlEnabled(std::string_view name) const {
 
 void FormWindow::setControlEnabled(std::string_view name, bool enabled) {
     EnableWindow(find(name).handle, enabled ? TRUE : FALSE);
+}
+
+std::string FormWindow::focusedControl() const {
+    const Control* control = const_cast<FormWindow*>(this)->controlOf(GetFocus());
+    return control != nullptr ? std::string(control->design->name) : std::string();
+}
+
+void FormWindow::setFocusedControl(std::string_view name) {
+    focus(find(name));
 }
 
 void FormWindow::beginWait() {
@@ -794,14 +1086,12 @@ void FormWindow::processPendingEvents() {
 }
 
 void FormWindow::dispatch(const MSG& message) {
-    // Tab moves through the controls in the table's order.
-    if (message.message == WM_KEYDOWN && message.wParam == VK_TAB &&
-        (message.hwnd == window_ || IsChild(window_, message.hwnd)) &&
-        moveFocus(GetKeyState(VK_SHIFT) < 0)) {
+    if (handleKey(message)) {
         return;
     }
     TranslateMessage(&message);
     DispatchMessageW(&message);
+    noteFocus();
 }
 
 int FormWindow::outerHeightTwips() const {
@@ -810,11 +1100,28 @@ int FormWindow::outerHeightTwips() const {
     return MulDiv(outer.bottom - outer.top, kTwipsPerInch, dpi_);
 }
 
+// The short window is the window as it opened: its client area the
+// design's, whatever the frame around it measures. Every other height is
+// the outer height asked for.
+int FormWindow::shortOuterPixels() const {
+    RECT client{0, 0, pixels(form::kClientWidthTwips), pixels(form::kClientHeightTwips)};
+    const RECT outer = adjustedForDpi(client, kWindowStyle, 0, dpi_);
+    return outer.bottom - outer.top;
+}
+
 void FormWindow::setOuterHeightTwips(int twips) {
     RECT outer{};
     GetWindowRect(window_, &outer);
-    SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, pixels(twips),
+    const int height = twips == form::kShortHeightTwips ? shortOuterPixels() : pixels(twips);
+    SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    updateTabStops();
+}
+
+int FormWindow::clientHeightTwips() const {
+    RECT client{};
+    GetClientRect(window_, &client);
+    return MulDiv(client.bottom, kTwipsPerInch, dpi_);
 }
 
 } // namespace quillon::win32

@@ -1,3 +1,5 @@
+// TfrmMain (untMain.h): Brimwick's window in plain Win32, its controls placed
+// from the form's layout, its keyboard focus kept as a dialog keeps it.
 #include "untMain.h"
 
 #include "brimwick/busy_display.h"
@@ -168,7 +170,28 @@ void TfrmMain::create() {
 void TfrmMain::show() {
     ::ShowWindow(frmMain, SW_SHOW);
     ::UpdateWindow(frmMain);
+    focused_ = btnRun;
     ::SetFocus(btnRun);
+}
+
+void TfrmMain::noteFocus() {
+    const HWND focus = ::GetFocus();
+    if (focus != nullptr && ::IsChild(frmMain, focus)) {
+        focused_ = focus;
+    }
+}
+
+// The control that had the focus, while it can take it; else Run. With
+// the controls disabled (busy) the window itself keeps the focus until
+// they are enabled again.
+void TfrmMain::restoreFocus() {
+    HWND target = focused_;
+    if (target == nullptr || !::IsWindowEnabled(target) || !::IsWindowVisible(target)) {
+        target = btnRun;
+    }
+    if (::IsWindowEnabled(target) && ::IsWindowVisible(target)) {
+        ::SetFocus(target);
+    }
 }
 
 void TfrmMain::createControls() {
@@ -302,6 +325,20 @@ LRESULT TfrmMain::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             timWaitTimer();
         }
         return 0;
+    case WM_ACTIVATE:
+        // The window keeps the control that had the focus while another
+        // window (a message box, another program) is active, and gives it
+        // back when it is active again, as a dialog does.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            noteFocus();
+        } else if (HIWORD(wParam) == 0) {
+            restoreFocus();
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+        restoreFocus();
+        return 0;
     case WM_CLOSE:
         if (FormClose()) {
             ::DestroyWindow(frmMain);
@@ -375,9 +412,13 @@ void TfrmMain::SetControlsEnabled(bool Value) {
         ::EnableWindow(choice, enable);
     }
     ::ShowWindow(Label1, Value ? SW_HIDE : SW_SHOW);
-    // The disabled button lost the keyboard focus; give it back.
-    if (Value && ::GetFocus() == nullptr && ::GetActiveWindow() == frmMain) {
-        ::SetFocus(btnRun);
+    // At the end of the busy period the focus returns to Run, now or when
+    // the window is active again (while busy the window itself held it).
+    if (Value) {
+        focused_ = btnRun;
+        if (::GetActiveWindow() == frmMain) {
+            ::SetFocus(btnRun);
+        }
     }
 }
 

@@ -77,6 +77,9 @@ class TfrmMain : private InstallerView {
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
+    // The keyboard focus across activations (WM_ACTIVATE, WM_SETFOCUS).
+    void noteFocus();
+    void restoreFocus();
     // Places every control and sets the fonts for the current DPI.
     void layOut();
     int scaled(int pixels) const;
@@ -93,6 +96,8 @@ class TfrmMain : private InstallerView {
     HFONT labelFont_ = nullptr;
     UINT dpi_ = 96;
     bool timWaitEnabled_ = false;
+    // The control that had the keyboard focus last.
+    HWND focused_ = nullptr;
 };
 
 // Windows' wide texts from the installer's texts, which are in the ANSI

@@ -1,3 +1,6 @@
+// The library's conversations with the modules: search rounds with their
+// stopping rules, and request / reply with retries. Kept apart from the
+// exports so that tests can run them over a scripted network and clock.
 #include "client.h"
 
 #include <algorithm>
@@ -10,8 +13,8 @@ namespace orbisk {
 
 using namespace protocol;
 
-ReplyCheck checkReply(const Header& sent, Opcode sentOpcode, const std::optional<Mac>& module,
-                      const DecodedReply& reply) {
+ReplyCheck checkReply(const Header& sent, Opcode sentOpcode,
+                      const std::optional<HardwareAddress>& module, const DecodedReply& reply) {
     if (opcodeOf(reply.message) != replyOpcodeFor(sentOpcode)) {
         return ReplyCheck::WrongOpcode;
     }
@@ -43,7 +46,7 @@ const char* to_string(ReplyCheck c) {
     return "?";
 }
 
-Client::Client(Transport& transport, const Mac& sender, Timing timing,
+Client::Client(Transport& transport, const HardwareAddress& sender, Timing timing,
                std::function<std::uint32_t()> nextTxid, const Trace& trace)
     : transport_(transport), sender_(sender), timing_(std::move(timing)),
       nextTxid_(std::move(nextTxid)), trace_(trace) {}
@@ -63,7 +66,8 @@ Clock::duration leftUntil(Clock::time_point deadline, Clock::time_point now) {
 // The reply in `datagram` if it answers the request; otherwise nullopt, and
 // the trace says why it was dropped.
 std::optional<DecodedReply> answerTo(std::span<const std::uint8_t> datagram, const Header& sent,
-                                     Opcode sentOpcode, const std::optional<Mac>& module,
+                                     Opcode sentOpcode,
+                                     const std::optional<HardwareAddress>& module,
                                      const Trace& trace) {
     auto reply = decodeReply(datagram);
     if (!reply) {
@@ -122,8 +126,7 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
                 continue;
             }
             const auto& entry = std::get<SearchReply>(reply->message);
-            const bool seen = std::any_of(found.begin(), found.end(),
-                                          [&](const SearchReply& f) { return f.mac == entry.mac; });
+            const bool seen = std::find(found.begin(), found.end(), entry) != found.end();
             if (seen) {
                 trace_.dropped(datagram, "module already found");
             } else {
@@ -143,18 +146,26 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
             break;
         }
         if (now >= nextSend) {
-            if (rounds >= timing_.searchMinRounds && now - lastNew >= timing_.searchQuiet) {
-                end = "quiet";
+            const bool heardNothing = found.empty() && now - start < timing_.searchSilence;
+            if (rounds >= timing_.searchMinRounds && now - lastNew >= timing_.searchQuiet &&
+                !heardNothing) {
+                end = found.empty() ? "nothing heard" : "quiet";
                 break;
             }
             if (rounds < 256) {
                 SearchRequest req;
                 req.attempt = static_cast<std::uint8_t>(rounds);
                 req.spreadMs = rounds == 0 ? timing_.firstSpreadMs : timing_.laterSpreadMs;
-                const std::size_t n = std::min(found.size(), kMaxKnown);
-                req.known.reserve(n);
-                for (std::size_t i = 0; i < n; ++i) {
-                    req.known.push_back(found[i].mac);
+                // A clone's hardware address is named once: the list has
+                // room for kMaxKnown addresses, not for repeats.
+                const bool open = timing_.searchOpenEvery > 0 &&
+                                  rounds % timing_.searchOpenEvery == timing_.searchOpenEvery - 1;
+                for (std::size_t i = 0; !open && i < found.size() && req.known.size() < kMaxKnown;
+                     ++i) {
+                    if (std::find(req.known.begin(), req.known.end(), found[i].mac) ==
+                        req.known.end()) {
+                        req.known.push_back(found[i].mac);
+                    }
                 }
                 sendTraced(transport_, trace_, encode(header, req), [&] {
                     return "round=" + std::to_string(req.attempt) +
@@ -179,7 +190,7 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
     return found;
 }
 
-Outcome Client::transact(const Mac& module, const Mac& sender,
+Outcome Client::transact(const HardwareAddress& module, const HardwareAddress& sender,
                          const std::function<Request(std::uint8_t)>& make,
                          const std::function<Outcome(const Reply&)>& accept) {
     const Header header{nextTxid_(), module, sender};
@@ -231,7 +242,7 @@ Outcome Client::judge(std::uint8_t status) {
     return Outcome::Refused;
 }
 
-Outcome Client::getConfig(const Mac& module, ConfigBlock& out) {
+Outcome Client::getConfig(const HardwareAddress& module, ConfigBlock& out) {
     return transact(
         module, sender_, [](std::uint8_t a) -> Request { return GetConfigRequest{a}; },
         [&](const Reply& r) {
@@ -244,7 +255,8 @@ Outcome Client::getConfig(const Mac& module, ConfigBlock& out) {
         });
 }
 
-Outcome Client::setConfig(const Mac& module, const Mac& adapterMac, const ConfigBlock& config) {
+Outcome Client::setConfig(const HardwareAddress& module, const HardwareAddress& adapterMac,
+                          const ConfigBlock& config) {
     return transact(
         module, adapterMac,
         [&](std::uint8_t a) -> Request {
@@ -253,7 +265,7 @@ Outcome Client::setConfig(const Mac& module, const Mac& adapterMac, const Config
         [this](const Reply& r) { return judge(std::get<SetConfigReply>(r).status); });
 }
 
-Outcome Client::reset(const Mac& module) {
+Outcome Client::reset(const HardwareAddress& module) {
     return transact(
         module, sender_, [](std::uint8_t a) -> Request { return ResetRequest{a}; },
         [this](const Reply& r) { return judge(std::get<ResetReply>(r).status); });

@@ -20,11 +20,19 @@ struct Timing {
     // Search: a round is re-sent every `searchInterval`, naming the modules
     // already found so that only the missing ones answer. The search ends once
     // at least `searchMinRounds` rounds went out and nothing new arrived for
-    // `searchQuiet`, or at `searchLimit` whatever happens.
+    // `searchQuiet`, or at `searchLimit` whatever happens. While nothing at
+    // all has answered, it goes on re-sending and listening until
+    // `searchSilence` has passed: a slow radio link or a busy switch can
+    // hold every answer back for hundreds of milliseconds.
     milliseconds searchInterval{30};
     int searchMinRounds = 8;
     milliseconds searchQuiet{120};
     milliseconds searchLimit{2000};
+    milliseconds searchSilence{1000};
+    // Every this many rounds, one names no module: the known list names
+    // hardware addresses, so it also silences a cloned unit whose first
+    // answer was lost; in an open round it answers again. 0: never.
+    int searchOpenEvery = 4;
     // How widely modules spread their answers (they pick a random delay up to
     // this): wide for the first round, when everybody answers, narrow later.
     std::uint16_t firstSpreadMs = 30;
@@ -43,24 +51,28 @@ const char* to_string(ReplyCheck c);
 
 // `module` is the module asked; nullopt accepts any module (search).
 ReplyCheck checkReply(const protocol::Header& sent, protocol::Opcode sentOpcode,
-                      const std::optional<protocol::Mac>& module,
+                      const std::optional<protocol::HardwareAddress>& module,
                       const protocol::DecodedReply& reply);
 
 class Client {
   public:
     // Every datagram sent, used or dropped gets a line in `trace` (which must
     // outlive the client), and so does the end of a search.
-    Client(Transport& transport, const protocol::Mac& sender, Timing timing,
+    Client(Transport& transport, const protocol::HardwareAddress& sender, Timing timing,
            std::function<std::uint32_t()> nextTxid, const Trace& trace = noTrace());
 
     // Distinct modules in the order their first answer arrived, at most
-    // `capacity` of them.
+    // `capacity` of them. Answers with one hardware address from different
+    // IPv4 addresses, or with another name, version or mask, are different
+    // modules (a cloned unit must show, not hide); the same answer again is
+    // the same module.
     std::vector<protocol::SearchReply> search(std::size_t capacity);
 
-    Outcome getConfig(const protocol::Mac& module, protocol::ConfigBlock& out);
-    Outcome setConfig(const protocol::Mac& module, const protocol::Mac& adapterMac,
+    Outcome getConfig(const protocol::HardwareAddress& module, protocol::ConfigBlock& out);
+    Outcome setConfig(const protocol::HardwareAddress& module,
+                      const protocol::HardwareAddress& adapterMac,
                       const protocol::ConfigBlock& config);
-    Outcome reset(const protocol::Mac& module);
+    Outcome reset(const protocol::HardwareAddress& module);
 
     // The status byte of the last refusal (Outcome::Refused).
     std::uint8_t refusalStatus() const { return refusalStatus_; }
@@ -70,14 +82,15 @@ class Client {
   private:
     // Sends `make(attempt)` until a matching reply arrives; `accept` takes the
     // matching reply and returns its outcome.
-    Outcome transact(const protocol::Mac& module, const protocol::Mac& sender,
+    Outcome transact(const protocol::HardwareAddress& module,
+                     const protocol::HardwareAddress& sender,
                      const std::function<protocol::Request(std::uint8_t)>& make,
                      const std::function<Outcome(const protocol::Reply&)>& accept);
     // Ok for status 0; otherwise Refused, remembering the status.
     Outcome judge(std::uint8_t status);
 
     Transport& transport_;
-    protocol::Mac sender_;
+    protocol::HardwareAddress sender_;
     Timing timing_;
     std::function<std::uint32_t()> nextTxid_;
     const Trace& trace_;

@@ -5,6 +5,7 @@
 #include "block_layout.h"
 #include "quillon/le_bytes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -16,7 +17,7 @@ namespace orbisk::sim {
 namespace {
 
 using protocol::ConfigBlock;
-using namespace block;
+using namespace quillon::layout;
 namespace le = quillon::le;
 
 std::string trim(const std::string& s) {
@@ -35,9 +36,12 @@ std::string trim(const std::string& s) {
 struct Pending {
     ModuleProfile profile;
     std::size_t line = 0;
-    bool hasMac = false, hasIp = false, hasMask = false, hasName = false;
+    bool hasMac = false, hasIp = false, hasMask = false;
+    // The key that set the name ("name" or "name-hex"), for a second one.
+    std::string nameKey;
     std::vector<std::uint8_t> block;
-    bool hasBlock = false;
+    std::size_t blockLine = 0; // where the block begins; 0: none given
+    bool clone = false;
 };
 
 void finish(Pending& p, std::vector<ModuleProfile>& out) {
@@ -50,14 +54,19 @@ void finish(Pending& p, std::vector<ModuleProfile>& out) {
     if (!p.hasMask) {
         p.profile.mask = {255, 255, 255, 0};
     }
-    for (const auto& m : out) {
-        if (m.mac == p.profile.mac) {
-            fail(p.line, "hardware address " + protocol::formatMac(m.mac) + " used twice");
-        }
+    const bool repeated = std::any_of(
+        out.begin(), out.end(), [&](const ModuleProfile& m) { return m.mac == p.profile.mac; });
+    if (repeated && !p.clone) {
+        fail(p.line, "hardware address " + protocol::formatMac(p.profile.mac) +
+                         " used twice (\"clone = yes\" allows it)");
     }
-    if (p.hasBlock) {
+    if (p.clone && !repeated) {
+        fail(p.line, "clone of no earlier module: no module before it has the hardware address " +
+                         protocol::formatMac(p.profile.mac));
+    }
+    if (p.blockLine != 0) {
         if (p.block.size() != protocol::kConfigSize) {
-            fail(p.line, "block has " + std::to_string(p.block.size()) + " bytes, not 286");
+            fail(p.blockLine, "block has " + std::to_string(p.block.size()) + " bytes, not 286");
         }
         std::copy(p.block.begin(), p.block.end(), p.profile.factory.begin());
     } else {
@@ -66,13 +75,27 @@ void finish(Pending& p, std::vector<ModuleProfile>& out) {
     out.push_back(p.profile);
 }
 
-void setName(Pending& p, std::size_t line, const std::vector<std::uint8_t>& bytes) {
+void setName(Pending& p, std::size_t line, const std::string& key,
+             const std::vector<std::uint8_t>& bytes) {
+    if (!p.nameKey.empty()) {
+        fail(line, "a module has one name: \"" + key + "\" after \"" + p.nameKey + "\"");
+    }
     if (bytes.size() > protocol::kNameSize) {
         fail(line, "name has " + std::to_string(bytes.size()) + " bytes, at most 21 fit");
     }
     p.profile.name.fill(0);
     std::copy(bytes.begin(), bytes.end(), p.profile.name.begin());
-    p.hasName = true;
+    p.nameKey = key;
+}
+
+// The name as code page 936 bytes; a text the code page cannot hold is
+// reported at its line.
+std::vector<std::uint8_t> nameBytes(std::size_t line, const std::string& text) {
+    try {
+        return utf8ToCp936(text);
+    } catch (const FixtureError& e) {
+        fail(line, e.what());
+    }
 }
 
 } // namespace
@@ -133,40 +156,42 @@ ConfigBlock defaultBlock(const ModuleProfile& m, std::size_t index) {
     for (std::size_t i = 0; i < kBasicOffset; ++i) {
         b[i] = static_cast<std::uint8_t>((i * 7 + index * 13 + 1) & 0xFF);
     }
-    for (std::size_t i = kPort1Offset + kPortRecordSize; i < protocol::kConfigSize; ++i) {
+    for (std::size_t i = kPort1Offset + kPortConfigSize; i < protocol::kConfigSize; ++i) {
         b[i] = static_cast<std::uint8_t>((i * 5 + index * 3 + 2) & 0xFF);
     }
-    std::copy(m.name.begin(), m.name.end(), b.begin() + kDeviceName);
-    std::copy(m.ip.begin(), m.ip.end(), b.begin() + kDeviceIp);
+    std::copy(m.name.begin(), m.name.end(), b.begin() + kBasicOffset + kDeviceNameOffset);
+    std::copy(m.ip.begin(), m.ip.end(), b.begin() + kBasicOffset + kDeviceIpOffset);
     protocol::Ipv4 gateway = m.ip;
     for (std::size_t i = 0; i < 4; ++i) {
         gateway[i] = static_cast<std::uint8_t>(m.ip[i] & m.mask[i]);
     }
     gateway[3] = static_cast<std::uint8_t>(gateway[3] | 1);
-    std::copy(gateway.begin(), gateway.end(), b.begin() + kGateway);
-    std::copy(m.mask.begin(), m.mask.end(), b.begin() + kSubnetMask);
+    std::copy(gateway.begin(), gateway.end(), b.begin() + kBasicOffset + kGatewayOffset);
+    std::copy(m.mask.begin(), m.mask.end(), b.begin() + kBasicOffset + kSubnetMaskOffset);
     // Port 1 first, then port 2 (whose record comes first in the block).
     const std::size_t ports[2] = {kPort1Offset, kPort2Offset};
     for (std::size_t p = 0; p < 2; ++p) {
         const std::size_t at = ports[p];
-        b[at + kPortEnabled] = 1;
-        b[at + kNetworkMode] = 0; // TCP server
-        le::storeU16(b, at + kLocalPort, static_cast<std::uint16_t>(4001 + p));
-        le::storeU16(b, at + kDestPort, static_cast<std::uint16_t>(5001 + p));
-        le::storeU32(b, at + kBaudRate, 115200);
-        b[at + kDataBits] = 8;
-        b[at + kStopBits] = 1;
-        b[at + kParity] = 4; // none
-        b[at + kCloseOnCableLoss] = 1;
-        le::storeU32(b, at + kPackLength, 1024);
-        le::storeU32(b, at + kPackTimeout, 1);
+        b[at + kPortEnabledOffset] = 1;
+        b[at + kNetworkModeOffset] = 0; // TCP server
+        le::storeU16(b, at + kLocalPortOffset, static_cast<std::uint16_t>(4001 + p));
+        le::storeU16(b, at + kDestPortOffset, static_cast<std::uint16_t>(5001 + p));
+        le::storeU32(b, at + kBaudRateOffset, 115200);
+        b[at + kDataBitsOffset] = 8;
+        b[at + kStopBitsOffset] = 1;
+        b[at + kParityOffset] = 4; // none
+        b[at + kCloseOnCableLossOffset] = 1;
+        le::storeU32(b, at + kRxPackLengthOffset, 1024);
+        le::storeU32(b, at + kRxPackTimeoutOffset, 1);
     }
     return b;
 }
 
 std::vector<ModuleProfile> parseFixture(const std::string& text) {
     std::vector<ModuleProfile> out;
-    std::istringstream in(text);
+    // A byte-order mark, as some editors write at the start of UTF-8 text.
+    const std::string_view kBom = "\xEF\xBB\xBF";
+    std::istringstream in(text.starts_with(kBom) ? text.substr(kBom.size()) : text);
     std::string raw;
     std::size_t lineNo = 0;
     bool inModule = false;
@@ -210,17 +235,18 @@ std::vector<ModuleProfile> parseFixture(const std::string& text) {
             (key == "ip" ? p.profile.ip : p.profile.mask) = *ip;
             (key == "ip" ? p.hasIp : p.hasMask) = true;
         } else if (key == "name") {
-            try {
-                setName(p, lineNo, utf8ToCp936(value));
-            } catch (const FixtureError& e) {
-                fail(lineNo, e.what());
-            }
+            setName(p, lineNo, key, nameBytes(lineNo, value));
         } else if (key == "name-hex") {
             const auto bytes = protocol::fromHex(value);
             if (!bytes) {
                 fail(lineNo, "name-hex is not hexadecimal");
             }
-            setName(p, lineNo, *bytes);
+            setName(p, lineNo, key, *bytes);
+        } else if (key == "clone") {
+            if (value != "yes" && value != "no") {
+                fail(lineNo, "clone wants yes or no");
+            }
+            p.clone = value == "yes";
         } else if (key == "version") {
             const auto v = parseInteger(value);
             if (!v || *v < 0 || *v > 255) {
@@ -236,7 +262,9 @@ std::vector<ModuleProfile> parseFixture(const std::string& text) {
             if (p.block.size() > protocol::kConfigSize) {
                 fail(lineNo, "block longer than 286 bytes");
             }
-            p.hasBlock = true;
+            if (p.blockLine == 0) {
+                p.blockLine = lineNo;
+            }
         } else {
             fail(lineNo, "unknown key \"" + key + "\"");
         }
@@ -261,6 +289,21 @@ std::vector<ModuleProfile> loadFixture(const std::string& path) {
     }
 }
 
+namespace {
+
+// 02-4F-52-<series>-<n high>-<n low>: generated modules count in series 00,
+// fresh ones in F0, so that both kinds can share one network.
+protocol::HardwareAddress numberedMac(std::uint8_t series, std::uint32_t n) {
+    return {0x02,
+            0x4F,
+            0x52,
+            series,
+            static_cast<std::uint8_t>(n >> 8),
+            static_cast<std::uint8_t>(n & 0xFF)};
+}
+
+} // namespace
+
 std::vector<ModuleProfile> generateModules(std::size_t count, const protocol::Ipv4& base,
                                            unsigned prefix) {
     if (prefix > 30) {
@@ -282,12 +325,7 @@ std::vector<ModuleProfile> generateModules(std::size_t count, const protocol::Ip
     for (std::size_t i = 0; i < count; ++i) {
         ModuleProfile m;
         const auto n = static_cast<std::uint32_t>(i + 1);
-        m.mac = {0x02,
-                 0x4F,
-                 0x52,
-                 0x00,
-                 static_cast<std::uint8_t>(n >> 8),
-                 static_cast<std::uint8_t>(n & 0xFF)};
+        m.mac = numberedMac(0x00, n);
         const std::uint32_t ip = net + 10 + static_cast<std::uint32_t>(i);
         m.ip = {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
                 static_cast<std::uint8_t>(ip >> 8), static_cast<std::uint8_t>(ip)};
@@ -299,6 +337,31 @@ std::vector<ModuleProfile> generateModules(std::size_t count, const protocol::Ip
         std::copy(padded.begin(), padded.end(), m.name.begin() + 4);
         m.version = static_cast<std::uint8_t>(1 + i % 9);
         m.factory = defaultBlock(m, i);
+        out.push_back(m);
+    }
+    return out;
+}
+
+std::vector<ModuleProfile> generateFactoryModules(std::size_t count) {
+    if (count > 0xFFFF) {
+        throw FixtureError(std::to_string(count) + " fresh modules: at most 65535");
+    }
+    // Every unit leaves the factory with the same block, made once from the
+    // first one; only the hardware addresses differ.
+    ModuleProfile first;
+    first.ip = kFactoryIp;
+    first.mask = kFactoryMask;
+    static const std::uint8_t kFactoryName[] = {0xC4, 0xA3, 0xBF, 0xE9}; // "模块"
+    std::copy(std::begin(kFactoryName), std::end(kFactoryName), first.name.begin());
+    first.version = 1;
+    const ConfigBlock factory = defaultBlock(first, 0);
+    std::vector<ModuleProfile> out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        ModuleProfile m = first;
+        const auto n = static_cast<std::uint32_t>(i + 1);
+        m.mac = numberedMac(0xF0, n);
+        m.factory = factory;
         out.push_back(m);
     }
     return out;

@@ -6,6 +6,7 @@
 #include "port_settings.h"
 
 #include <algorithm>
+#include <fstream>
 #include <net/if.h>
 #include <stdexcept>
 
@@ -24,6 +25,23 @@ void ModuleAddresses::openInterface() {
         if (ifindex_ == 0) {
             throw std::runtime_error("no interface " + interface_);
         }
+        acceptLocalSources();
+    }
+}
+
+void ModuleAddresses::acceptLocalSources() {
+    // A module may have been given a requester's address before this start
+    // (it is in its stored block). While that address is on the interface
+    // the kernel drops the requester's datagrams as martians, coming "from"
+    // this host, and the simulator would never learn to give it back. With
+    // accept_local they arrive, and the first one takes the address off.
+    const std::string path = "/proc/sys/net/ipv4/conf/" + interface_ + "/accept_local";
+    std::ofstream f(path);
+    f << "1\n";
+    f.flush();
+    if (!f) {
+        log_ << "cannot switch on " << path
+             << ": a module holding a requester's address may keep that requester unheard\n";
     }
 }
 
@@ -60,7 +78,7 @@ void ModuleAddresses::release(AddressHolding& h) {
     }
 }
 
-std::optional<Ipv4> ModuleAddresses::assign(const protocol::Mac& mac, AddressHolding& m,
+std::optional<Ipv4> ModuleAddresses::assign(const protocol::HardwareAddress& mac, AddressHolding& m,
                                             const protocol::ConfigBlock& block) {
     const std::string who = protocol::formatMac(mac);
     const ModuleAddress a = parseAddress(block);
@@ -83,6 +101,15 @@ std::optional<Ipv4> ModuleAddresses::assign(const protocol::Mac& mac, AddressHol
     }
     if (ip[0] == 0 || ip[0] >= 224 || ip[0] == 127) {
         log_ << who << ": no bridges on the address " << protocol::formatIpv4(ip) << "\n";
+        release(m);
+        return std::nullopt;
+    }
+    if (forbidden_.contains(ip)) {
+        if (m.refused != ip) {
+            m.refused = ip;
+            log_ << who << ": the address " << protocol::formatIpv4(ip)
+                 << " is a requester's: not put on the interface, no bridges\n";
+        }
         release(m);
         return std::nullopt;
     }

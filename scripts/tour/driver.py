@@ -245,14 +245,16 @@ class Driver:
     def type_text(self, text):
         self.xdotool("type", "--delay", "40", text)
 
-    def type_into(self, x, y, text):
-        """Clicks the box at a point of the client area, selects what it
+    def type_into(self, x, y, text, click=True):
+        """Clicks the box at a point of the client area (with click=False:
+        takes it as it is, already focused from the keyboard), selects what it
         holds and types `text` over it, one character at a time, checking
         the box after each. xdotool types a character that has no key on
         the keyboard map (Chinese, for one) by mapping a spare key for a
         moment, and the program can read the map after it has been put
         back; such a character is then lost, so it is typed again."""
-        self.focus_box(x, y)
+        if click:
+            self.focus_box(x, y)
         self.key("ctrl+a")
         self.key("BackSpace")
         typed = ""

@@ -11,7 +11,9 @@ of the edited module is compared, byte for byte, with the block it started
 from plus exactly the changes the tool makes on the way.
 
 Run by scripts/demo --tour, which sets up the lab, the simulator, the display
-and the accessibility bus; exits non-zero when any check fails.
+and the accessibility bus; exits non-zero when any check fails. With --keys
+(scripts/demo --tour -- --keys) the tour is the keyboard-only one of
+quillon_keys_tour.py instead.
 """
 
 import os
@@ -220,7 +222,8 @@ class QuillonTour:
                           f"设备： shows {self.edit.name!r}", chosen(self.edit))
 
         before = self.edit.block
-        shown_name = blk.field_text(before.raw(blk.BASIC, blk.NAME, blk.NAME_LEN))
+        shown_name = blk.field_text(
+            before.raw(blk.BASIC_OFFSET, blk.DEVICE_NAME_OFFSET, blk.DEVICE_NAME_WIDTH))
         shown_port = str(before.local_port(1))
 
         def read_shown(t):
@@ -329,6 +332,31 @@ class QuillonTour:
         return seen
 
 
+def check_edited(simulator, state, edit, expected, changes):
+    """The edited module's stored block against the one expected, byte for
+    byte; prints it and what differs. `changes` says in words what the tour
+    changed. Returns whether all is as expected."""
+    stored = dump_state(simulator, state, edit.state_mac())
+    if stored is None:
+        print(f"  {edit.name} ({edit.state_mac()}): nothing stored, the write never arrived")
+        return False
+    print(f"  {edit.name} ({edit.state_mac()}), edited:")
+    print("    " + stored.hex())
+    print("    " + stored.describe().replace("\n", "\n    "))
+    wrong = blk.diff(expected, stored)
+    changed = blk.diff(edit.block, stored)
+    print(f"    {len(changed)} bytes differ from the fixture: "
+          + ", ".join(sorted({blk.region(i) for i, _, _ in changed})))
+    if wrong:
+        print("    NOT AS EXPECTED; offset: expected stored (field)")
+        for i, want, got in wrong:
+            print(f"      {i:3d}: {want:02x} {got:02x}  ({blk.region(i)})")
+        return False
+    print(f"    every byte as expected: {changes}, the tool's own write-back rules, all "
+          "else unchanged")
+    return True
+
+
 def check_stored(simulator, state, edit, init, new_name, new_port):
     """What the simulator holds after the tour, byte for byte: the edited
     module's block is the fixture's plus exactly the changes of the read and
@@ -337,27 +365,8 @@ def check_stored(simulator, state, edit, init, new_name, new_port):
     # What the simulator now holds.
     print("\nWhat the simulator holds now:", flush=True)
     ok = True
-    stored = dump_state(simulator, state, edit.state_mac())
     expected = blk.after_read_and_write(edit.block, new_name, new_port)
-    if stored is None:
-        print(f"  {edit.name} ({edit.state_mac()}): nothing stored, the write never arrived")
-        ok = False
-    else:
-        print(f"  {edit.name} ({edit.state_mac()}), edited:")
-        print("    " + stored.hex())
-        print("    " + stored.describe().replace("\n", "\n    "))
-        wrong = blk.diff(expected, stored)
-        changed = blk.diff(edit.block, stored)
-        print(f"    {len(changed)} bytes differ from the fixture: "
-              + ", ".join(sorted({blk.region(i) for i, _, _ in changed})))
-        if wrong:
-            ok = False
-            print("    NOT AS EXPECTED; offset: expected stored (field)")
-            for i, want, got in wrong:
-                print(f"      {i:3d}: {want:02x} {got:02x}  ({blk.region(i)})")
-        else:
-            print("    every byte as expected: the new name and port, the tool's own "
-                  "write-back rules, all else unchanged")
+    ok = check_edited(simulator, state, edit, expected, "the new name and port")
     reset = dump_state(simulator, state, init.state_mac())
     if reset is None or reset.b != init.block.b:
         print(f"  {init.name} ({init.state_mac()}): no factory block stored, the "
@@ -380,9 +389,22 @@ def main():
     ap.add_argument("--serial-dir", help="the simulator's --serial-dir: talk to port 1 after "
                                          "the write")
     ap.add_argument("--lab", help="the lab whose pc side connects to the module")
+    ap.add_argument("--keys", action="store_true",
+                    help="the keyboard-only tour instead (quillon_keys_tour.py)")
     args = ap.parse_args()
 
     modules = fixture.parse(args.fixture)
+    if args.keys:
+        import quillon_keys_tour as keys
+        tours = []
+        if not run_tour(args, "Quillon", "Quillon64",
+                        lambda d: tours.append(keys.QuillonKeysTour(d, modules, args.new_name))
+                        or tours[-1].run()):
+            return 1
+        ok = keys.check_stored(args.simulator, args.state, modules, tours[-1].edited,
+                               args.new_name, keys.NEW_BAUD)
+        return 0 if ok else 1
+
     edit = fixture.by_name(modules, args.edit)
     init = fixture.by_name(modules, args.init)
     if not run_tour(args, "Quillon", "Quillon64",

@@ -10,6 +10,15 @@ end the simulator's stored block of the edited module is compared, byte for
 byte, with the block it started from plus exactly the changes the tool
 makes on the way (the same check as the Linux tour).
 
+With --keys the same road from the keyboard alone (Win32KeysTour): Tab to
+搜索网卡 and Enter, 搜索设备 and Space, Down the device list to the third
+module, 读取配置, a new name, Alt+D three times for the tall window, a baud
+rate beyond the range (refused: the focus goes to 波特率), a new baud rate,
+设置配置 and Enter on the message (the focus is back on 设置配置), then the
+next module chosen in 设备： with a key (the list's highlight follows). The
+third module's stored block is checked byte for byte and no other module
+has stored anything.
+
 Run by scripts/demo-windows on the lab's pc side, on an X display with a
 window manager; exits non-zero when any check fails. Without --tour it only
 starts the window and waits until it is closed.
@@ -22,6 +31,7 @@ import time
 
 import block as blk
 import fixture
+import quillon_keys_tour as keys_tour
 from quillon_tour import check_stored
 from wine_window import WindowFailed, WineWindow
 
@@ -29,13 +39,15 @@ OK_WRITE = "设置设备数据,成功！"
 OK_RESET = "设备初始化,成功！"
 
 
-class Win32Tour:
+class Steps:
+    """Numbered steps with a screenshot each, for both tours."""
+
+    prefix = ""
+
     def __init__(self, w, args, modules):
         self.w = w
         self.args = args
         self.modules = modules
-        self.edit = fixture.by_name(modules, args.edit)
-        self.init = fixture.by_name(modules, args.init)
         self.number = 0
 
     def step(self, title):
@@ -43,8 +55,16 @@ class Win32Tour:
         print(f"{self.number:2d}. {title}", flush=True)
 
     def shot(self, slug):
-        path = os.path.join(self.args.shots, f"{self.number:02d}-{slug}.png")
+        path = os.path.join(self.args.shots, f"{self.prefix}{self.number:02d}-{slug}.png")
         self.w.screenshot(path)
+        return path
+
+
+class Win32Tour(Steps):
+    def __init__(self, w, args, modules):
+        super().__init__(w, args, modules)
+        self.edit = fixture.by_name(modules, args.edit)
+        self.init = fixture.by_name(modules, args.init)
 
     def row_of(self, s, module):
         rows = s["ListView1"].rows
@@ -139,12 +159,24 @@ class Win32Tour:
 
         self.step(f"click the row of {self.edit.name!r}")
         self.click_row(self.edit)
-        w.wait_for(f"设备： shows {self.edit.name!r}",
-                   lambda s: s["Combo2"].text == self.edit.name, 30)
+        s = w.wait_for(f"设备： shows {self.edit.name!r}",
+                       lambda s: s["Combo2"].text == self.edit.name and s, 30)
         self.shot("row")
 
+        self.step("click the list's empty part, right of its columns (chooses nothing)")
+        seen = len(w.forwarded())
+        left, top, width, height = s["ListView1"].rect
+        rl, rt, rw, rh = s["ListView1"].rows[0][4]
+        w.click_client(s, min(rl + rw + 20, left + width - 30), top + height // 2)
+        s = w.inspect()
+        if (s["ListView1"].highlighted != -1 or s["Combo2"].text != self.edit.name
+                or "ListView1" in w.forwarded()[seen:]):
+            raise WindowFailed(f"the click beside the rows highlights row "
+                               f"{s['ListView1'].highlighted}, 设备： shows {s['Combo2'].text!r}")
+
         before = self.edit.block
-        name = blk.field_text(before.raw(blk.BASIC, blk.NAME, blk.NAME_LEN))
+        name = blk.field_text(
+            before.raw(blk.BASIC_OFFSET, blk.DEVICE_NAME_OFFSET, blk.DEVICE_NAME_WIDTH))
         port = str(before.local_port(1))
         self.step("click 读取配置 (read the configuration)")
         s = w.inspect()
@@ -190,6 +222,143 @@ class Win32Tour:
         self.shot("initialized")
 
 
+class Win32KeysTour(Steps):
+    """The road of a change from the keyboard alone: no click, no wheel."""
+
+    prefix = "keys-"
+
+    def __init__(self, w, args, modules):
+        super().__init__(w, args, modules)
+        self.edited = None  # the third module of the list, once listed
+
+    def focus_on(self, name, timeout=20):
+        return self.w.wait_for(f"the focus on {name}", lambda s: s.focus == name and s, timeout)
+
+    def tab_to(self, name, backward=False, limit=45):
+        """Tab (or Shift+Tab) until the focus is on `name`."""
+        for _ in range(limit):
+            s = self.w.inspect()
+            if s.focus == name:
+                return s
+            self.w.keys("shift+Tab" if backward else "Tab")
+        raise WindowFailed(f"{'Shift+Tab' if backward else 'Tab'} never reached {name}")
+
+    def message(self, text, key="Return"):
+        """The message box saying `text` (program's name, OK alone), closed
+        with a key."""
+        w = self.w
+        box = w.wait_for(f"a message box saying {text!r}",
+                         lambda s: next((m for m in s.messages if text in m[1]), None), 90)
+        title, said, buttons = box
+        if title != self.args.title or len(buttons) != 1:
+            raise WindowFailed(f"the message box {title!r} has the buttons {list(buttons)}")
+        print(f"     message box {title!r}: {said}", flush=True)
+        self.shot("message")
+        w.keys(key)
+        return w.wait_for("the message box closed", lambda s: not s.messages and s, 30)
+
+    def row_pixel(self, shot, s, row):
+        ox, oy = s.origin
+        rl, rt, rw, rh = s["ListView1"].rows[row][4]
+        return self.w.pixel(shot, ox + rl + rw - 6, oy + rt + rh // 2)
+
+    def run(self):
+        w = self.w
+        self.step("the window after start: the first control of the tab order has the focus")
+        w.start()
+        self.focus_on("Combo1")
+        self.shot("start")
+
+        self.step("Tab to 搜索网卡, Enter (list the adapters)")
+        self.tab_to("Command1")
+        w.keys("Return")
+        s = w.wait_for("the lab's adapter chosen",
+                       lambda s: s["Label1[0]"].text.startswith("IP:192.168.77.1") and s, 60)
+        print(f"     {s['Label1[0]'].text}", flush=True)
+
+        self.step("Tab to 搜索设备, Space (search the network)")
+        self.tab_to("Command2")
+        w.keys("space")
+        s = w.wait_for(f"all {len(self.modules)} modules listed",
+                       lambda s: len(s["ListView1"].rows) == len(self.modules)
+                       and s["Command3"].enabled and s, 90)
+        rows = s["ListView1"].rows
+        self.edited = next(m for m in self.modules
+                           if m.name == rows[2][0] and m.list_mac() == rows[2][2])
+        self.shot("modules")
+
+        self.step(f"Tab into the list, Down twice to the third module ({self.edited.name!r})")
+        s = self.tab_to("ListView1")
+        if s["ListView1"].highlighted != -1 or s["ListView1"].focused_row != 0:
+            raise WindowFailed(f"entering the list highlights row {s['ListView1'].highlighted}, "
+                               f"marks row {s['ListView1'].focused_row} (want none and the first)")
+        seen = len(w.forwarded())
+        w.keys("Down")
+        w.wait_for(f"设备： naming {rows[1][0]!r}", lambda s: s["Combo2"].text == rows[1][0], 20)
+        w.keys("Down")
+        s = w.wait_for(f"设备： naming {self.edited.name!r}",
+                       lambda s: s["Combo2"].text == self.edited.name and s, 20)
+        chosen = [n for n in w.forwarded()[seen:] if n == "ListView1"]
+        if s["ListView1"].highlighted != 2 or len(chosen) != 2:
+            raise WindowFailed(f"the list highlights row {s['ListView1'].highlighted} after "
+                               f"{len(chosen)} choices (want row 2 after 2)")
+
+        self.step("Tab to 读取配置, Space (read the third module)")
+        s = self.tab_to("Command3")
+        # Without the focus the chosen row is still drawn highlighted.
+        shot = self.shot("third")
+        chosen_px, other_px = self.row_pixel(shot, s, 2), self.row_pixel(shot, s, 1)
+        if chosen_px == other_px or sum(chosen_px) > 600:
+            raise WindowFailed(f"the chosen row is not seen without the focus: {chosen_px} "
+                               f"beside {other_px}")
+        print(f"     the chosen row without the focus: {chosen_px} (others {other_px})",
+              flush=True)
+        w.keys("space")
+        name = blk.field_text(self.edited.block.raw(blk.BASIC_OFFSET, blk.DEVICE_NAME_OFFSET, blk.DEVICE_NAME_WIDTH))
+        w.wait_for(f"设备名 {name!r}", lambda s: s["Text1"].text == name and s, 60)
+
+        self.step(f"Shift+Tab back to 设备名, type {self.args.new_name!r}")
+        self.tab_to("Text1", backward=True)
+        w.type(self.args.new_name)
+        w.wait_for("the new name", lambda s: s["Text1"].text == self.args.new_name, 20)
+
+        self.step("Alt+D three times (the window grows tall)")
+        w.keys("alt+d", "alt+d", "alt+d")
+        w.wait_for("the tall window", lambda s: s["Frame3"].rect[1] + s["Frame3"].rect[3]
+                   <= s.client[1] and s, 20)
+        self.shot("tall")
+
+        self.step("Tab to 波特率, a baud rate beyond the range, Shift+Tab to 设置配置, Enter")
+        self.tab_to("Text5[0]")
+        w.type("99999999999")
+        self.tab_to("Command4", backward=True)
+        w.keys("Return")
+        s = self.message("设置未发送")
+        s = self.focus_on("Text5[0]")
+        print("     refused; the focus is on 波特率", flush=True)
+
+        baud = keys_tour.NEW_BAUD
+        self.step(f"type {baud} over it, Shift+Tab to 设置配置, Enter")
+        w.keys("ctrl+a")
+        w.type(str(baud))
+        self.tab_to("Command4", backward=True)
+        w.keys("Return")
+        self.message(OK_WRITE)
+        self.focus_on("Command4")
+        print("     the focus is back on 设置配置", flush=True)
+
+        self.step("Tab to 设备：, Down: the next module, the list's highlight follows")
+        self.tab_to("Combo2")
+        w.keys("Down")
+        s = w.wait_for("设备： naming the fourth row", lambda s: s["Combo2"].text == rows[3][0] and s,
+                       20)
+        if s["ListView1"].highlighted != 3:
+            raise WindowFailed(f"the list highlights row {s['ListView1'].highlighted}, not the "
+                               f"fourth module chosen in 设备：")
+        self.shot("followed")
+        return baud
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--wine-run", required=True)
@@ -203,6 +372,7 @@ def main():
     ap.add_argument("--tour", action="store_true")
     ap.add_argument("--refusal", action="store_true",
                     help="after the read, show the longest refusal (for the screenshots)")
+    ap.add_argument("--keys", action="store_true", help="the tour from the keyboard alone")
     ap.add_argument("--fixture")
     ap.add_argument("--state")
     ap.add_argument("--simulator")
@@ -229,14 +399,21 @@ def main():
 
     modules = fixture.parse(args.fixture)
     ok = True
+    tour = Win32KeysTour(w, args, modules) if args.keys else Win32Tour(w, args, modules)
     try:
-        Win32Tour(w, args, modules).run()
+        baud = tour.run()
     except WindowFailed as e:
         print(f"TOUR FAILED: {e}", flush=True)
         ok = False
     finally:
-        w.stop()
-    if ok:
+        status = w.stop()
+    if status != 0:
+        print(f"TOUR FAILED: the close request did not end the program (status {status})")
+        ok = False
+    if ok and args.keys:
+        ok = keys_tour.check_stored(args.simulator, args.state, modules, tour.edited,
+                                    args.new_name, baud)
+    elif ok:
         ok = check_stored(args.simulator, args.state, fixture.by_name(modules, args.edit),
                           fixture.by_name(modules, args.init), args.new_name, args.new_port)
     return 0 if ok else 1

@@ -15,6 +15,8 @@ import re
 import subprocess
 import time
 
+import xwin
+
 
 class WindowFailed(Exception):
     pass
@@ -28,6 +30,9 @@ class Control:
         self.enabled = enabled == "1"
         self.rect = (int(left), int(top), int(width), int(height))
         self.rows = []
+        # A report list's highlighted row and the row with its focus mark
+        # (-1: none).
+        self.highlighted = self.focused_row = None
 
     def center(self):
         left, top, width, height = self.rect
@@ -39,6 +44,7 @@ class Snapshot:
         self.controls = {}
         self.messages = []
         self.window = None
+        self.tab_stops = []
         current = None
         for line in text.splitlines():
             fields = line.split("\t")
@@ -48,7 +54,15 @@ class Snapshot:
                 self.outer = (int(fields[4]), int(fields[5]))
                 self.font = fields[6]
                 self.origin = (int(fields[7]), int(fields[8]))
+                # The control with the keyboard focus ("-": none, "(window)":
+                # the window itself).
+                self.focus = fields[9]
                 self.window = fields
+            elif fields[0] == "tabstops":
+                self.tab_stops = fields[1:]
+            elif fields[0] == "list" and fields[1] in self.controls:
+                control = self.controls[fields[1]]
+                control.highlighted, control.focused_row = int(fields[2]), int(fields[3])
             elif fields[0] == "control":
                 if fields[2] == "SysListView32":
                     fields = fields[:11] + ["-"]
@@ -111,24 +125,31 @@ class WineWindow:
                                         env=env, cwd=os.path.dirname(self.exe))
         return self.inspect(wait=60)
 
+    def request_close(self, title="^Quillon$"):
+        """Asks the window to close as the window manager's close button
+        does (WM_DELETE_WINDOW), so that the program decides."""
+        for window in self.x_windows(title):
+            xwin.request_close(os.environ.get("DISPLAY"), int(window))
+
     def stop(self):
+        """Closes the window as a user does and waits for the program to
+        end. The program's exit status when the close request ended it, or
+        None when it had ended before or would not end (then it is killed)."""
+        status = None
         if self.process is not None and self.process.poll() is None:
-            # As the user would: close the window (WM_CLOSE through the
-            # window manager's close request).
             try:
-                for window in self.x_windows("^Quillon$"):
-                    subprocess.run(["xdotool", "windowclose", window], timeout=10,
-                                   stderr=subprocess.DEVNULL)
-            except Exception:
-                pass
-            try:
-                self.process.wait(timeout=20)
+                self.request_close()
+                status = self.process.wait(timeout=20)
             except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+            except Exception:
                 self.process.kill()
                 self.process.wait()
         if self.process is not None:
             self.log_file.close()
         self.process = None
+        return status
 
     def x_windows(self, title):
         r = subprocess.run(["xdotool", "search", "--name", title], stdout=subprocess.PIPE,
@@ -161,12 +182,12 @@ class WineWindow:
         raise WindowFailed(f"timed out waiting for {what}")
 
     # --- Input -------------------------------------------------------------
-    def click_client(self, snapshot, x, y, repeat=1):
+    def click_client(self, snapshot, x, y, repeat=1, button=1):
         ox, oy = snapshot.origin
         command = ["xdotool", "mousemove", "--sync", str(ox + x), str(oy + y), "click"]
         if repeat > 1:
             command += ["--repeat", str(repeat), "--delay", "80"]
-        subprocess.run(command + ["1"], check=True, timeout=30)
+        subprocess.run(command + [str(button)], check=True, timeout=30)
         time.sleep(0.3)
 
     def click(self, snapshot, name, dx=None, dy=None, repeat=1):

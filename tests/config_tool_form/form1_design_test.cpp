@@ -18,7 +18,7 @@ TEST(Form1Design, NamesAreUniqueAndParentsAreFramesListedBefore) {
             EXPECT_TRUE(frames.count(control.parent) == 1)
                 << control.name << " in " << control.parent;
         }
-        if (control.type == ControlType::Frame) {
+        if (control.type == ControlKind::Frame) {
             frames.insert(control.name);
         }
     }
@@ -29,23 +29,23 @@ TEST(Form1Design, NamesAreUniqueAndParentsAreFramesListedBefore) {
 TEST(Form1Design, ControlsAsTheFormHasThem) {
     struct Row {
         const char* name;
-        ControlType type;
+        ControlKind type;
         const char* parent;
         Twips at;
         const char* text;
     };
     const Row rows[] = {
-        {"Combo1", ControlType::List, "", {120, 240, 9975, 405}, ""},
-        {"Label2", ControlType::ClickLabel, "", {180, 3120, 855, 315}, "设备："},
-        {"TabStrip1", ControlType::TabStrip, "", {4380, 3690, 5655, 375}, "端口1"},
-        {"Frame2", ControlType::Frame, "", {4380, 4020, 5685, 3345}, ""},
-        {"Text2[0]", ControlType::TextBox, "Frame2", {2610, 870, 885, 285}, "0"},
-        {"MBox1[4]", ControlType::AddressBox, "Frame3", {5100, 750, 1605, 345}, ""},
-        {"Label3[17]", ControlType::Caption, "Frame3", {4230, 840, 840, 255}, "目的IP："},
-        {"Label3[13]", ControlType::Caption, "Frame4", {7200, 195, 1530, 255}, "网络连接时： "},
-        {"Check1[1]", ControlType::CheckBox, "Frame1", {1620, 3030, 795, 435}, "开启"},
-        {"Text5[3]", ControlType::TextBox, "", {5610, 7710, 495, 345}, "4"},
-        {"Combo2", ControlType::List, "", {1080, 3090, 3255, 360}, "请选择"},
+        {"Combo1", ControlKind::List, "", {120, 240, 9975, 405}, ""},
+        {"Label2", ControlKind::ClickLabel, "", {180, 3120, 855, 315}, "设备："},
+        {"TabStrip1", ControlKind::TabStrip, "", {4380, 3690, 5655, 375}, "端口1"},
+        {"Frame2", ControlKind::Frame, "", {4380, 4020, 5685, 3345}, ""},
+        {"Text2[0]", ControlKind::TextBox, "Frame2", {2610, 870, 885, 285}, "0"},
+        {"MBox1[4]", ControlKind::AddressBox, "Frame3", {5100, 750, 1605, 345}, ""},
+        {"Label3[17]", ControlKind::Caption, "Frame3", {4230, 840, 840, 255}, "目的IP："},
+        {"Label3[13]", ControlKind::Caption, "Frame4", {7200, 195, 1530, 255}, "网络连接时： "},
+        {"Check1[1]", ControlKind::CheckBox, "Frame1", {1620, 3030, 795, 435}, "开启"},
+        {"Text5[3]", ControlKind::TextBox, "", {5610, 7710, 495, 345}, "4"},
+        {"Combo2", ControlKind::List, "", {1080, 3090, 3255, 360}, "请选择"},
     };
     for (const Row& row : rows) {
         const ControlDesign* control = findControl(row.name);
@@ -87,7 +87,7 @@ TEST(Form1Design, ListsButtonsAndFonts) {
     }
     EXPECT_EQ(bold, (std::set<std::string_view>{"Label2", "Check8"}));
 
-    EXPECT_EQ(findControl("Label3[11]")->type, ControlType::GapCaption);
+    EXPECT_EQ(findControl("Label3[11]")->type, ControlKind::GapCaption);
     EXPECT_EQ(findControl("Label3[11]")->box, "Text3");
     EXPECT_EQ(findControl("Label3[19]")->box, "Text6");
 }

@@ -6,8 +6,8 @@
 // with the code that the window gives.
 //
 //   quillon_ui_binding_child LIBRARY-PATH...
+#include "form_window.h"
 #include "module_library.h"
-#include "qt_form1.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -47,9 +47,13 @@ int main(int argc, char** argv) {
     quillon::ui::QuitApplication end;
     quillon::ui::Form1Services services{library.get(), &adapters, &messages, &clock,
                                         &end,          {},        nullptr};
-    quillon::ui::Form1 form(services);
-    form.show();
-    QTimer::singleShot(0, &form, [&form] { form.Command2->click(); });
+    quillon::ui::FormWindow window;
+    quillon::form::Form1Behaviour form(window, services);
+    window.attach(form);
+    form.Form_Load();
+    window.show();
+    QTimer::singleShot(0, &window,
+                       [&window] { window.controlAs<QPushButton>("Command2")->click(); });
     const int code = app.exec();
     std::printf("ended: %d\n", code);
     return code;

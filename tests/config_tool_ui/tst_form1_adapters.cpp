@@ -45,14 +45,14 @@ class Form1Adapters : public QObject {
         auto& f = h.f();
         f.Command1_Click();
 
-        QCOMPARE(itemsOf(f.Combo1),
+        QCOMPARE(itemsOf(f.control<QComboBox>("Combo1")),
                  (QStringList{"Intel(R) Ethernet,192.168.1.100,00-1A-2B-3C-4D-5E",
                               "Zero gateway,192.168.100.200,0A-0B-0C-0D-0E-0F",
                               "lab0,192.168.77.1,02-00-00-77-00-01"}));
         // The first adapter is chosen.
-        QCOMPARE(f.Combo1->currentIndex(), 0);
-        QCOMPARE(f.Label1[0]->text(), QStringLiteral("IP:192.168.1.100"));
-        QCOMPARE(f.Label1[1]->text(), QStringLiteral("MAC:00-1A-2B-3C-4D-5E"));
+        QCOMPARE(f.control<QComboBox>("Combo1")->currentIndex(), 0);
+        QCOMPARE(f.control<QLabel>("Label1[0]")->text(), QStringLiteral("IP:192.168.1.100"));
+        QCOMPARE(f.control<QLabel>("Label1[1]")->text(), QStringLiteral("MAC:00-1A-2B-3C-4D-5E"));
         QCOMPARE(f.adapterIp, std::string("192.168.1.100   "));
         QCOMPARE(f.adapterMac, std::string("00-1A-2B-3C-4D-5E"));
 
@@ -73,11 +73,11 @@ class Form1Adapters : public QObject {
         h.adapters.records = firstAndSecond("192.168.100.200", "192.168.100.1");
         auto& f = h.f();
         f.Command1_Click();
-        f.Combo1->setCurrentIndex(1);
+        f.control<QComboBox>("Combo1")->setCurrentIndex(1);
         QCOMPARE(f.adapterIp, std::string("192.168.100.200 "));
         QCOMPARE(f.adapterMac, std::string("0A-0B-0C-0D-0E-0F"));
-        QCOMPARE(f.Label1[0]->text(), QStringLiteral("IP:192.168.100.200"));
-        QCOMPARE(f.Label1[1]->text(), QStringLiteral("MAC:0A-0B-0C-0D-0E-0F"));
+        QCOMPARE(f.control<QLabel>("Label1[0]")->text(), QStringLiteral("IP:192.168.100.200"));
+        QCOMPARE(f.control<QLabel>("Label1[1]")->text(), QStringLiteral("MAC:0A-0B-0C-0D-0E-0F"));
     }
 
     // A user picks from the open list with the keyboard.
@@ -85,14 +85,14 @@ class Form1Adapters : public QObject {
         FormHarness h;
         h.adapters.records = firstAndSecond("10.9.8.7", "10.9.8.1");
         auto& f = h.f();
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
         f.Command1_Click();
-        f.Combo1->setFocus();
-        QTest::keyClick(f.Combo1, Qt::Key_Down);
-        QCOMPARE(f.Combo1->currentIndex(), 1);
+        f.control<QComboBox>("Combo1")->setFocus();
+        QTest::keyClick(f.control<QComboBox>("Combo1"), Qt::Key_Down);
+        QCOMPARE(f.control<QComboBox>("Combo1")->currentIndex(), 1);
         QCOMPARE(f.adapterIp, std::string("10.9.8.7        "));
-        QCOMPARE(f.Label1[0]->text(), QStringLiteral("IP:10.9.8.7"));
+        QCOMPARE(f.control<QLabel>("Label1[0]")->text(), QStringLiteral("IP:10.9.8.7"));
     }
 
     // Typing into the entry field chooses nothing.
@@ -100,14 +100,14 @@ class Form1Adapters : public QObject {
         FormHarness h;
         h.adapters.records = {adapterRecord("First", "192.168.1.100", "192.168.1.1", kMacA)};
         auto& f = h.f();
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
         f.Command1_Click();
-        userType(f.Combo1, "Typed,10.0.0.1,00-00-00-00-00-01");
-        QTest::keyClick(f.Combo1->lineEdit(), Qt::Key_Return);
+        userType(f.control<QComboBox>("Combo1"), "Typed,10.0.0.1,00-00-00-00-00-01");
+        QTest::keyClick(f.control<QComboBox>("Combo1")->lineEdit(), Qt::Key_Return);
         QCOMPARE(f.adapterIp, std::string("192.168.1.100   "));
-        QCOMPARE(f.Label1[0]->text(), QStringLiteral("IP:192.168.1.100"));
-        QCOMPARE(f.Combo1->count(), 1); // nothing typed is added as an item
+        QCOMPARE(f.control<QLabel>("Label1[0]")->text(), QStringLiteral("IP:192.168.1.100"));
+        QCOMPARE(f.control<QComboBox>("Combo1")->count(), 1); // nothing typed is added as an item
     }
 
     void listingTwiceGivesTheSameItems() {
@@ -115,13 +115,13 @@ class Form1Adapters : public QObject {
         h.adapters.records = firstAndSecond("10.9.8.7", "10.9.8.1");
         auto& f = h.f();
         f.Command1_Click();
-        const QStringList first = itemsOf(f.Combo1);
-        f.Combo1->setCurrentIndex(1);
+        const QStringList first = itemsOf(f.control<QComboBox>("Combo1"));
+        f.control<QComboBox>("Combo1")->setCurrentIndex(1);
         f.Command1_Click();
-        QCOMPARE(itemsOf(f.Combo1), first);
-        QCOMPARE(f.Combo1->currentIndex(), 0);
+        QCOMPARE(itemsOf(f.control<QComboBox>("Combo1")), first);
+        QCOMPARE(f.control<QComboBox>("Combo1")->currentIndex(), 0);
         QCOMPARE(f.adapterIp, std::string("192.168.1.100   "));
-        QCOMPARE(f.Label1[0]->text(), QStringLiteral("IP:192.168.1.100"));
+        QCOMPARE(f.control<QLabel>("Label1[0]")->text(), QStringLiteral("IP:192.168.1.100"));
     }
 
     // Listings that give nothing: no adapter at all (size 0), no adapter
@@ -140,7 +140,7 @@ class Form1Adapters : public QObject {
         auto& f = h.f();
         h.adapters.records = {adapterRecord("First", "192.168.1.100", "192.168.1.1", kMacA)};
         f.Command1_Click();
-        QCOMPARE(f.Combo1->count(), 1);
+        QCOMPARE(f.control<QComboBox>("Combo1")->count(), 1);
 
         switch (kind) {
         case 0:
@@ -158,13 +158,13 @@ class Form1Adapters : public QObject {
             break;
         }
         f.Command1_Click();
-        QCOMPARE(f.Combo1->count(), 0);
-        QCOMPARE(f.Combo1->currentIndex(), -1);
-        QCOMPARE(f.Combo1->currentText(), QString());
+        QCOMPARE(f.control<QComboBox>("Combo1")->count(), 0);
+        QCOMPARE(f.control<QComboBox>("Combo1")->currentIndex(), -1);
+        QCOMPARE(f.control<QComboBox>("Combo1")->currentText(), QString());
         QCOMPARE(f.adapterIp, std::string("192.168.1.100   "));
         QCOMPARE(f.adapterMac, std::string("00-1A-2B-3C-4D-5E"));
-        QCOMPARE(f.Label1[0]->text(), QStringLiteral("IP:192.168.1.100"));
-        QCOMPARE(f.Label1[1]->text(), QStringLiteral("MAC:00-1A-2B-3C-4D-5E"));
+        QCOMPARE(f.control<QLabel>("Label1[0]")->text(), QStringLiteral("IP:192.168.1.100"));
+        QCOMPARE(f.control<QLabel>("Label1[1]")->text(), QStringLiteral("MAC:00-1A-2B-3C-4D-5E"));
         QVERIFY(h.messages.shown.isEmpty());
     }
 
@@ -173,11 +173,11 @@ class Form1Adapters : public QObject {
         FormHarness h;
         auto& f = h.f();
         f.Command1_Click();
-        QCOMPARE(f.Combo1->count(), 0);
+        QCOMPARE(f.control<QComboBox>("Combo1")->count(), 0);
         QCOMPARE(f.adapterIp, zeros16());
         QCOMPARE(f.adapterMac, zeros16());
-        QCOMPARE(f.Label1[0]->text(), QStringLiteral("IP:"));
-        QCOMPARE(f.Label1[1]->text(), QStringLiteral("MAC:"));
+        QCOMPARE(f.control<QLabel>("Label1[0]")->text(), QStringLiteral("IP:"));
+        QCOMPARE(f.control<QLabel>("Label1[1]")->text(), QStringLiteral("MAC:"));
     }
 
     // Hardware addresses of other lengths: 0 gives the first byte alone, 8
@@ -190,7 +190,7 @@ class Form1Adapters : public QObject {
         h.adapters.records = {
             zeroLength, adapterRecord("Long", "10.8.0.3", "10.8.0.1", {1, 2, 3, 4, 5, 6, 7, 8})};
         f.Command1_Click();
-        QCOMPARE(itemsOf(f.Combo1),
+        QCOMPARE(itemsOf(f.control<QComboBox>("Combo1")),
                  (QStringList{"Tunnel,10.8.0.2,AB", "Long,10.8.0.3,01-02-03-04-05-06-07-08"}));
     }
 
@@ -219,9 +219,10 @@ class Form1Adapters : public QObject {
         FakeWaitClock clock;
         RecordingProgramEnd end;
         ui::Form1Services services{&library, &source, &messages, &clock, &end, {}, nullptr};
-        ui::Form1 f(services);
+        TestForm f(services);
         f.Command1_Click();
-        QCOMPARE(itemsOf(f.Combo1), QStringList{"Only,10.0.0.9,00-1A-2B-3C-4D-5E"});
+        QCOMPARE(itemsOf(f.control<QComboBox>("Combo1")),
+                 QStringList{"Only,10.0.0.9,00-1A-2B-3C-4D-5E"});
     }
 
     // The window waits with the wait cursor while the adapter source runs.
@@ -245,7 +246,7 @@ class Form1Adapters : public QObject {
         FakeWaitClock clock;
         RecordingProgramEnd end;
         ui::Form1Services services{&h.library, &watching, &messages, &clock, &end, {}, nullptr};
-        ui::Form1 f(services);
+        TestForm f(services);
         f.Command1_Click();
         QCOMPARE(watching.busy, (std::vector<bool>{true, true}));
         QVERIFY(QApplication::overrideCursor() == nullptr);

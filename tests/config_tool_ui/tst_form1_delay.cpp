@@ -58,12 +58,14 @@ class Form1Delay : public QObject {
     void handlesEventsWhileWaiting() {
         FormHarness h;
         auto& f = h.f();
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
         h.clock.step = 0.5;
         double clickedAt = -1;
         h.library.during = [&](Routine) { clickedAt = h.clock.now; };
-        QTimer::singleShot(0, f.Command2, [&f] { QTest::mouseClick(f.Command2, Qt::LeftButton); });
+        QTimer::singleShot(0, f.control<QPushButton>("Command2"), [&f] {
+            QTest::mouseClick(f.control<QPushButton>("Command2"), Qt::LeftButton);
+        });
         const double start = h.clock.now;
         f.delay(2.0f);
         QCOMPARE(h.library.count(Routine::Search), std::size_t{1});
@@ -80,7 +82,7 @@ class Form1Delay : public QObject {
         FakeAdapterSource adapters;
         RecordingProgramEnd end;
         ui::Form1Services services{&library, &adapters, &messages, &clock, &end, {}, nullptr};
-        ui::Form1 f(services);
+        TestForm f(services);
         const double start = clock.seconds();
         f.delay(0.05f);
         QVERIFY(clock.seconds() - start > 0.05);

@@ -22,8 +22,8 @@ struct Flags {
     bool enabled;
 };
 
-Flags flagsOf(ui::Form1& f, const QString& name) {
-    auto* control = f.findChild<QWidget*>(name);
+Flags flagsOf(TestForm& f, const QString& name) {
+    auto* control = f.window().findChild<QWidget*>(name);
     if (control == nullptr) {
         qFatal("no control %s", qPrintable(name));
     }
@@ -88,21 +88,21 @@ class Form1Panels : public QObject {
         QFETCH(bool, localPortBefore);
         FormHarness h;
         auto& f = h.f();
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
         // A client mode other than the one to choose, "随机" set to leave the
         // local port box as asked.
-        f.Combo3->setCurrentIndex(mode == 1 ? 3 : 1);
-        ui::setCheckValue(f.Check2, localPortBefore ? kUnchecked : kChecked);
-        QCOMPARE(f.Text2[0]->isEnabled(), localPortBefore);
-        const int randomState = ui::checkValue(f.Check2);
+        f.control<QComboBox>("Combo3")->setCurrentIndex(mode == 1 ? 3 : 1);
+        ui::setCheckValue(f.control<QCheckBox>("Check2"), localPortBefore ? kUnchecked : kChecked);
+        QCOMPARE(f.control<QLineEdit>("Text2[0]")->isEnabled(), localPortBefore);
+        const int randomState = ui::checkValue(f.control<QCheckBox>("Check2"));
 
         if (byUser) {
-            userChoose(f.Combo3, mode);
+            userChoose(f.control<QComboBox>("Combo3"), mode);
         } else {
-            f.Combo3->setCurrentIndex(mode);
+            f.control<QComboBox>("Combo3")->setCurrentIndex(mode);
         }
-        QCOMPARE(f.Combo3->currentIndex(), mode);
+        QCOMPARE(f.control<QComboBox>("Combo3")->currentIndex(), mode);
 
         const bool server = mode == 0 || mode == 2;
         EXPECT_FLAGS(f, "Check2", true, !server);
@@ -114,8 +114,8 @@ class Form1Panels : public QObject {
             EXPECT_FLAGS(f, name, true, true);
         }
         // The rule changes no state or text.
-        QCOMPARE(ui::checkValue(f.Check2), randomState);
-        QCOMPARE(f.Text2[0]->text(), QStringLiteral("0"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check2")), randomState);
+        QCOMPARE(f.control<QLineEdit>("Text2[0]")->text(), QStringLiteral("0"));
     }
 
     // "UDP SERVER " lays port 1 out exactly as "TCP SERVER", "UDP CLIENT" as
@@ -124,10 +124,10 @@ class Form1Panels : public QObject {
         for (const auto& [udp, tcp] : {std::pair{2, 0}, std::pair{3, 1}}) {
             FormHarness a;
             FormHarness b;
-            a.f().Combo3->setCurrentIndex(udp == 2 ? 1 : 0);
-            a.f().Combo3->setCurrentIndex(udp);
-            b.f().Combo3->setCurrentIndex(tcp == 0 ? 1 : 0);
-            b.f().Combo3->setCurrentIndex(tcp);
+            a.f().control<QComboBox>("Combo3")->setCurrentIndex(udp == 2 ? 1 : 0);
+            a.f().control<QComboBox>("Combo3")->setCurrentIndex(udp);
+            b.f().control<QComboBox>("Combo3")->setCurrentIndex(tcp == 0 ? 1 : 0);
+            b.f().control<QComboBox>("Combo3")->setCurrentIndex(tcp);
             QCOMPARE(without(snapshot(a.f()), "Combo3"), without(snapshot(b.f()), "Combo3"));
         }
     }
@@ -146,13 +146,13 @@ class Form1Panels : public QObject {
         QFETCH(bool, byUser);
         FormHarness h;
         auto& f = h.f();
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        f.Combo5->setCurrentIndex(1 - kind);
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+        f.control<QComboBox>("Combo5")->setCurrentIndex(1 - kind);
         if (byUser) {
-            userChoose(f.Combo5, kind);
+            userChoose(f.control<QComboBox>("Combo5"), kind);
         } else {
-            f.Combo5->setCurrentIndex(kind);
+            f.control<QComboBox>("Combo5")->setCurrentIndex(kind);
         }
         EXPECT_FLAGS(f, "Label3(17)", kind == 0, true);
         EXPECT_FLAGS(f, "MBox1(4)", kind == 0, true);
@@ -172,9 +172,13 @@ class Form1Panels : public QObject {
         auto& f = h.f();
         EXPECT_FLAGS(f, "Label3(17)", true, true);
         EXPECT_FLAGS(f, "Label3(16)", true, true);
-        f.Combo5->setCurrentIndex(0);
-        QCOMPARE(f.MBox1[4]->isHidden() != f.Text2[5]->isHidden(), true);
-        QCOMPARE(f.Label3[17]->isHidden() != f.Label3[16]->isHidden(), true);
+        f.control<QComboBox>("Combo5")->setCurrentIndex(0);
+        QCOMPARE(f.control<QLineEdit>("MBox1[4]")->isHidden() !=
+                     f.control<QLineEdit>("Text2[5]")->isHidden(),
+                 true);
+        QCOMPARE(f.control<QLabel>("Label3[17]")->isHidden() !=
+                     f.control<QLabel>("Label3[16]")->isHidden(),
+                 true);
     }
 
     // The check-box table: each box's state, set by code (0, 1, 2) or by a
@@ -196,8 +200,9 @@ class Form1Panels : public QObject {
         QFETCH(QStringList, controls);
         FormHarness h;
         auto& f = h.f();
-        f.Combo3->setCurrentIndex(1); // a client mode, so that "随机" of port 1 takes clicks
-        auto* check = f.findChild<QCheckBox*>(box);
+        f.control<QComboBox>("Combo3")->setCurrentIndex(
+            1); // a client mode, so that "随机" of port 1 takes clicks
+        auto* check = f.window().findChild<QCheckBox*>(box);
         // From the opposite state, so that setting `state` is a change.
         ui::setCheckValue(check, state == kChecked ? kUnchecked : kChecked);
         ui::setCheckValue(check, state);
@@ -214,7 +219,7 @@ class Form1Panels : public QObject {
             }
         }
         // No rule touches the serial boxes.
-        for (auto* serial : f.Text5) {
+        for (auto* serial : f.controls<QLineEdit>("Text5")) {
             QVERIFY(serial->isEnabled());
         }
     }
@@ -231,18 +236,18 @@ class Form1Panels : public QObject {
         QFETCH(int, dhcp);
         FormHarness h;
         auto& f = h.f();
-        ui::setCheckValue(f.Check1[0], dhcp);
+        ui::setCheckValue(f.control<QCheckBox>("Check1[0]"), dhcp);
         // Something else changed the boxes since; the click puts them right.
         for (int i = 0; i < 3; ++i) {
-            f.MBox1[i]->setEnabled(dhcp == kChecked);
+            f.control<QLineEdit>("MBox1", i)->setEnabled(dhcp == kChecked);
         }
-        userClick(f.Check1[1]);
+        userClick(f.control<QCheckBox>("Check1[1]"));
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(f.MBox1[i]->isEnabled(), dhcp != kChecked);
+            QCOMPARE(f.control<QLineEdit>("MBox1", i)->isEnabled(), dhcp != kChecked);
         }
-        QCOMPARE(ui::checkValue(f.Check1[0]), dhcp);
-        QCOMPARE(ui::checkValue(f.Check1[1]), kChecked);
-        for (auto* serial : f.Text5) {
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check1[0]")), dhcp);
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check1[1]")), kChecked);
+        for (auto* serial : f.controls<QLineEdit>("Text5")) {
             QVERIFY(serial->isEnabled());
         }
     }
@@ -251,7 +256,7 @@ class Form1Panels : public QObject {
     void controlsWithoutRules() {
         FormHarness h;
         auto& f = h.f();
-        for (QComboBox* list : {f.Combo4, f.Combo6}) {
+        for (QComboBox* list : {f.control<QComboBox>("Combo4"), f.control<QComboBox>("Combo6")}) {
             for (int index : {1, 0, 3, 2, -1}) {
                 if (index >= list->count()) {
                     continue;
@@ -261,7 +266,9 @@ class Form1Panels : public QObject {
                 QCOMPARE(without(snapshot(f), list->objectName()), before);
             }
         }
-        for (QCheckBox* box : {f.Check8, f.Check3, f.Check4, f.Check5, f.Check6}) {
+        for (QCheckBox* box : {f.control<QCheckBox>("Check8"), f.control<QCheckBox>("Check3"),
+                               f.control<QCheckBox>("Check4"), f.control<QCheckBox>("Check5"),
+                               f.control<QCheckBox>("Check6")}) {
             for (int state : {1, 0, 2, 0}) {
                 const auto before = without(snapshot(f), box->objectName());
                 ui::setCheckValue(box, state);
@@ -279,9 +286,9 @@ class Form1Panels : public QObject {
     void clientShowsBothDestinations() {
         FormHarness h;
         auto& f = h.f();
-        f.Combo3->setCurrentIndex(3);
+        f.control<QComboBox>("Combo3")->setCurrentIndex(3);
         for (int kind : {1, 0, 1}) {
-            f.Combo4->setCurrentIndex(kind);
+            f.control<QComboBox>("Combo4")->setCurrentIndex(kind);
             EXPECT_FLAGS(f, "MBox1(3)", true, true);
             EXPECT_FLAGS(f, "Text2(2)", true, true);
         }
@@ -291,27 +298,27 @@ class Form1Panels : public QObject {
     void hiddenControlsKeepTheirContents() {
         FormHarness h;
         auto& f = h.f();
-        f.Combo3->setCurrentIndex(1);
-        f.MBox1[3]->setText("010.000.000.001");
-        f.Text2[1]->setText("502");
-        f.Text2[2]->setText("example.com");
-        f.Combo4->setCurrentIndex(1);
-        f.Combo3->setCurrentIndex(0);
-        QVERIFY(f.MBox1[3]->isHidden());
-        f.Combo3->setCurrentIndex(3);
-        QVERIFY(!f.MBox1[3]->isHidden());
-        QCOMPARE(f.MBox1[3]->text(), QStringLiteral("010.000.000.001"));
-        QCOMPARE(f.Text2[1]->text(), QStringLiteral("502"));
-        QCOMPARE(f.Text2[2]->text(), QStringLiteral("example.com"));
-        QCOMPARE(f.Combo4->currentIndex(), 1);
+        f.control<QComboBox>("Combo3")->setCurrentIndex(1);
+        f.control<QLineEdit>("MBox1[3]")->setText("010.000.000.001");
+        f.control<QLineEdit>("Text2[1]")->setText("502");
+        f.control<QLineEdit>("Text2[2]")->setText("example.com");
+        f.control<QComboBox>("Combo4")->setCurrentIndex(1);
+        f.control<QComboBox>("Combo3")->setCurrentIndex(0);
+        QVERIFY(f.control<QLineEdit>("MBox1[3]")->isHidden());
+        f.control<QComboBox>("Combo3")->setCurrentIndex(3);
+        QVERIFY(!f.control<QLineEdit>("MBox1[3]")->isHidden());
+        QCOMPARE(f.control<QLineEdit>("MBox1[3]")->text(), QStringLiteral("010.000.000.001"));
+        QCOMPARE(f.control<QLineEdit>("Text2[1]")->text(), QStringLiteral("502"));
+        QCOMPARE(f.control<QLineEdit>("Text2[2]")->text(), QStringLiteral("example.com"));
+        QCOMPARE(f.control<QComboBox>("Combo4")->currentIndex(), 1);
 
-        f.MBox1[4]->setText("001.002.003.004");
-        f.Text2[5]->setText("modules.lan");
+        f.control<QLineEdit>("MBox1[4]")->setText("001.002.003.004");
+        f.control<QLineEdit>("Text2[5]")->setText("modules.lan");
         for (int kind : {1, 0, 1, 0}) {
-            f.Combo5->setCurrentIndex(kind);
+            f.control<QComboBox>("Combo5")->setCurrentIndex(kind);
         }
-        QCOMPARE(f.MBox1[4]->text(), QStringLiteral("001.002.003.004"));
-        QCOMPARE(f.Text2[5]->text(), QStringLiteral("modules.lan"));
+        QCOMPARE(f.control<QLineEdit>("MBox1[4]")->text(), QStringLiteral("001.002.003.004"));
+        QCOMPARE(f.control<QLineEdit>("Text2[5]")->text(), QStringLiteral("modules.lan"));
     }
 
     // A change of Check2 made by code while it is disabled (server mode)
@@ -319,36 +326,36 @@ class Form1Panels : public QObject {
     void disabledRandomBoxStillRules() {
         FormHarness h;
         auto& f = h.f();
-        QVERIFY(!f.Check2->isEnabled());
-        ui::setCheckValue(f.Check2, kChecked);
-        QVERIFY(!f.Text2[0]->isEnabled());
-        ui::setCheckValue(f.Check2, kGrayed);
-        QVERIFY(f.Text2[0]->isEnabled());
+        QVERIFY(!f.control<QCheckBox>("Check2")->isEnabled());
+        ui::setCheckValue(f.control<QCheckBox>("Check2"), kChecked);
+        QVERIFY(!f.control<QLineEdit>("Text2[0]")->isEnabled());
+        ui::setCheckValue(f.control<QCheckBox>("Check2"), kGrayed);
+        QVERIFY(f.control<QLineEdit>("Text2[0]")->isEnabled());
         // A user cannot click the disabled box.
-        userClick(f.Check2);
-        QCOMPARE(ui::checkValue(f.Check2), kGrayed);
+        userClick(f.control<QCheckBox>("Check2"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check2")), kGrayed);
     }
 
     // The local port box follows whichever rule ran last.
     void localPortFollowsTheLastRule() {
         FormHarness h;
         auto& f = h.f();
-        f.Combo3->setCurrentIndex(1);
-        userClick(f.Check2);
-        QVERIFY(!f.Text2[0]->isEnabled());
+        f.control<QComboBox>("Combo3")->setCurrentIndex(1);
+        userClick(f.control<QCheckBox>("Check2"));
+        QVERIFY(!f.control<QLineEdit>("Text2[0]")->isEnabled());
         // Server: the box is enabled, the still ticked random box disabled.
-        f.Combo3->setCurrentIndex(2);
-        QVERIFY(f.Text2[0]->isEnabled());
-        QVERIFY(!f.Check2->isEnabled());
-        QCOMPARE(ui::checkValue(f.Check2), kChecked);
+        f.control<QComboBox>("Combo3")->setCurrentIndex(2);
+        QVERIFY(f.control<QLineEdit>("Text2[0]")->isEnabled());
+        QVERIFY(!f.control<QCheckBox>("Check2")->isEnabled());
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check2")), kChecked);
         // Client again: the random box is enabled, the local port box stays
         // enabled until the random box is next clicked.
-        f.Combo3->setCurrentIndex(3);
-        QVERIFY(f.Check2->isEnabled());
-        QVERIFY(f.Text2[0]->isEnabled());
-        userClick(f.Check2);
-        userClick(f.Check2);
-        QVERIFY(!f.Text2[0]->isEnabled());
+        f.control<QComboBox>("Combo3")->setCurrentIndex(3);
+        QVERIFY(f.control<QCheckBox>("Check2")->isEnabled());
+        QVERIFY(f.control<QLineEdit>("Text2[0]")->isEnabled());
+        userClick(f.control<QCheckBox>("Check2"));
+        userClick(f.control<QCheckBox>("Check2"));
+        QVERIFY(!f.control<QLineEdit>("Text2[0]")->isEnabled());
     }
 
     // Assigning what a control already holds runs no rule: a state put there
@@ -356,39 +363,39 @@ class Form1Panels : public QObject {
     void sameValueRunsNoRule() {
         FormHarness h;
         auto& f = h.f();
-        f.Text2[0]->setEnabled(false);
-        f.Combo3->setCurrentIndex(0); // already 0
-        QVERIFY(!f.Text2[0]->isEnabled());
+        f.control<QLineEdit>("Text2[0]")->setEnabled(false);
+        f.control<QComboBox>("Combo3")->setCurrentIndex(0); // already 0
+        QVERIFY(!f.control<QLineEdit>("Text2[0]")->isEnabled());
 
-        f.Combo5->setCurrentIndex(1);
-        f.Text2[5]->hide();
-        f.Combo5->setCurrentIndex(1);
-        QVERIFY(f.Text2[5]->isHidden());
+        f.control<QComboBox>("Combo5")->setCurrentIndex(1);
+        f.control<QLineEdit>("Text2[5]")->hide();
+        f.control<QComboBox>("Combo5")->setCurrentIndex(1);
+        QVERIFY(f.control<QLineEdit>("Text2[5]")->isHidden());
 
-        f.MBox1[1]->setEnabled(false);
-        ui::setCheckValue(f.Check1[0], kUnchecked);
-        QVERIFY(!f.MBox1[1]->isEnabled());
+        f.control<QLineEdit>("MBox1[1]")->setEnabled(false);
+        ui::setCheckValue(f.control<QCheckBox>("Check1[0]"), kUnchecked);
+        QVERIFY(!f.control<QLineEdit>("MBox1[1]")->isEnabled());
 
-        f.Text2[3]->setEnabled(false);
-        ui::setCheckValue(f.Check7, kUnchecked);
-        QVERIFY(!f.Text2[3]->isEnabled());
+        f.control<QLineEdit>("Text2[3]")->setEnabled(false);
+        ui::setCheckValue(f.control<QCheckBox>("Check7"), kUnchecked);
+        QVERIFY(!f.control<QLineEdit>("Text2[3]")->isEnabled());
     }
 
     // Typing into a list's entry field is no selection: it runs no rule.
     void typingRunsNoRule() {
         FormHarness h;
         auto& f = h.f();
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
         const auto before = without(snapshot(f), "Combo3");
-        userType(f.Combo3, "TCP CLIENT?");
-        QCOMPARE(f.Combo3->currentIndex(), -1);
+        userType(f.control<QComboBox>("Combo3"), "TCP CLIENT?");
+        QCOMPARE(f.control<QComboBox>("Combo3")->currentIndex(), -1);
         QCOMPARE(without(snapshot(f), "Combo3"), before);
 
-        f.Combo5->setCurrentIndex(1);
+        f.control<QComboBox>("Combo5")->setCurrentIndex(1);
         const auto before5 = without(snapshot(f), "Combo5");
-        userType(f.Combo5, "IP ");
-        QCOMPARE(f.Combo5->currentIndex(), -1);
+        userType(f.control<QComboBox>("Combo5"), "IP ");
+        QCOMPARE(f.control<QComboBox>("Combo5")->currentIndex(), -1);
         QCOMPARE(without(snapshot(f), "Combo5"), before5);
     }
 
@@ -397,11 +404,11 @@ class Form1Panels : public QObject {
     void userClicksNeverGray() {
         FormHarness h;
         auto& f = h.f();
-        ui::setCheckValue(f.Check1[0], kGrayed);
+        ui::setCheckValue(f.control<QCheckBox>("Check1[0]"), kGrayed);
         std::vector<int> states;
         for (int i = 0; i < 4; ++i) {
-            userClick(f.Check1[0]);
-            states.push_back(ui::checkValue(f.Check1[0]));
+            userClick(f.control<QCheckBox>("Check1[0]"));
+            states.push_back(ui::checkValue(f.control<QCheckBox>("Check1[0]")));
         }
         QCOMPARE(states, (std::vector<int>{kChecked, kUnchecked, kChecked, kUnchecked}));
     }
@@ -413,13 +420,13 @@ class Form1Panels : public QObject {
     void anySequenceKeepsTheTables() {
         FormHarness h;
         auto& f = h.f();
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
 
         // Distinct texts in every text box, to see that rules never touch them.
         std::map<QLineEdit*, QString> texts;
         int n = 0;
-        for (QLineEdit* edit : f.findChildren<QLineEdit*>()) {
+        for (QLineEdit* edit : f.window().findChildren<QLineEdit*>()) {
             if (edit->objectName().isEmpty() || !edit->inputMask().isEmpty() ||
                 qobject_cast<QComboBox*>(edit->parentWidget()) != nullptr) {
                 continue;
@@ -434,8 +441,12 @@ class Form1Panels : public QObject {
         int lastKind = -1;
         bool localPortEnabled = true;
         std::map<QCheckBox*, int> states;
-        const std::vector<QCheckBox*> boxes{f.Check1[0], f.Check1[1], f.Check2, f.Check3, f.Check4,
-                                            f.Check5,    f.Check6,    f.Check7, f.Check8};
+        const std::vector<QCheckBox*> boxes{
+            f.control<QCheckBox>("Check1[0]"), f.control<QCheckBox>("Check1[1]"),
+            f.control<QCheckBox>("Check2"),    f.control<QCheckBox>("Check3"),
+            f.control<QCheckBox>("Check4"),    f.control<QCheckBox>("Check5"),
+            f.control<QCheckBox>("Check6"),    f.control<QCheckBox>("Check7"),
+            f.control<QCheckBox>("Check8")};
         for (auto* box : boxes) {
             states[box] = kUnchecked;
         }
@@ -446,7 +457,7 @@ class Form1Panels : public QObject {
             return static_cast<int>((seed >> 8) % range);
         };
         auto afterCombo3 = [&](int before) {
-            const int now = f.Combo3->currentIndex();
+            const int now = f.control<QComboBox>("Combo3")->currentIndex();
             if (now != before) {
                 lastMode = now;
                 if (now == 0 || now == 2) {
@@ -455,7 +466,7 @@ class Form1Panels : public QObject {
             }
         };
         auto afterCombo5 = [&](int before) {
-            const int now = f.Combo5->currentIndex();
+            const int now = f.control<QComboBox>("Combo5")->currentIndex();
             if (now != before) {
                 kindRan = true;
                 lastKind = now;
@@ -466,37 +477,40 @@ class Form1Panels : public QObject {
             QString action;
             switch (next(8)) {
             case 0: {
-                const int before = f.Combo3->currentIndex();
+                const int before = f.control<QComboBox>("Combo3")->currentIndex();
                 const int to = next(5) - 1;
                 action = QStringLiteral("code Combo3=%1").arg(to);
-                f.Combo3->setCurrentIndex(to);
+                f.control<QComboBox>("Combo3")->setCurrentIndex(to);
                 afterCombo3(before);
                 break;
             }
             case 1: {
-                const int before = f.Combo3->currentIndex();
+                const int before = f.control<QComboBox>("Combo3")->currentIndex();
                 action = "user key on Combo3";
-                QTest::keyClick(f.Combo3, next(2) ? Qt::Key_Down : Qt::Key_Up);
+                QTest::keyClick(f.control<QComboBox>("Combo3"),
+                                next(2) ? Qt::Key_Down : Qt::Key_Up);
                 afterCombo3(before);
                 break;
             }
             case 2: {
-                const int before = f.Combo5->currentIndex();
+                const int before = f.control<QComboBox>("Combo5")->currentIndex();
                 const int to = next(3) - 1;
                 action = QStringLiteral("code Combo5=%1").arg(to);
-                f.Combo5->setCurrentIndex(to);
+                f.control<QComboBox>("Combo5")->setCurrentIndex(to);
                 afterCombo5(before);
                 break;
             }
             case 3: {
-                const int before = f.Combo5->currentIndex();
+                const int before = f.control<QComboBox>("Combo5")->currentIndex();
                 action = "user key on Combo5";
-                QTest::keyClick(f.Combo5, next(2) ? Qt::Key_Down : Qt::Key_Up);
+                QTest::keyClick(f.control<QComboBox>("Combo5"),
+                                next(2) ? Qt::Key_Down : Qt::Key_Up);
                 afterCombo5(before);
                 break;
             }
             case 4: {
-                QComboBox* list = next(2) ? f.Combo4 : f.Combo6;
+                QComboBox* list =
+                    next(2) ? f.control<QComboBox>("Combo4") : f.control<QComboBox>("Combo6");
                 const int to = next(list->count() + 1) - 1;
                 action = QStringLiteral("code %1=%2").arg(list->objectName()).arg(to);
                 list->setCurrentIndex(to);
@@ -508,7 +522,7 @@ class Form1Panels : public QObject {
                 const int to = next(3);
                 action = QStringLiteral("code %1=%2").arg(box->objectName()).arg(to);
                 ui::setCheckValue(box, to);
-                if (box == f.Check2 && to != states[box]) {
+                if (box == f.control<QCheckBox>("Check2") && to != states[box]) {
                     localPortEnabled = to != kChecked;
                 }
                 states[box] = to;
@@ -522,14 +536,15 @@ class Form1Panels : public QObject {
                 userClick(box);
                 if (takesClicks) {
                     states[box] = states[box] == kChecked ? kUnchecked : kChecked;
-                    if (box == f.Check2) {
+                    if (box == f.control<QCheckBox>("Check2")) {
                         localPortEnabled = states[box] != kChecked;
                     }
                 }
                 break;
             }
             case 7: {
-                QComboBox* list = next(2) ? f.Combo3 : f.Combo5;
+                QComboBox* list =
+                    next(2) ? f.control<QComboBox>("Combo3") : f.control<QComboBox>("Combo5");
                 action = QStringLiteral("typing into %1").arg(list->objectName());
                 userType(list, QStringLiteral("typed%1").arg(step));
                 break;
@@ -541,23 +556,28 @@ class Form1Panels : public QObject {
                 QVERIFY2(ui::checkValue(box) == states[box], where.constData());
             }
             const bool client = !(lastMode == 0 || lastMode == 2);
-            QVERIFY2(f.Check2->isEnabled() == client, where.constData());
-            QVERIFY2(f.Text2[0]->isEnabled() == localPortEnabled, where.constData());
+            QVERIFY2(f.control<QCheckBox>("Check2")->isEnabled() == client, where.constData());
+            QVERIFY2(f.control<QLineEdit>("Text2[0]")->isEnabled() == localPortEnabled,
+                     where.constData());
             for (const char* name : kPort1Destination) {
                 QVERIFY2(flagsOf(f, name).shown == client, where.constData());
                 QVERIFY2(flagsOf(f, name).enabled, where.constData());
             }
             const bool ipPair = !kindRan || lastKind == 0;
             const bool dnsPair = !kindRan || lastKind != 0;
-            QVERIFY2(!f.Label3[17]->isHidden() == ipPair && !f.MBox1[4]->isHidden() == ipPair,
+            QVERIFY2(!f.control<QLabel>("Label3[17]")->isHidden() == ipPair &&
+                         !f.control<QLineEdit>("MBox1[4]")->isHidden() == ipPair,
                      where.constData());
-            QVERIFY2(!f.Label3[16]->isHidden() == dnsPair && !f.Text2[5]->isHidden() == dnsPair,
+            QVERIFY2(!f.control<QLabel>("Label3[16]")->isHidden() == dnsPair &&
+                         !f.control<QLineEdit>("Text2[5]")->isHidden() == dnsPair,
                      where.constData());
-            const bool dhcp = states[f.Check1[0]] == kChecked;
+            const bool dhcp = states[f.control<QCheckBox>("Check1[0]")] == kChecked;
             for (int i = 0; i < 3; ++i) {
-                QVERIFY2(f.MBox1[i]->isEnabled() == !dhcp, where.constData());
+                QVERIFY2(f.control<QLineEdit>("MBox1", i)->isEnabled() == !dhcp, where.constData());
             }
-            QVERIFY2(f.Text2[3]->isEnabled() == (states[f.Check7] != kChecked), where.constData());
+            QVERIFY2(f.control<QLineEdit>("Text2[3]")->isEnabled() ==
+                         (states[f.control<QCheckBox>("Check7")] != kChecked),
+                     where.constData());
 
             // Everything the rules do not set stays shown and enabled.
             static const QSet<QString> ruled{

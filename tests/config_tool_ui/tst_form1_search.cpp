@@ -45,8 +45,10 @@ QStringList rowOf(const QTreeWidget* list, int row) {
     return {item->text(0), item->text(1), item->text(2), item->text(3)};
 }
 
-bool buttonsEnabled(ui::Form1& f) {
-    return f.Command3->isEnabled() && f.Command4->isEnabled() && f.Command5->isEnabled();
+bool buttonsEnabled(TestForm& f) {
+    return f.control<QPushButton>("Command3")->isEnabled() &&
+           f.control<QPushButton>("Command4")->isEnabled() &&
+           f.control<QPushButton>("Command5")->isEnabled();
 }
 
 } // namespace
@@ -79,22 +81,22 @@ class Form1Search : public QObject {
         auto& f = h.f();
         f.Command2_Click();
 
-        QCOMPARE(f.ListView1->topLevelItemCount(), rows);
-        QCOMPARE(f.Combo2->count(), rows);
+        QCOMPARE(f.control<QTreeWidget>("ListView1")->topLevelItemCount(), rows);
+        QCOMPARE(f.control<QComboBox>("Combo2")->count(), rows);
         for (int i = 0; i < rows; ++i) {
             const EntryBytes e = entryNumber(i);
             const QString name = QStringLiteral("Mod%1").arg(i);
-            QCOMPARE(rowOf(f.ListView1, i),
+            QCOMPARE(rowOf(f.control<QTreeWidget>("ListView1"), i),
                      (QStringList{name, QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256),
                                   QStringLiteral("2-0-0-0-%1-%2")
                                       .arg(i / 256, 0, 16)
                                       .arg(i % 256, 0, 16)
                                       .toUpper(),
                                   QString::number(i % 256)}));
-            QCOMPARE(f.Combo2->itemText(i), name);
+            QCOMPARE(f.control<QComboBox>("Combo2")->itemText(i), name);
         }
-        QCOMPARE(f.Combo2->currentIndex(), 0);
-        QCOMPARE(f.Combo2->currentText(), QStringLiteral("Mod0"));
+        QCOMPARE(f.control<QComboBox>("Combo2")->currentIndex(), 0);
+        QCOMPARE(f.control<QComboBox>("Combo2")->currentText(), QStringLiteral("Mod0"));
         QVERIFY(buttonsEnabled(f));
         QVERIFY(h.messages.shown.isEmpty());
     }
@@ -141,11 +143,15 @@ class Form1Search : public QObject {
         h.library.script(Routine::Search, 3);
         auto& f = h.f();
         f.Command2_Click();
-        QCOMPARE(rowOf(f.ListView1, 0), (QStringList{"Name", "192.168.1.7", "0-A-35-1-2-FF", "3"}));
-        QCOMPARE(rowOf(f.ListView1, 1), (QStringList{"ABCDEFGHIJKLMNOPQRSTU", "255.255.255.255",
-                                                     "FF-FF-FF-FF-FF-FF", "255"}));
-        QCOMPARE(rowOf(f.ListView1, 2), (QStringList{"模块一", "0.0.0.0", "0-0-0-0-0-0", "0"}));
-        QCOMPARE(itemsOf(f.Combo2), (QStringList{"Name", "ABCDEFGHIJKLMNOPQRSTU", "模块一"}));
+        QCOMPARE(rowOf(f.control<QTreeWidget>("ListView1"), 0),
+                 (QStringList{"Name", "192.168.1.7", "0-A-35-1-2-FF", "3"}));
+        QCOMPARE(
+            rowOf(f.control<QTreeWidget>("ListView1"), 1),
+            (QStringList{"ABCDEFGHIJKLMNOPQRSTU", "255.255.255.255", "FF-FF-FF-FF-FF-FF", "255"}));
+        QCOMPARE(rowOf(f.control<QTreeWidget>("ListView1"), 2),
+                 (QStringList{"模块一", "0.0.0.0", "0-0-0-0-0-0", "0"}));
+        QCOMPARE(itemsOf(f.control<QComboBox>("Combo2")),
+                 (QStringList{"Name", "ABCDEFGHIJKLMNOPQRSTU", "模块一"}));
     }
 
     // Counts below 1 (also with high bits above a zero low word): the
@@ -167,7 +173,7 @@ class Form1Search : public QObject {
         f.Command2_Click();
         QCOMPARE(h.messages.shown, QStringList{"未搜索到设备！"});
         QCOMPARE(snapshot(f), before);
-        QCOMPARE(f.Combo2->currentText(), QStringLiteral("请选择"));
+        QCOMPARE(f.control<QComboBox>("Combo2")->currentText(), QStringLiteral("请选择"));
     }
 
     // After a successful search, one that finds nothing keeps the list, the
@@ -183,7 +189,7 @@ class Form1Search : public QObject {
         f.Command2_Click();
         QCOMPARE(h.messages.shown, QStringList{"未搜索到设备！"});
         QCOMPARE(snapshot(f), before);
-        QCOMPARE(f.Combo2->currentIndex(), 2);
+        QCOMPARE(f.control<QComboBox>("Combo2")->currentIndex(), 2);
         QVERIFY(buttonsEnabled(f));
     }
 
@@ -198,9 +204,9 @@ class Form1Search : public QObject {
         h.library.searchFill = searchTableBytes({only});
         h.library.script(Routine::Search, 1);
         f.Command2_Click();
-        QCOMPARE(f.ListView1->topLevelItemCount(), 1);
-        QCOMPARE(itemsOf(f.Combo2), QStringList{"Mod42"});
-        QCOMPARE(f.Combo2->currentIndex(), 0);
+        QCOMPARE(f.control<QTreeWidget>("ListView1")->topLevelItemCount(), 1);
+        QCOMPARE(itemsOf(f.control<QComboBox>("Combo2")), QStringList{"Mod42"});
+        QCOMPARE(f.control<QComboBox>("Combo2")->currentIndex(), 0);
         // The table is built afresh: the second call got zeros, not the
         // first search's entries.
         QCOMPARE(h.library.last(Routine::Search)->buffer, Bytes(3200, 0));
@@ -211,25 +217,26 @@ class Form1Search : public QObject {
         FormHarness h;
         willFind(h, 4);
         auto& f = h.f();
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
         f.Command2_Click();
 
-        QTreeWidgetItem* third = f.ListView1->topLevelItem(2);
-        const QRect rect = f.ListView1->visualItemRect(third);
-        QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {}, rect.center());
-        QCOMPARE(f.Combo2->currentIndex(), 2);
-        QCOMPARE(f.Combo2->currentText(), QStringLiteral("Mod2"));
+        QTreeWidgetItem* third = f.control<QTreeWidget>("ListView1")->topLevelItem(2);
+        const QRect rect = f.control<QTreeWidget>("ListView1")->visualItemRect(third);
+        QTest::mouseClick(f.control<QTreeWidget>("ListView1")->viewport(), Qt::LeftButton, {},
+                          rect.center());
+        QCOMPARE(f.control<QComboBox>("Combo2")->currentIndex(), 2);
+        QCOMPARE(f.control<QComboBox>("Combo2")->currentText(), QStringLiteral("Mod2"));
 
         // The row click is the only way the list changes the selection: the
         // chosen module is row Combo2 index + 1.
         f.ListView1_ItemClick(1);
-        QCOMPARE(f.Combo2->currentIndex(), 0);
+        QCOMPARE(f.control<QComboBox>("Combo2")->currentIndex(), 0);
         // A row that names no item changes nothing.
         f.ListView1_ItemClick(0);
         f.ListView1_ItemClick(5);
         f.ListView1_ItemClick(-7);
-        QCOMPARE(f.Combo2->currentIndex(), 0);
+        QCOMPARE(f.control<QComboBox>("Combo2")->currentIndex(), 0);
         QVERIFY(h.messages.shown.isEmpty());
     }
 
@@ -238,15 +245,15 @@ class Form1Search : public QObject {
         FormHarness h;
         willFind(h, 2);
         auto& f = h.f();
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
         f.Command2_Click();
-        userType(f.Combo2, "something");
-        QCOMPARE(f.Combo2->currentIndex(), -1);
-        QCOMPARE(f.Combo2->currentText(), QStringLiteral("something"));
-        QCOMPARE(f.Combo2->count(), 2);
+        userType(f.control<QComboBox>("Combo2"), "something");
+        QCOMPARE(f.control<QComboBox>("Combo2")->currentIndex(), -1);
+        QCOMPARE(f.control<QComboBox>("Combo2")->currentText(), QStringLiteral("something"));
+        QCOMPARE(f.control<QComboBox>("Combo2")->count(), 2);
         f.ListView1_ItemClick(2);
-        QCOMPARE(f.Combo2->currentIndex(), 1);
+        QCOMPARE(f.control<QComboBox>("Combo2")->currentIndex(), 1);
     }
 
     void waitCursorDuringTheSearch() {

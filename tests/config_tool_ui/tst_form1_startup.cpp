@@ -174,7 +174,7 @@ class Form1Startup : public QObject {
         QFETCH(bool, enabled);
         QFETCH(QString, text);
         FormHarness h;
-        auto* control = h.f().findChild<QWidget*>(name);
+        auto* control = h.f().window().findChild<QWidget*>(name);
         QVERIFY2(control != nullptr, qPrintable(name));
         const ControlState state = stateOf(control);
         QCOMPARE(state.shown, shown);
@@ -201,25 +201,29 @@ class Form1Startup : public QObject {
     void controlArraysAndMembers() {
         FormHarness h;
         auto& f = h.f();
-        for (std::size_t i = 0; i < f.Label3.size(); ++i) {
-            QVERIFY(f.Label3[i] != nullptr);
-            QCOMPARE(f.Label3[i]->objectName(), QStringLiteral("Label3(%1)").arg(i));
+        for (std::size_t i = 0; i < f.controls<QLabel>("Label3").size(); ++i) {
+            QVERIFY(f.control<QLabel>("Label3", i) != nullptr);
+            QCOMPARE(f.control<QLabel>("Label3", i)->objectName(),
+                     QStringLiteral("Label3(%1)").arg(i));
         }
-        for (std::size_t i = 0; i < f.Text2.size(); ++i) {
-            QCOMPARE(f.Text2[i]->objectName(), QStringLiteral("Text2(%1)").arg(i));
+        for (std::size_t i = 0; i < f.controls<QLineEdit>("Text2").size(); ++i) {
+            QCOMPARE(f.control<QLineEdit>("Text2", i)->objectName(),
+                     QStringLiteral("Text2(%1)").arg(i));
         }
-        for (std::size_t i = 0; i < f.MBox1.size(); ++i) {
-            QCOMPARE(f.MBox1[i]->objectName(), QStringLiteral("MBox1(%1)").arg(i));
-            QCOMPARE(f.MBox1[i]->inputMask(), QStringLiteral("000.000.000.000;_"));
-            QCOMPARE(f.MBox1[i]->maxLength(), 15);
+        for (std::size_t i = 0; i < f.controls<QLineEdit>("MBox1").size(); ++i) {
+            QCOMPARE(f.control<QLineEdit>("MBox1", i)->objectName(),
+                     QStringLiteral("MBox1(%1)").arg(i));
+            QCOMPARE(f.control<QLineEdit>("MBox1", i)->inputMask(),
+                     QStringLiteral("000.000.000.000;_"));
+            QCOMPARE(f.control<QLineEdit>("MBox1", i)->maxLength(), 15);
         }
-        QCOMPARE(f.Check1[1]->objectName(), QStringLiteral("Check1(1)"));
-        QCOMPARE(f.Text5[3]->objectName(), QStringLiteral("Text5(3)"));
-        QCOMPARE(f.Label6[2]->objectName(), QStringLiteral("Label6(2)"));
-        QCOMPARE(f.Label1[1]->objectName(), QStringLiteral("Label1(1)"));
-        QVERIFY(f.Label2->font().bold());
-        QVERIFY(f.Check8->font().bold());
-        QVERIFY(!f.Label3[0]->font().bold());
+        QCOMPARE(f.control<QCheckBox>("Check1[1]")->objectName(), QStringLiteral("Check1(1)"));
+        QCOMPARE(f.control<QLineEdit>("Text5[3]")->objectName(), QStringLiteral("Text5(3)"));
+        QCOMPARE(f.control<QLabel>("Label6[2]")->objectName(), QStringLiteral("Label6(2)"));
+        QCOMPARE(f.control<QLabel>("Label1[1]")->objectName(), QStringLiteral("Label1(1)"));
+        QVERIFY(f.control<ui::ClickLabel>("Label2")->font().bold());
+        QVERIFY(f.control<QCheckBox>("Check8")->font().bold());
+        QVERIFY(!f.control<QLabel>("Label3[0]")->font().bold());
     }
 
     void listsAtStart() {
@@ -234,30 +238,32 @@ class Form1Startup : public QObject {
             }
             return all;
         };
-        QCOMPARE(items(f.Combo3), modes);
-        QCOMPARE(items(f.Combo6), modes);
-        QCOMPARE(items(f.Combo4), kinds);
-        QCOMPARE(items(f.Combo5), kinds);
-        QCOMPARE(f.Combo1->count(), 0);
-        QCOMPARE(f.Combo2->count(), 0);
+        QCOMPARE(items(f.control<QComboBox>("Combo3")), modes);
+        QCOMPARE(items(f.control<QComboBox>("Combo6")), modes);
+        QCOMPARE(items(f.control<QComboBox>("Combo4")), kinds);
+        QCOMPARE(items(f.control<QComboBox>("Combo5")), kinds);
+        QCOMPARE(f.control<QComboBox>("Combo1")->count(), 0);
+        QCOMPARE(f.control<QComboBox>("Combo2")->count(), 0);
         // The Load handler chooses port 1's mode and address kind; port 2's
         // lists show their text with nothing chosen.
-        QCOMPARE(f.Combo3->currentIndex(), 0);
-        QCOMPARE(f.Combo4->currentIndex(), 0);
-        QCOMPARE(f.Combo5->currentIndex(), -1);
-        QCOMPARE(f.Combo6->currentIndex(), -1);
-        QCOMPARE(f.Combo1->currentIndex(), -1);
-        QCOMPARE(f.Combo2->currentIndex(), -1);
-        for (auto* combo : {f.Combo1, f.Combo2, f.Combo3, f.Combo4, f.Combo5, f.Combo6}) {
+        QCOMPARE(f.control<QComboBox>("Combo3")->currentIndex(), 0);
+        QCOMPARE(f.control<QComboBox>("Combo4")->currentIndex(), 0);
+        QCOMPARE(f.control<QComboBox>("Combo5")->currentIndex(), -1);
+        QCOMPARE(f.control<QComboBox>("Combo6")->currentIndex(), -1);
+        QCOMPARE(f.control<QComboBox>("Combo1")->currentIndex(), -1);
+        QCOMPARE(f.control<QComboBox>("Combo2")->currentIndex(), -1);
+        for (auto* combo : {f.control<QComboBox>("Combo1"), f.control<QComboBox>("Combo2"),
+                            f.control<QComboBox>("Combo3"), f.control<QComboBox>("Combo4"),
+                            f.control<QComboBox>("Combo5"), f.control<QComboBox>("Combo6")}) {
             QVERIFY(combo->isEditable());
         }
-        QCOMPARE(f.TabStrip1->count(), 1);
-        QCOMPARE(f.TabStrip1->tabText(0), QStringLiteral("端口1"));
+        QCOMPARE(f.control<QTabBar>("TabStrip1")->count(), 1);
+        QCOMPARE(f.control<QTabBar>("TabStrip1")->tabText(0), QStringLiteral("端口1"));
     }
 
     void deviceListColumns() {
         FormHarness h;
-        auto* list = h.f().ListView1;
+        auto* list = h.f().control<QTreeWidget>("ListView1");
         QCOMPARE(list->columnCount(), 4);
         QCOMPARE(list->topLevelItemCount(), 0);
         QVERIFY(!list->isHeaderHidden());
@@ -306,18 +312,19 @@ class Form1Startup : public QObject {
     void windowGeometry() {
         FormHarness h;
         auto& f = h.f();
-        QCOMPARE(f.windowTitle(), QStringLiteral("Quillon"));
-        QCOMPARE(ui::toTwips(f.width()), ui::kClientWidthTwips);
-        QCOMPARE(ui::toTwips(f.height()), ui::kClientHeightTwips);
+        QCOMPARE(f.window().windowTitle(), QStringLiteral("Quillon"));
+        QCOMPARE(ui::toTwips(f.window().width()), ui::kClientWidthTwips);
+        QCOMPARE(ui::toTwips(f.window().height()), ui::kClientHeightTwips);
         // At start the window ends just below Frame1 and Frame2; the serial
         // row, Frame4 and Frame3 lie below it.
-        const QRect client = f.rect();
-        QVERIFY(client.contains(f.Frame1->geometry()));
-        QVERIFY(client.contains(f.Frame2->geometry()));
-        QVERIFY(client.contains(f.Command5->geometry()));
-        for (QWidget* below :
-             {static_cast<QWidget*>(f.Frame3), static_cast<QWidget*>(f.Frame4),
-              static_cast<QWidget*>(f.Text5[3]), static_cast<QWidget*>(f.Label7)}) {
+        const QRect client = f.window().rect();
+        QVERIFY(client.contains(f.control<QGroupBox>("Frame1")->geometry()));
+        QVERIFY(client.contains(f.control<QGroupBox>("Frame2")->geometry()));
+        QVERIFY(client.contains(f.control<QPushButton>("Command5")->geometry()));
+        for (QWidget* below : {static_cast<QWidget*>(f.control<QGroupBox>("Frame3")),
+                               static_cast<QWidget*>(f.control<QGroupBox>("Frame4")),
+                               static_cast<QWidget*>(f.control<QLineEdit>("Text5[3]")),
+                               static_cast<QWidget*>(f.control<QLabel>("Label7"))}) {
             QVERIFY2(below->geometry().top() >= client.bottom(), qPrintable(below->objectName()));
         }
     }
@@ -396,7 +403,7 @@ class Form1Startup : public QObject {
         QFETCH(QString, name);
         QFETCH(QRect, pixels);
         FormHarness h;
-        auto* control = h.f().findChild<QWidget*>(name);
+        auto* control = h.f().window().findChild<QWidget*>(name);
         QVERIFY2(control != nullptr, qPrintable(name));
         QCOMPARE(control->geometry(), pixels);
     }
@@ -425,8 +432,8 @@ class Form1Startup : public QObject {
         QFETCH(QString, caption);
         QFETCH(QString, field);
         FormHarness h;
-        auto* label = h.f().findChild<QWidget*>(caption);
-        auto* box = h.f().findChild<QWidget*>(field);
+        auto* label = h.f().window().findChild<QWidget*>(caption);
+        auto* box = h.f().window().findChild<QWidget*>(field);
         QVERIFY(label != nullptr && box != nullptr);
         QCOMPARE(label->parentWidget(), box->parentWidget());
         const QRect l = label->geometry();
@@ -444,8 +451,8 @@ class Form1Startup : public QObject {
     void port2DestinationCaptionsStandOnTheDesignsPixels() {
         FormHarness h;
         auto& f = h.f();
-        auto* ipCaption = f.findChild<QWidget*>("Label3(17)");
-        auto* nameCaption = f.findChild<QWidget*>("Label3(16)");
+        auto* ipCaption = f.window().findChild<QWidget*>("Label3(17)");
+        auto* nameCaption = f.window().findChild<QWidget*>("Label3(16)");
         QVERIFY(ipCaption != nullptr && nameCaption != nullptr);
         QCOMPARE(ipCaption->geometry().topLeft(), QPoint(282, 56));
         QCOMPARE(nameCaption->geometry().topLeft(), QPoint(296, 54));
@@ -459,11 +466,11 @@ class Form1Startup : public QObject {
         FormHarness h;
         std::vector<QWidget*> controls;
         for (const auto& row : kStart) {
-            controls.push_back(h.f().findChild<QWidget*>(row.name));
+            controls.push_back(h.f().window().findChild<QWidget*>(row.name));
         }
         for (QWidget* a : controls) {
             QVERIFY2(QRect(QPoint(0, 0), a->parentWidget()->size()).contains(a->geometry()) ||
-                         a->parentWidget() == &h.f(),
+                         a->parentWidget() == &h.f().window(),
                      qPrintable(a->objectName()));
             for (QWidget* b : controls) {
                 if (a == b || a->parentWidget() != b->parentWidget() ||
@@ -480,7 +487,7 @@ class Form1Startup : public QObject {
     // that starts at the label's left edge at least with all its ink.
     void captionsFit() {
         FormHarness h;
-        for (QLabel* label : h.f().findChildren<QLabel*>()) {
+        for (QLabel* label : h.f().window().findChildren<QLabel*>()) {
             if (label->objectName().isEmpty() || label->objectName() == "Label3(11)" ||
                 label->objectName() == "Label3(12)" || label->objectName() == "Label3(19)" ||
                 label->objectName() == "Label3(20)") {
@@ -502,10 +509,11 @@ class Form1Startup : public QObject {
     void packingCaptionsLeaveRoomForTheirBox() {
         FormHarness h;
         auto& f = h.f();
-        const std::pair<QLabel*, QLineEdit*> pairs[] = {{f.Label3[11], f.Text3},
-                                                        {f.Label3[12], f.Text4},
-                                                        {f.Label3[20], f.Text7},
-                                                        {f.Label3[19], f.Text6}};
+        const std::pair<QLabel*, QLineEdit*> pairs[] = {
+            {f.control<QLabel>("Label3[11]"), f.control<QLineEdit>("Text3")},
+            {f.control<QLabel>("Label3[12]"), f.control<QLineEdit>("Text4")},
+            {f.control<QLabel>("Label3[20]"), f.control<QLineEdit>("Text7")},
+            {f.control<QLabel>("Label3[19]"), f.control<QLineEdit>("Text6")}};
         for (const auto& [label, box] : pairs) {
             const QString text = label->text();
             const qsizetype blanks = text.indexOf("  ");
@@ -524,13 +532,14 @@ class Form1Startup : public QObject {
     void buttonColours() {
         FormHarness h;
         auto& f = h.f();
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        const std::pair<QPushButton*, QColor> buttons[] = {{f.Command1, QColor(255, 255, 255)},
-                                                           {f.Command2, QColor(255, 255, 255)},
-                                                           {f.Command3, QColor(255, 224, 192)},
-                                                           {f.Command4, QColor(192, 192, 255)},
-                                                           {f.Command5, QColor(192, 192, 192)}};
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+        const std::pair<QPushButton*, QColor> buttons[] = {
+            {f.control<QPushButton>("Command1"), QColor(255, 255, 255)},
+            {f.control<QPushButton>("Command2"), QColor(255, 255, 255)},
+            {f.control<QPushButton>("Command3"), QColor(255, 224, 192)},
+            {f.control<QPushButton>("Command4"), QColor(192, 192, 255)},
+            {f.control<QPushButton>("Command5"), QColor(192, 192, 192)}};
         for (const auto& [button, colour] : buttons) {
             const QImage image = button->grab().toImage();
             QCOMPARE(image.pixelColor(4, image.height() / 2), colour);
@@ -541,32 +550,32 @@ class Form1Startup : public QObject {
     void heightToggle() {
         FormHarness h;
         auto& f = h.f();
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        const int width = f.width();
-        const int start = f.outerHeightTwips();
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+        const int width = f.window().width();
+        const int start = f.window().outerHeightTwips();
         // Heights are whole pixels: 8000 twips are 533 pixels, 7995 twips.
         const int shortHeight = ui::toTwips(ui::toPixels(ui::kShortHeightTwips));
         QVERIFY(start < ui::kHeightToggleTwips);
 
-        QTest::mouseClick(f.Label2, Qt::LeftButton);
-        QTest::mouseClick(f.Label2, Qt::LeftButton);
+        QTest::mouseClick(f.control<ui::ClickLabel>("Label2"), Qt::LeftButton);
+        QTest::mouseClick(f.control<ui::ClickLabel>("Label2"), Qt::LeftButton);
         QCOMPARE(f.clickCount, std::uint8_t{2});
-        QCOMPARE(f.outerHeightTwips(), start);
+        QCOMPARE(f.window().outerHeightTwips(), start);
 
-        QTest::mouseClick(f.Label2, Qt::LeftButton);
+        QTest::mouseClick(f.control<ui::ClickLabel>("Label2"), Qt::LeftButton);
         QCOMPARE(f.clickCount, std::uint8_t{0});
-        QCOMPARE(f.outerHeightTwips(), ui::kTallHeightTwips);
+        QCOMPARE(f.window().outerHeightTwips(), ui::kTallHeightTwips);
         // Tall, the whole layout is inside the window.
-        QVERIFY(f.rect().contains(f.Frame3->geometry()));
+        QVERIFY(f.window().rect().contains(f.control<QGroupBox>("Frame3")->geometry()));
 
         for (int i = 0; i < 3; ++i) {
-            QTest::mouseClick(f.Label2, Qt::LeftButton);
+            QTest::mouseClick(f.control<ui::ClickLabel>("Label2"), Qt::LeftButton);
         }
-        QCOMPARE(f.outerHeightTwips(), shortHeight);
-        QVERIFY(f.rect().contains(f.Frame2->geometry()));
-        QVERIFY(!f.rect().contains(f.Frame4->geometry()));
-        QCOMPARE(f.width(), width);
+        QCOMPARE(f.window().outerHeightTwips(), shortHeight);
+        QVERIFY(f.window().rect().contains(f.control<QGroupBox>("Frame2")->geometry()));
+        QVERIFY(!f.window().rect().contains(f.control<QGroupBox>("Frame4")->geometry()));
+        QCOMPARE(f.window().width(), width);
     }
 
     // The third click compares the height at that moment with 10000 twips.
@@ -583,11 +592,11 @@ class Form1Startup : public QObject {
         QFETCH(int, expectedTwips);
         FormHarness h;
         auto& f = h.f();
-        f.setFixedHeight(heightPixels);
+        f.window().setFixedHeight(heightPixels);
         for (int i = 0; i < 3; ++i) {
             f.Label2_Click();
         }
-        QCOMPARE(f.outerHeightTwips(), expectedTwips);
+        QCOMPARE(f.window().outerHeightTwips(), expectedTwips);
     }
 
     // A click that is not a click (pressed elsewhere, released on the label)
@@ -595,21 +604,22 @@ class Form1Startup : public QObject {
     void onlyWholeClicksCount() {
         FormHarness h;
         auto& f = h.f();
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        QTest::mouseRelease(f.Label2, Qt::LeftButton);
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+        QTest::mouseRelease(f.control<ui::ClickLabel>("Label2"), Qt::LeftButton);
         QCOMPARE(f.clickCount, std::uint8_t{0});
-        QTest::mouseClick(f.Label2, Qt::RightButton);
+        QTest::mouseClick(f.control<ui::ClickLabel>("Label2"), Qt::RightButton);
         QCOMPARE(f.clickCount, std::uint8_t{0});
     }
 
     void tabClickChangesNothing() {
         FormHarness h;
         auto& f = h.f();
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
         const auto before = snapshot(f);
-        QTest::mouseClick(f.TabStrip1, Qt::LeftButton, {}, f.TabStrip1->tabRect(0).center());
+        QTest::mouseClick(f.control<QTabBar>("TabStrip1"), Qt::LeftButton, {},
+                          f.control<QTabBar>("TabStrip1")->tabRect(0).center());
         f.TabStrip1_Click();
         QCOMPARE(snapshot(f), before);
         QVERIFY(h.messages.shown.isEmpty());

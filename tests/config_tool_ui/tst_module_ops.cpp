@@ -7,6 +7,7 @@
 // records, so that a wrong offset in either shows here.
 #include "block_bytes.h"
 #include "form_harness.h"
+#include "quillon/hardware_address.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,8 +25,6 @@ using namespace quillon::test;
 
 namespace {
 
-using Mac6 = std::array<std::uint8_t, 6>;
-
 // Text bytes from the field's first byte, one zero byte after when it fits;
 // the rest of the field keeps what it had.
 void putText(Bytes& b, std::size_t at, std::size_t width, const Bytes& text) {
@@ -36,10 +35,10 @@ void putText(Bytes& b, std::size_t at, std::size_t width, const Bytes& text) {
 }
 void putSerial(Bytes& b, std::size_t port, std::int32_t baud, std::uint8_t data, std::uint8_t stop,
                std::uint8_t parity) {
-    put32(b, port + kBaud, baud);
-    b[port + kDataBits] = data;
-    b[port + kStopBits] = stop;
-    b[port + kParity] = parity;
+    put32(b, port + kBaudRateOffset, baud);
+    b[port + kDataBitsOffset] = data;
+    b[port + kStopBitsOffset] = stop;
+    b[port + kParityOffset] = parity;
 }
 
 // Module A: every byte set, the fields with ordinary values. The text
@@ -50,40 +49,40 @@ Bytes blockA() {
     for (std::size_t i = 0; i < b.size(); ++i) {
         b[i] = static_cast<std::uint8_t>((i * 37 + 11) & 0xFF);
     }
-    putText(b, kName, 21, ascii("Lab-A"));
-    putIp(b, kDeviceIp, {192, 168, 1, 5});
-    putIp(b, kGateway, {192, 168, 1, 1});
-    putIp(b, kMask, {255, 255, 255, 0});
-    b[kDhcp] = 0;
-    b[kSerialNeg] = 1;
+    putText(b, kBasicOffset + kDeviceNameOffset, 21, ascii("Lab-A"));
+    putIp(b, kBasicOffset + kDeviceIpOffset, {192, 168, 1, 5});
+    putIp(b, kBasicOffset + kGatewayOffset, {192, 168, 1, 1});
+    putIp(b, kBasicOffset + kSubnetMaskOffset, {255, 255, 255, 0});
+    b[kBasicOffset + kDhcpOffset] = 0;
+    b[kBasicOffset + kSerialNegotiationOffset] = 1;
 
-    b[kPort1 + kEnabled] = 1;
-    b[kPort1 + kMode] = 1; // TCP CLENT
-    b[kPort1 + kRandom] = 0;
-    put16(b, kPort1 + kLocalPort, 0xC350); // 50000: the bytes 0x50, 0xC3
-    putIp(b, kPort1 + kDestIp, {10, 0, 0, 9});
-    put16(b, kPort1 + kDestPort, 8080);
-    putSerial(b, kPort1, 9600, 7, 2, 1);
-    b[kPort1 + kClose] = 1;
-    put32(b, kPort1 + kRxLength, 512);
-    put32(b, kPort1 + kRxTimeout, -5);
-    b[kPort1 + kClear] = 1;
-    b[kPort1 + kKind] = 1;
-    putText(b, kPort1 + kDns, 20, ascii("host.example"));
+    b[kPort1Offset + kPortEnabledOffset] = 1;
+    b[kPort1Offset + kNetworkModeOffset] = 1; // TCP CLENT
+    b[kPort1Offset + kRandomLocalPortOffset] = 0;
+    put16(b, kPort1Offset + kLocalPortOffset, 0xC350); // 50000: the bytes 0x50, 0xC3
+    putIp(b, kPort1Offset + kDestIpOffset, {10, 0, 0, 9});
+    put16(b, kPort1Offset + kDestPortOffset, 8080);
+    putSerial(b, kPort1Offset, 9600, 7, 2, 1);
+    b[kPort1Offset + kCloseOnCableLossOffset] = 1;
+    put32(b, kPort1Offset + kRxPackLengthOffset, 512);
+    put32(b, kPort1Offset + kRxPackTimeoutOffset, -5);
+    b[kPort1Offset + kClearSerialOnConnectOffset] = 1;
+    b[kPort1Offset + kDestIsDomainOffset] = 1;
+    putText(b, kPort1Offset + kDnsNameOffset, 20, ascii("host.example"));
 
-    b[kPort2 + kEnabled] = 1;
-    b[kPort2 + kMode] = 3; // UDP CLIENT
-    b[kPort2 + kRandom] = 1;
-    put16(b, kPort2 + kLocalPort, 4001);
-    putIp(b, kPort2 + kDestIp, {10, 0, 0, 10});
-    put16(b, kPort2 + kDestPort, 4002);
-    putSerial(b, kPort2, 57600, 8, 1, 0);
-    b[kPort2 + kClose] = 2;
-    put32(b, kPort2 + kRxLength, 1024);
-    put32(b, kPort2 + kRxTimeout, 10);
-    b[kPort2 + kClear] = 0;
-    b[kPort2 + kKind] = 0;
-    putText(b, kPort2 + kDns, 20, ascii("p2.example"));
+    b[kPort2Offset + kPortEnabledOffset] = 1;
+    b[kPort2Offset + kNetworkModeOffset] = 3; // UDP CLIENT
+    b[kPort2Offset + kRandomLocalPortOffset] = 1;
+    put16(b, kPort2Offset + kLocalPortOffset, 4001);
+    putIp(b, kPort2Offset + kDestIpOffset, {10, 0, 0, 10});
+    put16(b, kPort2Offset + kDestPortOffset, 4002);
+    putSerial(b, kPort2Offset, 57600, 8, 1, 0);
+    b[kPort2Offset + kCloseOnCableLossOffset] = 2;
+    put32(b, kPort2Offset + kRxPackLengthOffset, 1024);
+    put32(b, kPort2Offset + kRxPackTimeoutOffset, 10);
+    b[kPort2Offset + kClearSerialOnConnectOffset] = 0;
+    b[kPort2Offset + kDestIsDomainOffset] = 0;
+    putText(b, kPort2Offset + kDnsNameOffset, 20, ascii("p2.example"));
     return b;
 }
 
@@ -91,16 +90,16 @@ Bytes blockA() {
 // initial values in both ports, the rest as read (block A's lossy fields all
 // hold values their controls give back).
 Bytes afterPlainWrite(Bytes b) {
-    putSerial(b, kPort1, 115200, 8, 1, 4);
-    putSerial(b, kPort2, 115200, 8, 1, 4);
+    putSerial(b, kPort1Offset, 115200, 8, 1, 4);
+    putSerial(b, kPort2Offset, 115200, 8, 1, 4);
     return b;
 }
 
-const Mac6 kMacA{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF}; // "0-A-35-1-2-FF"
-const Mac6 kMacB{0x02, 0x4F, 0x52, 0x10, 0x00, 0x02};
+const HardwareAddress kMacA{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF}; // "0-A-35-1-2-FF"
+const HardwareAddress kMacB{0x02, 0x4F, 0x52, 0x10, 0x00, 0x02};
 const Bytes kAdapterMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
 
-Bytes bytesOf(const Mac6& a) {
+Bytes bytesOf(const HardwareAddress& a) {
     return Bytes(a.begin(), a.end());
 }
 Bytes adapterIpBytes() {
@@ -110,7 +109,7 @@ Bytes adapterIpBytes() {
 // A form with an adapter chosen and modules A and B listed, A selected.
 struct Ops {
     FormHarness h;
-    ui::Form1& f = h.f();
+    TestForm& f = h.f();
 
     explicit Ops(bool chooseAdapter = true) {
         if (chooseAdapter) {
@@ -183,54 +182,56 @@ class ModuleOps : public QObject {
 
     void readFillsEveryControl() {
         Ops o;
-        o.f.Text2[5]->setText("keep.me");
+        o.f.control<QLineEdit>("Text2[5]")->setText("keep.me");
         o.read(blockA());
         auto& f = o.f;
         QVERIFY(o.h.messages.shown.isEmpty());
 
-        QCOMPARE(f.Text1->text(), QStringLiteral("Lab-A"));
-        QCOMPARE(ui::checkValue(f.Check1[0]), 0);
-        QCOMPARE(f.MBox1[0]->text(), QStringLiteral("192.168.001.005"));
-        QCOMPARE(f.MBox1[1]->text(), QStringLiteral("255.255.255.000"));
-        QCOMPARE(f.MBox1[2]->text(), QStringLiteral("192.168.001.001"));
-        QCOMPARE(ui::checkValue(f.Check1[1]), 1);
+        QCOMPARE(f.control<QLineEdit>("Text1")->text(), QStringLiteral("Lab-A"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check1[0]")), 0);
+        QCOMPARE(f.control<QLineEdit>("MBox1[0]")->text(), QStringLiteral("192.168.001.005"));
+        QCOMPARE(f.control<QLineEdit>("MBox1[1]")->text(), QStringLiteral("255.255.255.000"));
+        QCOMPARE(f.control<QLineEdit>("MBox1[2]")->text(), QStringLiteral("192.168.001.001"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check1[1]")), 1);
 
-        QCOMPARE(f.Combo3->currentIndex(), 1);
-        QCOMPARE(f.Combo3->currentText(), QStringLiteral("TCP CLENT"));
-        QCOMPARE(ui::checkValue(f.Check2), 0);
-        QCOMPARE(f.Text2[0]->text(), QStringLiteral("50000"));
-        QCOMPARE(f.Text2[1]->text(), QStringLiteral("8080"));
-        QCOMPARE(ui::checkValue(f.Check3), 1);
-        QCOMPARE(f.Text3->text(), QStringLiteral("512"));
-        QCOMPARE(f.Text4->text(), QStringLiteral("-5"));
-        QCOMPARE(ui::checkValue(f.Check4), 1);
-        QCOMPARE(f.Combo4->currentIndex(), 1);
-        QCOMPARE(f.Text2[2]->text(), QStringLiteral("host.example"));
-        QCOMPARE(f.MBox1[3]->text(), QStringLiteral("010.000.000.009"));
+        QCOMPARE(f.control<QComboBox>("Combo3")->currentIndex(), 1);
+        QCOMPARE(f.control<QComboBox>("Combo3")->currentText(), QStringLiteral("TCP CLENT"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check2")), 0);
+        QCOMPARE(f.control<QLineEdit>("Text2[0]")->text(), QStringLiteral("50000"));
+        QCOMPARE(f.control<QLineEdit>("Text2[1]")->text(), QStringLiteral("8080"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check3")), 1);
+        QCOMPARE(f.control<QLineEdit>("Text3")->text(), QStringLiteral("512"));
+        QCOMPARE(f.control<QLineEdit>("Text4")->text(), QStringLiteral("-5"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check4")), 1);
+        QCOMPARE(f.control<QComboBox>("Combo4")->currentIndex(), 1);
+        QCOMPARE(f.control<QLineEdit>("Text2[2]")->text(), QStringLiteral("host.example"));
+        QCOMPARE(f.control<QLineEdit>("MBox1[3]")->text(), QStringLiteral("010.000.000.009"));
 
-        QCOMPARE(ui::checkValue(f.Check8), 1);
-        QCOMPARE(f.Combo6->currentIndex(), 3);
-        QCOMPARE(ui::checkValue(f.Check7), 1);
-        QCOMPARE(f.Text2[3]->text(), QStringLiteral("4001"));
-        QCOMPARE(f.Text2[4]->text(), QStringLiteral("4002"));
-        QCOMPARE(ui::checkValue(f.Check6), 0); // 2 means "no"
-        QCOMPARE(f.Text7->text(), QStringLiteral("1024"));
-        QCOMPARE(f.Text6->text(), QStringLiteral("10"));
-        QCOMPARE(ui::checkValue(f.Check5), 0);
-        QCOMPARE(f.Combo5->currentIndex(), 0);
-        QCOMPARE(f.MBox1[4]->text(), QStringLiteral("010.000.000.010"));
-        QCOMPARE(f.Text2[5]->text(), QStringLiteral("keep.me")); // an address read leaves the name
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check8")), 1);
+        QCOMPARE(f.control<QComboBox>("Combo6")->currentIndex(), 3);
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check7")), 1);
+        QCOMPARE(f.control<QLineEdit>("Text2[3]")->text(), QStringLiteral("4001"));
+        QCOMPARE(f.control<QLineEdit>("Text2[4]")->text(), QStringLiteral("4002"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check6")), 0); // 2 means "no"
+        QCOMPARE(f.control<QLineEdit>("Text7")->text(), QStringLiteral("1024"));
+        QCOMPARE(f.control<QLineEdit>("Text6")->text(), QStringLiteral("10"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check5")), 0);
+        QCOMPARE(f.control<QComboBox>("Combo5")->currentIndex(), 0);
+        QCOMPARE(f.control<QLineEdit>("MBox1[4]")->text(), QStringLiteral("010.000.000.010"));
+        QCOMPARE(f.control<QLineEdit>("Text2[5]")->text(),
+                 QStringLiteral("keep.me")); // an address read leaves the name
 
         // A text longer than its box shows from its start, not its end.
-        for (QLineEdit* box : {f.Text1, f.Text2[2], f.MBox1[3]}) {
+        for (QLineEdit* box : {f.control<QLineEdit>("Text1"), f.control<QLineEdit>("Text2[2]"),
+                               f.control<QLineEdit>("MBox1[3]")}) {
             QVERIFY2(box->cursorPosition() == 0, qPrintable(box->objectName()));
         }
 
         // A read never fills the serial boxes.
-        QCOMPARE(f.Text5[0]->text(), QStringLiteral("115200"));
-        QCOMPARE(f.Text5[1]->text(), QStringLiteral("8"));
-        QCOMPARE(f.Text5[2]->text(), QStringLiteral("1"));
-        QCOMPARE(f.Text5[3]->text(), QStringLiteral("4"));
+        QCOMPARE(f.control<QLineEdit>("Text5[0]")->text(), QStringLiteral("115200"));
+        QCOMPARE(f.control<QLineEdit>("Text5[1]")->text(), QStringLiteral("8"));
+        QCOMPARE(f.control<QLineEdit>("Text5[2]")->text(), QStringLiteral("1"));
+        QCOMPARE(f.control<QLineEdit>("Text5[3]")->text(), QStringLiteral("4"));
 
         // The buffers: cfgOut is the block, the records its stretches.
         const Bytes a = blockA();
@@ -258,7 +259,7 @@ class ModuleOps : public QObject {
         // The second module: row 2 of the list, whether chosen in Combo2 or
         // by a click on the row.
         o.f.ListView1_ItemClick(2);
-        QCOMPARE(o.f.Combo2->currentIndex(), 1);
+        QCOMPARE(o.f.control<QComboBox>("Combo2")->currentIndex(), 1);
         o.read(blockA());
         QCOMPARE(o.h.library.last(Routine::GetCfg)->moduleMac, bytesOf(kMacB));
         QCOMPARE(o.h.library.count(Routine::GetCfg), std::size_t{2});
@@ -270,7 +271,7 @@ class ModuleOps : public QObject {
         Ops o(false);
         o.read(blockA());
         QCOMPARE(o.h.library.last(Routine::GetCfg)->adapter, Bytes(16, 0));
-        QCOMPARE(o.f.Text1->text(), QStringLiteral("Lab-A"));
+        QCOMPARE(o.f.control<QLineEdit>("Text1")->text(), QStringLiteral("Lab-A"));
     }
 
     // A failed read (0, or high bits over a zero low word) shows its
@@ -319,7 +320,7 @@ class ModuleOps : public QObject {
         Ops o;
         o.read(blockA(), result);
         QVERIFY(o.h.messages.shown.isEmpty());
-        QCOMPARE(o.f.Text1->text(), QStringLiteral("Lab-A"));
+        QCOMPARE(o.f.control<QLineEdit>("Text1")->text(), QStringLiteral("Lab-A"));
     }
 
     // The rules run inside the read's assignments, in the read's order, and
@@ -352,30 +353,33 @@ class ModuleOps : public QObject {
         QFETCH(bool, addressesEnabled);
         Ops o;
         Bytes b = blockA();
-        b[kPort1 + kMode] = static_cast<std::uint8_t>(mode);
-        b[kPort1 + kRandom] = static_cast<std::uint8_t>(random);
-        b[kDhcp] = static_cast<std::uint8_t>(dhcp);
+        b[kPort1Offset + kNetworkModeOffset] = static_cast<std::uint8_t>(mode);
+        b[kPort1Offset + kRandomLocalPortOffset] = static_cast<std::uint8_t>(random);
+        b[kBasicOffset + kDhcpOffset] = static_cast<std::uint8_t>(dhcp);
         o.read(b);
         auto& f = o.f;
-        QCOMPARE(f.Check2->isEnabled(), check2Enabled);
-        QCOMPARE(f.Text2[0]->isEnabled(), localPortEnabled);
-        for (QWidget* w :
-             {static_cast<QWidget*>(f.MBox1[3]), static_cast<QWidget*>(f.Text2[1]),
-              static_cast<QWidget*>(f.Text2[2]), static_cast<QWidget*>(f.Combo4),
-              static_cast<QWidget*>(f.Label3[8]), static_cast<QWidget*>(f.Label3[9]),
-              static_cast<QWidget*>(f.Label3[14]), static_cast<QWidget*>(f.Label3[15])}) {
+        QCOMPARE(f.control<QCheckBox>("Check2")->isEnabled(), check2Enabled);
+        QCOMPARE(f.control<QLineEdit>("Text2[0]")->isEnabled(), localPortEnabled);
+        for (QWidget* w : {static_cast<QWidget*>(f.control<QLineEdit>("MBox1[3]")),
+                           static_cast<QWidget*>(f.control<QLineEdit>("Text2[1]")),
+                           static_cast<QWidget*>(f.control<QLineEdit>("Text2[2]")),
+                           static_cast<QWidget*>(f.control<QComboBox>("Combo4")),
+                           static_cast<QWidget*>(f.control<QLabel>("Label3[8]")),
+                           static_cast<QWidget*>(f.control<QLabel>("Label3[9]")),
+                           static_cast<QWidget*>(f.control<QLabel>("Label3[14]")),
+                           static_cast<QWidget*>(f.control<QLabel>("Label3[15]"))}) {
             QVERIFY2(!w->isHidden() == destinationShown, qPrintable(w->objectName()));
         }
         // Hidden or not, port 1's destination boxes hold the block's values.
-        QCOMPARE(f.MBox1[3]->text(), QStringLiteral("010.000.000.009"));
-        QCOMPARE(f.Text2[2]->text(), QStringLiteral("host.example"));
+        QCOMPARE(f.control<QLineEdit>("MBox1[3]")->text(), QStringLiteral("010.000.000.009"));
+        QCOMPARE(f.control<QLineEdit>("Text2[2]")->text(), QStringLiteral("host.example"));
         // Filled, and enabled exactly when DHCP is not checked.
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(f.MBox1[i]->isEnabled(), addressesEnabled);
+            QCOMPARE(f.control<QLineEdit>("MBox1", i)->isEnabled(), addressesEnabled);
         }
-        QCOMPARE(f.MBox1[0]->text(), QStringLiteral("192.168.001.005"));
+        QCOMPARE(f.control<QLineEdit>("MBox1[0]")->text(), QStringLiteral("192.168.001.005"));
         // Port 2's random box and its local port.
-        QCOMPARE(f.Text2[3]->isEnabled(), false);
+        QCOMPARE(f.control<QLineEdit>("Text2[3]")->isEnabled(), false);
     }
 
     // A read whose values equal what the controls hold changes no state, so
@@ -384,24 +388,24 @@ class ModuleOps : public QObject {
     void rereadAppliesTheRulesAfresh() {
         Ops o;
         Bytes b = blockA();
-        b[kDhcp] = 1;
-        b[kPort2 + kKind] = 1;
+        b[kBasicOffset + kDhcpOffset] = 1;
+        b[kPort2Offset + kDestIsDomainOffset] = 1;
         o.read(b);
         auto& f = o.f;
         for (int i = 0; i < 3; ++i) {
-            QVERIFY(!f.MBox1[i]->isEnabled());
-            f.MBox1[i]->setEnabled(true);
+            QVERIFY(!f.control<QLineEdit>("MBox1", i)->isEnabled());
+            f.control<QLineEdit>("MBox1", i)->setEnabled(true);
         }
-        f.Text2[5]->hide();
-        f.MBox1[4]->show();
+        f.control<QLineEdit>("Text2[5]")->hide();
+        f.control<QLineEdit>("MBox1[4]")->show();
         o.read(b);
         for (int i = 0; i < 3; ++i) {
-            QVERIFY(!f.MBox1[i]->isEnabled());
+            QVERIFY(!f.control<QLineEdit>("MBox1", i)->isEnabled());
         }
-        QVERIFY(!f.Text2[5]->isHidden());
-        QVERIFY(!f.Label3[16]->isHidden());
-        QVERIFY(f.MBox1[4]->isHidden());
-        QVERIFY(f.Label3[17]->isHidden());
+        QVERIFY(!f.control<QLineEdit>("Text2[5]")->isHidden());
+        QVERIFY(!f.control<QLabel>("Label3[16]")->isHidden());
+        QVERIFY(f.control<QLineEdit>("MBox1[4]")->isHidden());
+        QVERIFY(f.control<QLabel>("Label3[17]")->isHidden());
     }
 
     // Port 2's destination: a domain name fills Text2(5) and shows its pair;
@@ -420,24 +424,25 @@ class ModuleOps : public QObject {
         QFETCH(bool, domain);
         Ops o;
         auto& f = o.f;
-        f.Text2[5]->setText("earlier.name");
-        f.MBox1[4]->setText("001.002.003.004");
+        f.control<QLineEdit>("Text2[5]")->setText("earlier.name");
+        f.control<QLineEdit>("MBox1[4]")->setText("001.002.003.004");
         Bytes b = blockA();
-        b[kPort2 + kKind] = static_cast<std::uint8_t>(kind);
+        b[kPort2Offset + kDestIsDomainOffset] = static_cast<std::uint8_t>(kind);
         o.read(b);
-        QCOMPARE(f.Combo5->currentIndex(), domain ? 1 : 0);
-        QCOMPARE(f.Combo5->currentText(), domain ? QStringLiteral("域名") : QStringLiteral("IP"));
-        QCOMPARE(f.Text2[5]->text(),
+        QCOMPARE(f.control<QComboBox>("Combo5")->currentIndex(), domain ? 1 : 0);
+        QCOMPARE(f.control<QComboBox>("Combo5")->currentText(),
+                 domain ? QStringLiteral("域名") : QStringLiteral("IP"));
+        QCOMPARE(f.control<QLineEdit>("Text2[5]")->text(),
                  domain ? QStringLiteral("p2.example") : QStringLiteral("earlier.name"));
-        QCOMPARE(f.MBox1[4]->text(),
+        QCOMPARE(f.control<QLineEdit>("MBox1[4]")->text(),
                  domain ? QStringLiteral("001.002.003.004") : QStringLiteral("010.000.000.010"));
-        QCOMPARE(f.Text2[5]->isHidden(), !domain);
-        QCOMPARE(f.Label3[16]->isHidden(), !domain);
-        QCOMPARE(f.MBox1[4]->isHidden(), domain);
-        QCOMPARE(f.Label3[17]->isHidden(), domain);
+        QCOMPARE(f.control<QLineEdit>("Text2[5]")->isHidden(), !domain);
+        QCOMPARE(f.control<QLabel>("Label3[16]")->isHidden(), !domain);
+        QCOMPARE(f.control<QLineEdit>("MBox1[4]")->isHidden(), domain);
+        QCOMPARE(f.control<QLabel>("Label3[17]")->isHidden(), domain);
         // Port 1 has no such choice: its kind (1 in block A) only selects.
-        QCOMPARE(f.Combo4->currentIndex(), 1);
-        QCOMPARE(f.MBox1[3]->text(), QStringLiteral("010.000.000.009"));
+        QCOMPARE(f.control<QComboBox>("Combo4")->currentIndex(), 1);
+        QCOMPARE(f.control<QLineEdit>("MBox1[3]")->text(), QStringLiteral("010.000.000.009"));
     }
 
     // Bytes whose control has no state or entry for them: a mode above 3
@@ -446,44 +451,46 @@ class ModuleOps : public QObject {
     void bytesAControlCannotShow() {
         Ops o;
         Bytes b = blockA();
-        b[kDhcp] = 5;
-        b[kPort1 + kMode] = 7;
-        b[kPort1 + kRandom] = 3;
-        b[kPort1 + kClear] = 0xFF;
-        b[kPort2 + kEnabled] = 9;
-        b[kPort2 + kMode] = 200;
-        b[kPort2 + kRandom] = 4;
-        b[kPort2 + kClear] = 6;
-        b[kPort1 + kEnabled] = 77; // no control at all
+        b[kBasicOffset + kDhcpOffset] = 5;
+        b[kPort1Offset + kNetworkModeOffset] = 7;
+        b[kPort1Offset + kRandomLocalPortOffset] = 3;
+        b[kPort1Offset + kClearSerialOnConnectOffset] = 0xFF;
+        b[kPort2Offset + kPortEnabledOffset] = 9;
+        b[kPort2Offset + kNetworkModeOffset] = 200;
+        b[kPort2Offset + kRandomLocalPortOffset] = 4;
+        b[kPort2Offset + kClearSerialOnConnectOffset] = 6;
+        b[kPort1Offset + kPortEnabledOffset] = 77; // no control at all
         o.read(b);
         auto& f = o.f;
-        QCOMPARE(f.Combo3->currentIndex(), -1);
-        QCOMPARE(f.Combo3->currentText(), QString());
-        QCOMPARE(f.Combo6->currentIndex(), -1);
-        for (QCheckBox* box : {f.Check1[0], f.Check2, f.Check4, f.Check8, f.Check7, f.Check5}) {
+        QCOMPARE(f.control<QComboBox>("Combo3")->currentIndex(), -1);
+        QCOMPARE(f.control<QComboBox>("Combo3")->currentText(), QString());
+        QCOMPARE(f.control<QComboBox>("Combo6")->currentIndex(), -1);
+        for (QCheckBox* box : {f.control<QCheckBox>("Check1[0]"), f.control<QCheckBox>("Check2"),
+                               f.control<QCheckBox>("Check4"), f.control<QCheckBox>("Check8"),
+                               f.control<QCheckBox>("Check7"), f.control<QCheckBox>("Check5")}) {
             QVERIFY2(ui::checkValue(box) == 2, qPrintable(box->objectName()));
         }
         // No entry counts as a client mode; grayed as not checked.
-        QVERIFY(!f.MBox1[3]->isHidden());
-        QVERIFY(f.Check2->isEnabled());
-        QVERIFY(f.Text2[0]->isEnabled());
-        QVERIFY(f.MBox1[0]->isEnabled());
+        QVERIFY(!f.control<QLineEdit>("MBox1[3]")->isHidden());
+        QVERIFY(f.control<QCheckBox>("Check2")->isEnabled());
+        QVERIFY(f.control<QLineEdit>("Text2[0]")->isEnabled());
+        QVERIFY(f.control<QLineEdit>("MBox1[0]")->isEnabled());
 
         auto sent = o.write();
         QVERIFY(sent);
         COMPARE_BLOCK(*sent, afterPlainWrite(b));
 
         // The user picks a mode and clicks the grayed boxes.
-        f.Combo3->setCurrentIndex(2);
-        userClick(f.Check1[0]);
-        userClick(f.Check8);
-        QCOMPARE(ui::checkValue(f.Check1[0]), 1);
+        f.control<QComboBox>("Combo3")->setCurrentIndex(2);
+        userClick(f.control<QCheckBox>("Check1[0]"));
+        userClick(f.control<QCheckBox>("Check8"));
+        QCOMPARE(ui::checkValue(f.control<QCheckBox>("Check1[0]")), 1);
         sent = o.write();
         QVERIFY(sent);
         Bytes expected = afterPlainWrite(b);
-        expected[kPort1 + kMode] = 2;
-        expected[kDhcp] = 1;
-        expected[kPort2 + kEnabled] = 1;
+        expected[kPort1Offset + kNetworkModeOffset] = 2;
+        expected[kBasicOffset + kDhcpOffset] = 1;
+        expected[kPort2Offset + kPortEnabledOffset] = 1;
         COMPARE_BLOCK(*sent, expected);
     }
 
@@ -502,27 +509,27 @@ class ModuleOps : public QObject {
         Ops o;
         auto& f = o.f;
         Bytes b = blockA();
-        b[kPort1 + kMode] = 7;
-        b[kPort2 + kMode] = 9;
+        b[kPort1Offset + kNetworkModeOffset] = 7;
+        b[kPort2Offset + kNetworkModeOffset] = 9;
         if (before == "typed") {
-            userType(f.Combo3, "UDP");
-            userType(f.Combo6, "TCP");
+            userType(f.control<QComboBox>("Combo3"), "UDP");
+            userType(f.control<QComboBox>("Combo6"), "TCP");
         } else if (before == "read") {
             o.read(blockA());
-            QCOMPARE(f.Combo6->currentText(), QStringLiteral("UDP CLIENT"));
+            QCOMPARE(f.control<QComboBox>("Combo6")->currentText(), QStringLiteral("UDP CLIENT"));
         } else if (before == "unshowable") {
             o.read(b);
         }
         o.read(b);
-        for (QComboBox* list : {f.Combo3, f.Combo6}) {
+        for (QComboBox* list : {f.control<QComboBox>("Combo3"), f.control<QComboBox>("Combo6")}) {
             QCOMPARE(list->currentIndex(), -1);
             QCOMPARE(list->currentText(), QString());
         }
         // Untouched, the bytes go back as they came.
         const auto sent = o.write();
         QVERIFY(sent);
-        QCOMPARE((*sent)[kPort1 + kMode], std::uint8_t{7});
-        QCOMPARE((*sent)[kPort2 + kMode], std::uint8_t{9});
+        QCOMPARE((*sent)[kPort1Offset + kNetworkModeOffset], std::uint8_t{7});
+        QCOMPARE((*sent)[kPort2Offset + kNetworkModeOffset], std::uint8_t{9});
     }
 
     // A read that the library answers with a block no control can show in
@@ -531,11 +538,11 @@ class ModuleOps : public QObject {
     void oddTexts() {
         Ops o;
         Bytes b = blockA();
-        putField(b, kName, 21, ascii("ABCDEFGHIJKLMNOPQRSTU"));
-        putField(b, kPort1 + kDns, 20, Bytes{0xC4, 0xA3, 0xBF, 0xE9, 0xFF, 0xFF});
+        putField(b, kBasicOffset + kDeviceNameOffset, 21, ascii("ABCDEFGHIJKLMNOPQRSTU"));
+        putField(b, kPort1Offset + kDnsNameOffset, 20, Bytes{0xC4, 0xA3, 0xBF, 0xE9, 0xFF, 0xFF});
         o.read(b);
-        QCOMPARE(o.f.Text1->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"));
-        QVERIFY(o.f.Text2[2]->text().startsWith(QStringLiteral("模块")));
+        QCOMPARE(o.f.control<QLineEdit>("Text1")->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"));
+        QVERIFY(o.f.control<QLineEdit>("Text2[2]")->text().startsWith(QStringLiteral("模块")));
         const auto sent = o.write();
         QVERIFY(sent);
         COMPARE_BLOCK(*sent, afterPlainWrite(b));
@@ -556,20 +563,20 @@ class ModuleOps : public QObject {
         QCOMPARE(o.h.messages.shown, QStringList{"设置设备数据,成功！"});
 
         Bytes odd = a;
-        odd[kPort1 + kClose] = 0; // shown unchecked, written as 2
-        odd[kPort2 + kClose] = 7;
-        odd[kSerialNeg] = 2;     // shown unchecked, written as 0
-        odd[kPort1 + kKind] = 2; // shown "IP", written as 0
-        odd[kPort2 + kKind] = 5;
+        odd[kPort1Offset + kCloseOnCableLossOffset] = 0; // shown unchecked, written as 2
+        odd[kPort2Offset + kCloseOnCableLossOffset] = 7;
+        odd[kBasicOffset + kSerialNegotiationOffset] = 2; // shown unchecked, written as 0
+        odd[kPort1Offset + kDestIsDomainOffset] = 2;      // shown "IP", written as 0
+        odd[kPort2Offset + kDestIsDomainOffset] = 5;
         o.read(odd);
         sent = o.write();
         QVERIFY(sent);
         Bytes expected = afterPlainWrite(odd);
-        expected[kPort1 + kClose] = 2;
-        expected[kPort2 + kClose] = 2;
-        expected[kSerialNeg] = 0;
-        expected[kPort1 + kKind] = 0;
-        expected[kPort2 + kKind] = 0;
+        expected[kPort1Offset + kCloseOnCableLossOffset] = 2;
+        expected[kPort2Offset + kCloseOnCableLossOffset] = 2;
+        expected[kBasicOffset + kSerialNegotiationOffset] = 0;
+        expected[kPort1Offset + kDestIsDomainOffset] = 0;
+        expected[kPort2Offset + kDestIsDomainOffset] = 0;
         COMPARE_BLOCK(*sent, expected);
     }
 
@@ -578,18 +585,18 @@ class ModuleOps : public QObject {
     void staleDestinationOfPortTwo() {
         Ops o;
         Bytes first = blockA();
-        first[kPort2 + kKind] = 1;
-        putField(first, kPort2 + kDns, 20, ascii("first.example"));
+        first[kPort2Offset + kDestIsDomainOffset] = 1;
+        putField(first, kPort2Offset + kDnsNameOffset, 20, ascii("first.example"));
         o.read(first);
         Bytes second = blockA();
-        second[kPort2 + kKind] = 0;
-        putField(second, kPort2 + kDns, 20, ascii("second.example"));
+        second[kPort2Offset + kDestIsDomainOffset] = 0;
+        putField(second, kPort2Offset + kDnsNameOffset, 20, ascii("second.example"));
         o.read(second);
-        QCOMPARE(o.f.Text2[5]->text(), QStringLiteral("first.example"));
+        QCOMPARE(o.f.control<QLineEdit>("Text2[5]")->text(), QStringLiteral("first.example"));
         const auto sent = o.write();
         QVERIFY(sent);
         Bytes expected = afterPlainWrite(second);
-        putField(expected, kPort2 + kDns, 20, ascii("first.example"));
+        putField(expected, kPort2Offset + kDnsNameOffset, 20, ascii("first.example"));
         COMPARE_BLOCK(*sent, expected);
     }
 
@@ -598,7 +605,7 @@ class ModuleOps : public QObject {
     void writeArguments() {
         Ops o;
         o.read(blockA());
-        o.f.Combo2->setCurrentIndex(1);
+        o.f.control<QComboBox>("Combo2")->setCurrentIndex(1);
         const auto sent = o.write();
         QVERIFY(sent);
         const LibraryCall* call = o.h.library.last(Routine::SetCfg);
@@ -621,35 +628,35 @@ class ModuleOps : public QObject {
         // The mask and the gateway are shown and empty.
         QVERIFY(!o.write());
         QCOMPARE(o.h.messages.shown.last(), QStringLiteral("子网掩码：IP地址为空，设置未发送！"));
-        f.MBox1[1]->setText("255.255.255.000");
-        f.MBox1[2]->setText("192.168.001.001");
+        f.control<QLineEdit>("MBox1[1]")->setText("255.255.255.000");
+        f.control<QLineEdit>("MBox1[2]")->setText("192.168.001.001");
         QVERIFY(!o.write());
         QCOMPARE(o.h.messages.shown.last(), QStringLiteral("端口2 网络模式：未选择，设置未发送！"));
-        f.Combo6->setCurrentIndex(0);
+        f.control<QComboBox>("Combo6")->setCurrentIndex(0);
         QVERIFY(!o.write());
         QCOMPARE(o.h.messages.shown.last(),
                  QStringLiteral("端口2 目的IP/域名：未选择，设置未发送！"));
         QVERIFY(std::all_of(f.cfgOut.bytes.begin(), f.cfgOut.bytes.end(),
                             [](auto v) { return v == 0; }));
-        f.Combo5->setCurrentIndex(0);
+        f.control<QComboBox>("Combo5")->setCurrentIndex(0);
         // Port 2's address is shown and empty; port 1's is hidden by the
         // server mode and its field stays as it is.
         QVERIFY(!o.write());
         QCOMPARE(o.h.messages.shown.last(),
                  QStringLiteral("端口2 目的IP：IP地址为空，设置未发送！"));
-        f.MBox1[4]->setText("010.000.000.002");
+        f.control<QLineEdit>("MBox1[4]")->setText("010.000.000.002");
 
         const auto sent = o.write();
         QVERIFY(sent);
         Bytes expected(286, 0);
-        putIp(expected, kDeviceIp, {192, 168, 1, 254}); // the start-up default
-        putIp(expected, kMask, {255, 255, 255, 0});
-        putIp(expected, kGateway, {192, 168, 1, 1});
-        putIp(expected, kPort2 + kDestIp, {10, 0, 0, 2});
-        expected[kPort1 + kClose] = 2;
-        expected[kPort2 + kClose] = 2;
-        putSerial(expected, kPort1, 115200, 8, 1, 4);
-        putSerial(expected, kPort2, 115200, 8, 1, 4);
+        putIp(expected, kBasicOffset + kDeviceIpOffset, {192, 168, 1, 254}); // the start-up default
+        putIp(expected, kBasicOffset + kSubnetMaskOffset, {255, 255, 255, 0});
+        putIp(expected, kBasicOffset + kGatewayOffset, {192, 168, 1, 1});
+        putIp(expected, kPort2Offset + kDestIpOffset, {10, 0, 0, 2});
+        expected[kPort1Offset + kCloseOnCableLossOffset] = 2;
+        expected[kPort2Offset + kCloseOnCableLossOffset] = 2;
+        putSerial(expected, kPort1Offset, 115200, 8, 1, 4);
+        putSerial(expected, kPort2Offset, 115200, 8, 1, 4);
         COMPARE_BLOCK(*sent, expected);
     }
 
@@ -660,31 +667,34 @@ class ModuleOps : public QObject {
         Ops o;
         auto& f = o.f;
         Bytes b = blockA();
-        b[kPort1 + kMode] = 0;
-        b[kDhcp] = 1;
-        b[kPort1 + kRandom] = 1;
+        b[kPort1Offset + kNetworkModeOffset] = 0;
+        b[kBasicOffset + kDhcpOffset] = 1;
+        b[kPort1Offset + kRandomLocalPortOffset] = 1;
         o.read(b);
-        QVERIFY(f.MBox1[3]->isHidden() && f.Text2[1]->isHidden() && f.Text2[2]->isHidden() &&
-                f.Combo4->isHidden());
-        QVERIFY(!f.MBox1[0]->isEnabled() && !f.Text2[0]->isEnabled());
-        f.MBox1[3]->setText("172.016.000.001");
-        f.Text2[1]->setText("9000");
-        f.Text2[2]->setText("srv");
-        f.Combo4->setCurrentIndex(0);
-        f.MBox1[0]->setText("010.001.002.003");
-        f.Text2[0]->setText("1234");
-        f.Text2[5]->setText("p2.hidden");
-        QVERIFY(f.Text2[5]->isHidden());
+        QVERIFY(f.control<QLineEdit>("MBox1[3]")->isHidden() &&
+                f.control<QLineEdit>("Text2[1]")->isHidden() &&
+                f.control<QLineEdit>("Text2[2]")->isHidden() &&
+                f.control<QComboBox>("Combo4")->isHidden());
+        QVERIFY(!f.control<QLineEdit>("MBox1[0]")->isEnabled() &&
+                !f.control<QLineEdit>("Text2[0]")->isEnabled());
+        f.control<QLineEdit>("MBox1[3]")->setText("172.016.000.001");
+        f.control<QLineEdit>("Text2[1]")->setText("9000");
+        f.control<QLineEdit>("Text2[2]")->setText("srv");
+        f.control<QComboBox>("Combo4")->setCurrentIndex(0);
+        f.control<QLineEdit>("MBox1[0]")->setText("010.001.002.003");
+        f.control<QLineEdit>("Text2[0]")->setText("1234");
+        f.control<QLineEdit>("Text2[5]")->setText("p2.hidden");
+        QVERIFY(f.control<QLineEdit>("Text2[5]")->isHidden());
         const auto sent = o.write();
         QVERIFY(sent);
         Bytes expected = afterPlainWrite(b);
-        putIp(expected, kPort1 + kDestIp, {172, 16, 0, 1});
-        put16(expected, kPort1 + kDestPort, 9000);
-        putField(expected, kPort1 + kDns, 20, ascii("srv"));
-        expected[kPort1 + kKind] = 0;
-        putIp(expected, kDeviceIp, {10, 1, 2, 3});
-        put16(expected, kPort1 + kLocalPort, 1234);
-        putField(expected, kPort2 + kDns, 20, ascii("p2.hidden"));
+        putIp(expected, kPort1Offset + kDestIpOffset, {172, 16, 0, 1});
+        put16(expected, kPort1Offset + kDestPortOffset, 9000);
+        putField(expected, kPort1Offset + kDnsNameOffset, 20, ascii("srv"));
+        expected[kPort1Offset + kDestIsDomainOffset] = 0;
+        putIp(expected, kBasicOffset + kDeviceIpOffset, {10, 1, 2, 3});
+        put16(expected, kPort1Offset + kLocalPortOffset, 1234);
+        putField(expected, kPort2Offset + kDnsNameOffset, 20, ascii("p2.hidden"));
         COMPARE_BLOCK(*sent, expected);
     }
 
@@ -695,55 +705,56 @@ class ModuleOps : public QObject {
         Ops o;
         auto& f = o.f;
         Bytes a = blockA();
-        putField(a, kName, 21, ascii("A-much-longer-name"));
+        putField(a, kBasicOffset + kDeviceNameOffset, 21, ascii("A-much-longer-name"));
         o.read(a);
-        f.Text1->setText("模块一");
-        userClick(f.Check1[1]); // serial negotiation off
-        f.MBox1[1]->setText("255.0.0.0");
-        f.MBox1[2]->setText("10.9.8.7"); // typed short groups
-        f.Combo3->setCurrentIndex(2);
-        f.Text2[1]->setText(" 65535 ");
-        userClick(f.Check3);
-        f.Text3->setText("2147483647");
-        f.Text4->setText("-2147483648");
-        f.Text2[2]->setText(""); // empty: the name stays
-        f.Combo6->setCurrentIndex(0);
-        userClick(f.Check7);         // random port 2 off
-        f.Text2[3]->setText("12.5"); // halves to even
-        f.Text2[4]->setText("13.5");
-        f.Text7->setText("0");
-        f.Combo5->setCurrentIndex(1);
-        f.Text2[5]->setText("d");
-        userClick(f.Check6);
-        userClick(f.Check5);
-        f.Text5[0]->setText(" 9600bps");
-        f.Text5[1]->setText("7.5");
-        f.Text5[2]->setText("2");
-        f.Text5[3]->setText("x"); // no leading number: 0
+        f.control<QLineEdit>("Text1")->setText("模块一");
+        userClick(f.control<QCheckBox>("Check1[1]")); // serial negotiation off
+        f.control<QLineEdit>("MBox1[1]")->setText("255.0.0.0");
+        f.control<QLineEdit>("MBox1[2]")->setText("10.9.8.7"); // typed short groups
+        f.control<QComboBox>("Combo3")->setCurrentIndex(2);
+        f.control<QLineEdit>("Text2[1]")->setText(" 65535 ");
+        userClick(f.control<QCheckBox>("Check3"));
+        f.control<QLineEdit>("Text3")->setText("2147483647");
+        f.control<QLineEdit>("Text4")->setText("-2147483648");
+        f.control<QLineEdit>("Text2[2]")->setText(""); // empty: the name stays
+        f.control<QComboBox>("Combo6")->setCurrentIndex(0);
+        userClick(f.control<QCheckBox>("Check7"));         // random port 2 off
+        f.control<QLineEdit>("Text2[3]")->setText("12.5"); // halves to even
+        f.control<QLineEdit>("Text2[4]")->setText("13.5");
+        f.control<QLineEdit>("Text7")->setText("0");
+        f.control<QComboBox>("Combo5")->setCurrentIndex(1);
+        f.control<QLineEdit>("Text2[5]")->setText("d");
+        userClick(f.control<QCheckBox>("Check6"));
+        userClick(f.control<QCheckBox>("Check5"));
+        f.control<QLineEdit>("Text5[0]")->setText(" 9600bps");
+        f.control<QLineEdit>("Text5[1]")->setText("7.5");
+        f.control<QLineEdit>("Text5[2]")->setText("2");
+        f.control<QLineEdit>("Text5[3]")->setText("x"); // no leading number: 0
         const auto sent = o.write();
         QVERIFY(sent);
 
         Bytes e = a;
-        putField(e, kName, 21, Bytes{0xC4, 0xA3, 0xBF, 0xE9, 0xD2, 0xBB});
-        e[kSerialNeg] = 0;
-        putIp(e, kMask, {255, 0, 0, 0});
-        putIp(e, kGateway, {10, 9, 8, 7});
-        e[kPort1 + kMode] = 2;
-        put16(e, kPort1 + kDestPort, 65535);
-        e[kPort1 + kClose] = 2;
-        put32(e, kPort1 + kRxLength, 2147483647);
-        put32(e, kPort1 + kRxTimeout, -2147483647 - 1);
-        e[kPort2 + kMode] = 0;
-        e[kPort2 + kRandom] = 0;
-        put16(e, kPort2 + kLocalPort, 12);
-        put16(e, kPort2 + kDestPort, 14);
-        put32(e, kPort2 + kRxLength, 0);
-        e[kPort2 + kKind] = 1;
-        putField(e, kPort2 + kDns, 20, ascii("d"));
-        e[kPort2 + kClose] = 1;
-        e[kPort2 + kClear] = 1;
-        putSerial(e, kPort1, 9600, 8, 2, 0);
-        putSerial(e, kPort2, 9600, 8, 2, 0);
+        putField(e, kBasicOffset + kDeviceNameOffset, 21,
+                 Bytes{0xC4, 0xA3, 0xBF, 0xE9, 0xD2, 0xBB});
+        e[kBasicOffset + kSerialNegotiationOffset] = 0;
+        putIp(e, kBasicOffset + kSubnetMaskOffset, {255, 0, 0, 0});
+        putIp(e, kBasicOffset + kGatewayOffset, {10, 9, 8, 7});
+        e[kPort1Offset + kNetworkModeOffset] = 2;
+        put16(e, kPort1Offset + kDestPortOffset, 65535);
+        e[kPort1Offset + kCloseOnCableLossOffset] = 2;
+        put32(e, kPort1Offset + kRxPackLengthOffset, 2147483647);
+        put32(e, kPort1Offset + kRxPackTimeoutOffset, -2147483647 - 1);
+        e[kPort2Offset + kNetworkModeOffset] = 0;
+        e[kPort2Offset + kRandomLocalPortOffset] = 0;
+        put16(e, kPort2Offset + kLocalPortOffset, 12);
+        put16(e, kPort2Offset + kDestPortOffset, 14);
+        put32(e, kPort2Offset + kRxPackLengthOffset, 0);
+        e[kPort2Offset + kDestIsDomainOffset] = 1;
+        putField(e, kPort2Offset + kDnsNameOffset, 20, ascii("d"));
+        e[kPort2Offset + kCloseOnCableLossOffset] = 1;
+        e[kPort2Offset + kClearSerialOnConnectOffset] = 1;
+        putSerial(e, kPort1Offset, 9600, 8, 2, 0);
+        putSerial(e, kPort2Offset, 9600, 8, 2, 0);
         COMPARE_BLOCK(*sent, e);
     }
 
@@ -764,20 +775,22 @@ class ModuleOps : public QObject {
         QFETCH(QString, message);
         Ops o;
         o.read(blockA());
-        o.f.Text2[0]->setText("777");
+        o.f.control<QLineEdit>("Text2[0]")->setText("777");
         const auto before = snapshot(o.f);
         const auto sent = o.write(result);
         QVERIFY(sent);
         QCOMPARE(o.h.messages.shown, QStringList{message});
         COMPARE_FORM(before, snapshot(o.f));
         COMPARE_BLOCK(o.cfgOut(), *sent);
-        QCOMPARE(o.f.port1Cfg.localPort(), std::uint16_t{777});
+        // The record keeps what was written: 777 is 09 03.
+        QCOMPARE(o.f.port1Cfg.bytes[kLocalPortOffset], std::uint8_t{0x09});
+        QCOMPARE(o.f.port1Cfg.bytes[kLocalPortOffset + 1], std::uint8_t{0x03});
 
-        o.f.Text2[0]->setText("778");
+        o.f.control<QLineEdit>("Text2[0]")->setText("778");
         const auto again = o.write(result);
         QVERIFY(again);
         Bytes expected = *sent;
-        put16(expected, kPort1 + kLocalPort, 778);
+        put16(expected, kPort1Offset + kLocalPortOffset, 778);
         COMPARE_BLOCK(*again, expected);
     }
 
@@ -879,7 +892,7 @@ class ModuleOps : public QObject {
         Ops o;
         o.read(blockA());
         auto& f = o.f;
-        QWidget* w = f.findChild<QWidget*>(control);
+        QWidget* w = f.window().findChild<QWidget*>(control);
         QVERIFY(w != nullptr);
         if (auto* combo = qobject_cast<QComboBox*>(w)) {
             userType(combo, text);
@@ -949,16 +962,16 @@ class ModuleOps : public QObject {
         auto& f = o.f;
         const Bytes a = blockA();
         o.read(a);
-        auto* edit = f.findChild<QLineEdit*>(box);
+        auto* edit = f.window().findChild<QLineEdit*>(box);
         QVERIFY(edit != nullptr);
         edit->clear();
         if (then == "DHCP") {
-            userClick(f.Check1[0]);
+            userClick(f.control<QCheckBox>("Check1[0]"));
             QVERIFY(!edit->isEnabled());
         } else if (then == "server") {
-            f.Combo3->setCurrentIndex(0);
+            f.control<QComboBox>("Combo3")->setCurrentIndex(0);
         } else if (then == "domain") {
-            f.Combo5->setCurrentIndex(1);
+            f.control<QComboBox>("Combo5")->setCurrentIndex(1);
         }
         QCOMPARE(edit->isHidden(), message.isEmpty());
         const Bytes out = o.cfgOut();
@@ -967,9 +980,9 @@ class ModuleOps : public QObject {
             QVERIFY(sent);
             Bytes expected = afterPlainWrite(a);
             if (then == "server") {
-                expected[kPort1 + kMode] = 0;
+                expected[kPort1Offset + kNetworkModeOffset] = 0;
             } else {
-                expected[kPort2 + kKind] = 1;
+                expected[kPort2Offset + kDestIsDomainOffset] = 1;
             }
             COMPARE_BLOCK(*sent, expected);
         } else {
@@ -986,15 +999,15 @@ class ModuleOps : public QObject {
     void domainModuleInAFreshWindow() {
         Ops o;
         Bytes b = blockA();
-        b[kPort2 + kKind] = 1;
+        b[kPort2Offset + kDestIsDomainOffset] = 1;
         o.read(b);
-        QVERIFY(o.f.MBox1[4]->isHidden());
-        QCOMPARE(o.f.MBox1[4]->text(), QStringLiteral("..."));
+        QVERIFY(o.f.control<QLineEdit>("MBox1[4]")->isHidden());
+        QCOMPARE(o.f.control<QLineEdit>("MBox1[4]")->text(), QStringLiteral("..."));
         auto sent = o.write();
         QVERIFY(sent);
         COMPARE_BLOCK(*sent, afterPlainWrite(b));
 
-        o.f.Combo5->setCurrentIndex(0);
+        o.f.control<QComboBox>("Combo5")->setCurrentIndex(0);
         QVERIFY(!o.write());
         QCOMPARE(o.h.messages.shown.last(),
                  QStringLiteral("端口2 目的IP：IP地址为空，设置未发送！"));
@@ -1005,10 +1018,10 @@ class ModuleOps : public QObject {
     void typedAddresses() {
         Ops o;
         o.read(blockA());
-        o.f.show();
-        QApplication::setActiveWindow(&o.f);
-        QVERIFY(QTest::qWaitForWindowActive(&o.f));
-        QLineEdit* box = o.f.MBox1[3];
+        o.f.window().show();
+        QApplication::setActiveWindow(&o.f.window());
+        QVERIFY(QTest::qWaitForWindowActive(&o.f.window()));
+        QLineEdit* box = o.f.control<QLineEdit>("MBox1[3]");
         box->setFocus();
         box->clear();
         box->home(false);
@@ -1016,7 +1029,8 @@ class ModuleOps : public QObject {
         QCOMPARE(box->displayText(), QStringLiteral("192.168.1__.5__"));
         const auto sent = o.write();
         QVERIFY(sent);
-        QCOMPARE(Bytes(sent->begin() + kPort1 + kDestIp, sent->begin() + kPort1 + kDestIp + 4),
+        QCOMPARE(Bytes(sent->begin() + kPort1Offset + kDestIpOffset,
+                       sent->begin() + kPort1Offset + kDestIpOffset + 4),
                  (Bytes{192, 168, 1, 5}));
     }
 
@@ -1058,14 +1072,14 @@ class ModuleOps : public QObject {
         h.library.getCfgFill = blockA(); // port 1: client, 域名; port 2: UDP CLIENT, IP
         h.library.script(Routine::GetCfg, 1);
         f.Command3_Click();
-        QCOMPARE(f.Combo2->currentIndex(), 2);
+        QCOMPARE(f.control<QComboBox>("Combo2")->currentIndex(), 2);
         h.library.calls.clear();
 
-        f.show();
-        QApplication::setActiveWindow(&f);
-        QVERIFY(QTest::qWaitForWindowActive(&f));
+        f.window().show();
+        QApplication::setActiveWindow(&f.window());
+        QVERIFY(QTest::qWaitForWindowActive(&f.window()));
 
-        auto* combo = f.findChild<QComboBox*>(list);
+        auto* combo = f.window().findChild<QComboBox*>(list);
         QVERIFY(combo != nullptr);
         // Port 1's destination list lies in the lower part of the window.
         f.Label2_Click();
@@ -1100,8 +1114,8 @@ class ModuleOps : public QObject {
             QTest::keyClick(combo, Qt::Key_Tab);
             QVERIFY(QApplication::focusWidget() != combo);
         } else {
-            QTest::mouseClick(f.Text5[0], Qt::LeftButton);
-            QCOMPARE(QApplication::focusWidget(), f.Text5[0]);
+            QTest::mouseClick(f.control<QLineEdit>("Text5[0]"), Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), f.control<QLineEdit>("Text5[0]"));
         }
         // Nothing chosen, the typed text kept, no rule run, nothing else changed.
         QCOMPARE(combo->currentIndex(), -1);
@@ -1111,7 +1125,7 @@ class ModuleOps : public QObject {
         if (list == "Combo1") {
             // The first adapter stays the chosen one.
             QCOMPARE(f.adapterIp, std::string("192.168.77.1    "));
-            QCOMPARE(f.Label1[0]->text(), QStringLiteral("IP:192.168.77.1"));
+            QCOMPARE(f.control<QLabel>("Label1[0]")->text(), QStringLiteral("IP:192.168.77.1"));
             h.library.script(Routine::Reset, 0);
             f.Command5_Click();
             const LibraryCall* call = h.library.last(Routine::Reset);
@@ -1180,10 +1194,10 @@ class ModuleOps : public QObject {
         o.h.library.calls.clear();
         o.h.messages.shown.clear();
         if (situation == "typed") {
-            userType(o.f.Combo2, "C");
-            QCOMPARE(o.f.Combo2->currentIndex(), -1);
+            userType(o.f.control<QComboBox>("Combo2"), "C");
+            QCOMPARE(o.f.control<QComboBox>("Combo2")->currentIndex(), -1);
         } else {
-            o.f.ListView1->topLevelItem(0)->setText(2, situation);
+            o.f.control<QTreeWidget>("ListView1")->topLevelItem(0)->setText(2, situation);
         }
         const auto before = snapshot(o.f);
         const Bytes out = o.cfgOut();
@@ -1215,7 +1229,7 @@ class ModuleOps : public QObject {
             o.f.adapterMac = adapterMac.toStdString();
         }
         o.read(blockA());
-        o.f.Combo6->setCurrentIndex(0);
+        o.f.control<QComboBox>("Combo6")->setCurrentIndex(0);
         const Bytes out = o.cfgOut();
         QVERIFY(!o.write());
         QCOMPARE(o.h.messages.shown, QStringList{message});
@@ -1247,7 +1261,7 @@ class ModuleOps : public QObject {
         QFETCH(bool, success);
         Ops o;
         o.read(blockA());
-        o.f.Combo2->setCurrentIndex(1);
+        o.f.control<QComboBox>("Combo2")->setCurrentIndex(1);
         o.h.clock.step = 0.5;
         double answeredAt = -1;
         o.h.library.during = [&](Routine r) {
@@ -1277,7 +1291,8 @@ class ModuleOps : public QObject {
         }
         COMPARE_FORM(before, snapshot(o.f));
         COMPARE_BLOCK(o.cfgOut(), out);
-        QCOMPARE(o.f.ListView1->topLevelItem(1)->text(2), QStringLiteral("2-4F-52-10-0-2"));
+        QCOMPARE(o.f.control<QTreeWidget>("ListView1")->topLevelItem(1)->text(2),
+                 QStringLiteral("2-4F-52-10-0-2"));
         QCOMPARE(o.h.library.calls.size(), std::size_t{2}); // the read and the reset
     }
 
@@ -1286,8 +1301,8 @@ class ModuleOps : public QObject {
     void clickDuringTheWait() {
         Ops o;
         auto& f = o.f;
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
         o.h.clock.step = 0.25;
         int messagesDuringRead = -1;
         double readAt = -1;
@@ -1303,14 +1318,17 @@ class ModuleOps : public QObject {
         o.h.library.getCfgFill = blockA();
         o.h.library.script(Routine::GetCfg, 1);
         o.h.library.script(Routine::Reset, 1);
-        QTimer::singleShot(0, f.Command3, [&f] { QTest::mouseClick(f.Command3, Qt::LeftButton); });
-        QTest::mouseClick(f.Command5, Qt::LeftButton);
+        QTimer::singleShot(0, f.control<QPushButton>("Command3"), [&f] {
+            QTest::mouseClick(f.control<QPushButton>("Command3"), Qt::LeftButton);
+        });
+        QTest::mouseClick(f.control<QPushButton>("Command5"), Qt::LeftButton);
 
         QCOMPARE(o.h.library.count(Routine::GetCfg), std::size_t{1});
         QCOMPARE(messagesDuringRead, 0);
         QVERIFY(readAt >= resetAt);
         QVERIFY(readAt <= resetAt + 2.0);
-        QCOMPARE(f.Text1->text(), QStringLiteral("Lab-A")); // the read ran to its end
+        QCOMPARE(f.control<QLineEdit>("Text1")->text(),
+                 QStringLiteral("Lab-A")); // the read ran to its end
         QCOMPARE(o.h.messages.shown, QStringList{"设备初始化,成功！"});
         QVERIFY(o.h.clock.readings.back() - resetAt > 2.0);
     }

@@ -174,30 +174,30 @@ Bytes factoryA() {
     for (std::size_t i = 0; i < b.size(); ++i) {
         b[i] = static_cast<std::uint8_t>((i * 29 + 7) & 0xFF);
     }
-    std::copy(kNameA.begin(), kNameA.end(), b.begin() + kName);
-    b[kName + kNameA.size()] = 0;
-    putIp(b, kDeviceIp, {10, 77, 0, 10});
-    putIp(b, kGateway, {10, 77, 0, 1});
-    putIp(b, kMask, {255, 255, 255, 0});
-    b[kDhcp] = 0;
-    b[kSerialNeg] = 1;
-    for (const std::size_t port : {kPort1, kPort2}) {
-        b[port + kEnabled] = port == kPort1 ? 1 : 0;
-        b[port + kMode] = 0;
-        b[port + kRandom] = 0;
-        put16(b, port + kLocalPort, port == kPort1 ? 4001 : 4002);
-        putIp(b, port + kDestIp, {10, 77, 0, 99});
-        put16(b, port + kDestPort, port == kPort1 ? 5001 : 5002);
-        put32(b, port + kBaud, 115200);
-        b[port + kDataBits] = 8;
-        b[port + kStopBits] = 1;
-        b[port + kParity] = 4;
-        b[port + kClose] = port == kPort1 ? 1 : 2;
-        put32(b, port + kRxLength, 1024);
-        put32(b, port + kRxTimeout, 1);
-        b[port + kClear] = 0;
-        b[port + kKind] = 0;
-        b[port + kDns] = 0; // an empty name, the pattern after it
+    std::copy(kNameA.begin(), kNameA.end(), b.begin() + kBasicOffset + kDeviceNameOffset);
+    b[kBasicOffset + kDeviceNameOffset + kNameA.size()] = 0;
+    putIp(b, kBasicOffset + kDeviceIpOffset, {10, 77, 0, 10});
+    putIp(b, kBasicOffset + kGatewayOffset, {10, 77, 0, 1});
+    putIp(b, kBasicOffset + kSubnetMaskOffset, {255, 255, 255, 0});
+    b[kBasicOffset + kDhcpOffset] = 0;
+    b[kBasicOffset + kSerialNegotiationOffset] = 1;
+    for (const std::size_t port : {kPort1Offset, kPort2Offset}) {
+        b[port + kPortEnabledOffset] = port == kPort1Offset ? 1 : 0;
+        b[port + kNetworkModeOffset] = 0;
+        b[port + kRandomLocalPortOffset] = 0;
+        put16(b, port + kLocalPortOffset, port == kPort1Offset ? 4001 : 4002);
+        putIp(b, port + kDestIpOffset, {10, 77, 0, 99});
+        put16(b, port + kDestPortOffset, port == kPort1Offset ? 5001 : 5002);
+        put32(b, port + kBaudRateOffset, 115200);
+        b[port + kDataBitsOffset] = 8;
+        b[port + kStopBitsOffset] = 1;
+        b[port + kParityOffset] = 4;
+        b[port + kCloseOnCableLossOffset] = port == kPort1Offset ? 1 : 2;
+        put32(b, port + kRxPackLengthOffset, 1024);
+        put32(b, port + kRxPackTimeoutOffset, 1);
+        b[port + kClearSerialOnConnectOffset] = 0;
+        b[port + kDestIsDomainOffset] = 0;
+        b[port + kDnsNameOffset] = 0; // an empty name, the pattern after it
     }
     return b;
 }
@@ -240,7 +240,7 @@ struct RealForm {
     RecordingMessages messages;
     ui::SteadyWaitClock clock;
     RecordingProgramEnd programEnd;
-    std::unique_ptr<ui::Form1> form;
+    std::unique_ptr<TestForm> form;
 
     RealForm() {
         ui::Form1Services services;
@@ -249,9 +249,9 @@ struct RealForm {
         services.messages = &messages;
         services.clock = &clock;
         services.programEnd = &programEnd;
-        form = std::make_unique<ui::Form1>(services);
+        form = std::make_unique<TestForm>(services);
     }
-    ui::Form1& f() { return *form; }
+    TestForm& f() { return *form; }
     Bytes cfgIn() const { return Bytes(form->cfgIn.bytes.begin(), form->cfgIn.bytes.end()); }
     Bytes cfgOut() const { return Bytes(form->cfgOut.bytes.begin(), form->cfgOut.bytes.end()); }
 };
@@ -292,21 +292,24 @@ class ModuleOpsLab : public QObject {
         RealForm r;
         auto& f = r.f();
         f.Command1_Click();
-        QVERIFY(f.Combo1->count() >= 1);
-        QVERIFY2(f.Combo1->currentText().endsWith(",192.168.77.1,02-00-00-77-00-01"),
-                 qPrintable(f.Combo1->currentText()));
+        QVERIFY(f.control<QComboBox>("Combo1")->count() >= 1);
+        QVERIFY2(f.control<QComboBox>("Combo1")->currentText().endsWith(
+                     ",192.168.77.1,02-00-00-77-00-01"),
+                 qPrintable(f.control<QComboBox>("Combo1")->currentText()));
         QCOMPARE(f.adapterIp, std::string("192.168.77.1    "));
 
         f.Command2_Click();
         QVERIFY2(r.messages.shown.isEmpty(), qPrintable(r.messages.shown.join('|')));
-        QCOMPARE(f.ListView1->topLevelItemCount(), 2);
-        const QTreeWidgetItem* rowA =
-            f.ListView1->findItems("一号串口服务器", Qt::MatchExactly).value(0);
+        QCOMPARE(f.control<QTreeWidget>("ListView1")->topLevelItemCount(), 2);
+        const QTreeWidgetItem* rowA = f.control<QTreeWidget>("ListView1")
+                                          ->findItems("一号串口服务器", Qt::MatchExactly)
+                                          .value(0);
         QVERIFY(rowA != nullptr);
         QCOMPARE(rowA->text(1), QStringLiteral("10.77.0.10"));
         QCOMPARE(rowA->text(2), QStringLiteral("2-4F-52-10-0-1"));
         QCOMPARE(rowA->text(3), QStringLiteral("3"));
-        f.ListView1_ItemClick(f.ListView1->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(rowA)) +
+        f.ListView1_ItemClick(f.control<QTreeWidget>("ListView1")
+                                  ->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(rowA)) +
                               1);
 
         // Read.
@@ -314,56 +317,56 @@ class ModuleOpsLab : public QObject {
         QVERIFY2(r.messages.shown.isEmpty(), qPrintable(r.messages.shown.join('|')));
         const Bytes factory = factoryA();
         COMPARE_BLOCK(r.cfgIn(), factory);
-        QCOMPARE(f.Text1->text(), QStringLiteral("一号串口服务器"));
-        QCOMPARE(f.MBox1[0]->text(), QStringLiteral("010.077.000.010"));
-        QCOMPARE(f.Combo3->currentIndex(), 0);
-        QCOMPARE(f.Text2[0]->text(), QStringLiteral("4001"));
-        QCOMPARE(f.Combo5->currentIndex(), 0);
+        QCOMPARE(f.control<QLineEdit>("Text1")->text(), QStringLiteral("一号串口服务器"));
+        QCOMPARE(f.control<QLineEdit>("MBox1[0]")->text(), QStringLiteral("010.077.000.010"));
+        QCOMPARE(f.control<QComboBox>("Combo3")->currentIndex(), 0);
+        QCOMPARE(f.control<QLineEdit>("Text2[0]")->text(), QStringLiteral("4001"));
+        QCOMPARE(f.control<QComboBox>("Combo5")->currentIndex(), 0);
         QVERIFY(!persisted(state)); // nothing written yet
 
         // Edit as a user would.
-        f.Text1->setText("测试模块A");
-        userClick(f.Check1[0]);       // DHCP on
-        f.Combo3->setCurrentIndex(3); // UDP CLIENT
-        f.Text2[0]->setText("5001");
-        userClick(f.Check2); // random local port
-        f.MBox1[3]->setText("10.77.0.200");
-        f.Text2[1]->setText("6001");
-        f.Combo4->setCurrentIndex(1);
-        f.Text2[2]->setText("host.lab");
-        userClick(f.Check8);          // port 2 on
-        f.Combo6->setCurrentIndex(1); // TCP CLENT
-        f.Text2[3]->setText("5002");
-        f.Text2[4]->setText("6002");
-        f.Combo5->setCurrentIndex(1);
-        f.Text2[5]->setText("p2.lab");
-        f.Text5[0]->setText("9600");
-        f.Text5[3]->setText("0");
-        QVERIFY(!f.MBox1[0]->isEnabled());
-        QVERIFY(!f.Text2[0]->isEnabled());
+        f.control<QLineEdit>("Text1")->setText("测试模块A");
+        userClick(f.control<QCheckBox>("Check1[0]"));       // DHCP on
+        f.control<QComboBox>("Combo3")->setCurrentIndex(3); // UDP CLIENT
+        f.control<QLineEdit>("Text2[0]")->setText("5001");
+        userClick(f.control<QCheckBox>("Check2")); // random local port
+        f.control<QLineEdit>("MBox1[3]")->setText("10.77.0.200");
+        f.control<QLineEdit>("Text2[1]")->setText("6001");
+        f.control<QComboBox>("Combo4")->setCurrentIndex(1);
+        f.control<QLineEdit>("Text2[2]")->setText("host.lab");
+        userClick(f.control<QCheckBox>("Check8"));          // port 2 on
+        f.control<QComboBox>("Combo6")->setCurrentIndex(1); // TCP CLENT
+        f.control<QLineEdit>("Text2[3]")->setText("5002");
+        f.control<QLineEdit>("Text2[4]")->setText("6002");
+        f.control<QComboBox>("Combo5")->setCurrentIndex(1);
+        f.control<QLineEdit>("Text2[5]")->setText("p2.lab");
+        f.control<QLineEdit>("Text5[0]")->setText("9600");
+        f.control<QLineEdit>("Text5[3]")->setText("0");
+        QVERIFY(!f.control<QLineEdit>("MBox1[0]")->isEnabled());
+        QVERIFY(!f.control<QLineEdit>("Text2[0]")->isEnabled());
 
         f.Command4_Click();
         QCOMPARE(r.messages.shown, QStringList{"设置设备数据,成功！"});
 
         Bytes expected = factory;
-        putField(expected, kName, 21, kNewName);
-        expected[kDhcp] = 1;
-        expected[kPort1 + kMode] = 3;
-        expected[kPort1 + kRandom] = 1;
-        put16(expected, kPort1 + kLocalPort, 5001);
-        putIp(expected, kPort1 + kDestIp, {10, 77, 0, 200});
-        put16(expected, kPort1 + kDestPort, 6001);
-        expected[kPort1 + kKind] = 1;
-        putField(expected, kPort1 + kDns, 20, ascii("host.lab"));
-        expected[kPort2 + kEnabled] = 1;
-        expected[kPort2 + kMode] = 1;
-        put16(expected, kPort2 + kLocalPort, 5002);
-        put16(expected, kPort2 + kDestPort, 6002);
-        expected[kPort2 + kKind] = 1;
-        putField(expected, kPort2 + kDns, 20, ascii("p2.lab"));
-        for (const std::size_t port : {kPort1, kPort2}) {
-            put32(expected, port + kBaud, 9600);
-            expected[port + kParity] = 0;
+        putField(expected, kBasicOffset + kDeviceNameOffset, 21, kNewName);
+        expected[kBasicOffset + kDhcpOffset] = 1;
+        expected[kPort1Offset + kNetworkModeOffset] = 3;
+        expected[kPort1Offset + kRandomLocalPortOffset] = 1;
+        put16(expected, kPort1Offset + kLocalPortOffset, 5001);
+        putIp(expected, kPort1Offset + kDestIpOffset, {10, 77, 0, 200});
+        put16(expected, kPort1Offset + kDestPortOffset, 6001);
+        expected[kPort1Offset + kDestIsDomainOffset] = 1;
+        putField(expected, kPort1Offset + kDnsNameOffset, 20, ascii("host.lab"));
+        expected[kPort2Offset + kPortEnabledOffset] = 1;
+        expected[kPort2Offset + kNetworkModeOffset] = 1;
+        put16(expected, kPort2Offset + kLocalPortOffset, 5002);
+        put16(expected, kPort2Offset + kDestPortOffset, 6002);
+        expected[kPort2Offset + kDestIsDomainOffset] = 1;
+        putField(expected, kPort2Offset + kDnsNameOffset, 20, ascii("p2.lab"));
+        for (const std::size_t port : {kPort1Offset, kPort2Offset}) {
+            put32(expected, port + kBaudRateOffset, 9600);
+            expected[port + kParityOffset] = 0;
         }
         COMPARE_BLOCK(r.cfgOut(), expected);
         const auto written = persisted(state);
@@ -374,9 +377,9 @@ class ModuleOpsLab : public QObject {
         f.Command3_Click();
         QCOMPARE(r.messages.shown.size(), qsizetype{1});
         COMPARE_BLOCK(r.cfgIn(), expected);
-        QCOMPARE(f.Text1->text(), QStringLiteral("测试模块A"));
-        QCOMPARE(f.Combo5->currentIndex(), 1);
-        QCOMPARE(f.Text2[5]->text(), QStringLiteral("p2.lab"));
+        QCOMPARE(f.control<QLineEdit>("Text1")->text(), QStringLiteral("测试模块A"));
+        QCOMPARE(f.control<QComboBox>("Combo5")->currentIndex(), 1);
+        QCOMPARE(f.control<QLineEdit>("Text2[5]")->text(), QStringLiteral("p2.lab"));
 
         // Initialize: success after the real 2-second wait.
         QElapsedTimer waited;
@@ -391,7 +394,7 @@ class ModuleOpsLab : public QObject {
         QCOMPARE(rowA->text(0), QStringLiteral("一号串口服务器"));
         f.Command3_Click();
         COMPARE_BLOCK(r.cfgIn(), factory);
-        QCOMPARE(f.Text1->text(), QStringLiteral("一号串口服务器"));
+        QCOMPARE(f.control<QLineEdit>("Text1")->text(), QStringLiteral("一号串口服务器"));
         QCOMPARE(r.messages.shown.size(), qsizetype{2});
         QVERIFY(r.programEnd.codes.empty());
     }
@@ -406,18 +409,18 @@ class ModuleOpsLab : public QObject {
         auto& f = r.f();
         f.Command1_Click();
         f.Command2_Click();
-        QCOMPARE(f.ListView1->topLevelItemCount(), 2);
+        QCOMPARE(f.control<QTreeWidget>("ListView1")->topLevelItemCount(), 2);
         const auto before = snapshot(f);
         f.Command3_Click();
         QCOMPARE(r.messages.shown, QStringList{"获取设备数据失败！"});
         QVERIFY(snapshot(f) == before);
         // Nothing was read: the lists and the shown address boxes still
         // need a value before anything can be sent.
-        f.Combo6->setCurrentIndex(0);
-        f.Combo5->setCurrentIndex(0);
-        f.MBox1[1]->setText("255.255.255.000");
-        f.MBox1[2]->setText("010.077.000.001");
-        f.MBox1[4]->setText("010.077.000.002");
+        f.control<QComboBox>("Combo6")->setCurrentIndex(0);
+        f.control<QComboBox>("Combo5")->setCurrentIndex(0);
+        f.control<QLineEdit>("MBox1[1]")->setText("255.255.255.000");
+        f.control<QLineEdit>("MBox1[2]")->setText("010.077.000.001");
+        f.control<QLineEdit>("MBox1[4]")->setText("010.077.000.002");
         f.Command4_Click();
         QCOMPARE(r.messages.shown.last(), QStringLiteral("设置设备数据失败！"));
         f.Command5_Click();

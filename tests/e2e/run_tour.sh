@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Runs one tour of scripts/demo against the programs of a build:
 #
-#   run_tour.sh BIN_DIR SHOTS_DIR quillon|quillon-loss|brimwick
+#   run_tour.sh BIN_DIR SHOTS_DIR quillon|quillon-keys|quillon-loss|brimwick
 #
 # Each run gets a lab name of its own (from this shell's process id), so
 # tours can run side by side; scripts/demo stops everything it started and
 # removes the lab whatever happens. Exit status 77 (skipped) without root.
 set -euo pipefail
-[[ $# -eq 3 ]] || { echo "usage: $0 BIN_DIR SHOTS_DIR quillon|quillon-loss|brimwick" >&2; exit 2; }
+[[ $# -eq 3 ]] || { echo "usage: $0 BIN_DIR SHOTS_DIR quillon|quillon-keys|quillon-loss|brimwick" >&2; exit 2; }
 bin=$1 shots=$2 tour=$3
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
@@ -20,6 +20,8 @@ rm -rf "$shots"
 lab="e2e$$"
 case $tour in
   quillon) exec "$root/scripts/demo" --tour --xvfb --bin "$bin" --shots "$shots" --lab "$lab" ;;
+  # The same road from the keyboard alone.
+  quillon-keys) exec "$root/scripts/demo" --tour --xvfb --bin "$bin" --shots "$shots" --lab "$lab" -- --keys ;;
   quillon-loss)
     # This time the module on another subnet, whose answers come by broadcast.
     exec "$root/scripts/demo" --tour --xvfb --bin "$bin" --shots "$shots" --lab "$lab" --loss 20 \

@@ -26,8 +26,8 @@
 
 namespace {
 
+using quillon::ControlKind;
 using quillon::form::ControlDesign;
-using quillon::form::ControlType;
 using quillon::form::PixelRect;
 
 bool labelsPainted = false;
@@ -35,9 +35,9 @@ bool shortOnly = false;
 bool painted = false;
 HFONT font = nullptr;
 
-bool isLabel(ControlType type) {
-    return type == ControlType::Label || type == ControlType::ClickLabel ||
-           type == ControlType::Caption || type == ControlType::GapCaption;
+bool isLabel(ControlKind type) {
+    return type == ControlKind::Label || type == ControlKind::ClickLabel ||
+           type == ControlKind::Caption || type == ControlKind::GapCaption;
 }
 
 std::wstring wide(std::string_view utf8) {
@@ -115,40 +115,40 @@ void makeControl(HWND window, HINSTANCE instance, const ControlDesign& control) 
     const PixelRect at = placeOf(control);
     int height = at.height;
     switch (control.type) {
-    case ControlType::Label:
-    case ControlType::ClickLabel:
-    case ControlType::Caption:
-    case ControlType::GapCaption:
+    case ControlKind::Label:
+    case ControlKind::ClickLabel:
+    case ControlKind::Caption:
+    case ControlKind::GapCaption:
         style |= SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX;
         break;
-    case ControlType::TextBox:
-    case ControlType::AddressBox:
+    case ControlKind::TextBox:
+    case ControlKind::AddressBox:
         className = L"EDIT";
         style |= ES_AUTOHSCROLL;
         exStyle = WS_EX_CLIENTEDGE;
         break;
-    case ControlType::CheckBox:
+    case ControlKind::CheckBox:
         className = L"BUTTON";
         style |= BS_3STATE;
         break;
-    case ControlType::List:
+    case ControlKind::List:
         className = L"COMBOBOX";
         style |= CBS_DROPDOWN | WS_VSCROLL;
         height += 200; // room for the open list
         break;
-    case ControlType::Frame:
+    case ControlKind::Frame:
         className = L"BUTTON";
         style |= BS_GROUPBOX;
         break;
-    case ControlType::ColourButton:
+    case ControlKind::ColourButton:
         className = L"BUTTON";
         style |= BS_PUSHBUTTON;
         break;
-    case ControlType::ReportList:
+    case ControlKind::ReportList:
         className = WC_LISTVIEWW;
         style |= LVS_REPORT | WS_BORDER;
         break;
-    case ControlType::TabStrip:
+    case ControlKind::TabStrip:
         className = WC_TABCONTROLW;
         break;
     }

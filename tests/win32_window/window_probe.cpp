@@ -7,7 +7,10 @@
 // waits up to `seconds` (default 20) for the window, then prints UTF-8 lines
 // of tab-separated fields:
 //   window  dpi  clientWidth clientHeight  outerWidth outerHeight  fontFace
-//           clientLeft clientTop (on the screen)
+//           clientLeft clientTop (on the screen)  focus (the control with
+//           the keyboard focus, "-" for none, "(window)" for the window)
+//   tabstops  the names of the controls with the tab-stop style
+//   list  name  highlighted row  focused row (-1: none)
 //   message title text  button@left,top,width,height (on the screen)...
 //   control name class visible enabled  left top width height  text  state  fits
 // with rectangles in pixels of the window's client area. `state` is a list's
@@ -224,7 +227,7 @@ int textWidth(HDC dc, const std::wstring& text) {
 // makes it (face published by the window, 9 points at its DPI).
 const char* fits(const quillon::form::ControlDesign& design, const std::wstring& text,
                  const RECT& at, int dpi, const std::wstring& face, const RECT* box) {
-    using quillon::form::ControlType;
+    using quillon::ControlKind;
     const int width = at.right - at.left;
     const int height = at.bottom - at.top;
     LOGFONTW font{};
@@ -237,17 +240,17 @@ const char* fits(const quillon::form::ControlDesign& design, const std::wstring&
     HGDIOBJ old = SelectObject(dc, handle);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    bool ok = metrics.tmHeight <= height || design.type == ControlType::Frame;
+    bool ok = metrics.tmHeight <= height || design.type == ControlKind::Frame;
     std::wstring shown = text;
     while (!shown.empty() && shown.back() == L' ') {
         shown.pop_back();
     }
     switch (design.type) {
-    case ControlType::Label:
-    case ControlType::ClickLabel:
+    case ControlKind::Label:
+    case ControlKind::ClickLabel:
         ok = ok && textWidth(dc, shown) <= width;
         break;
-    case ControlType::Caption: {
+    case ControlKind::Caption: {
         // What may be cut is the blank right half of a closing "：".
         int needed = textWidth(dc, shown);
         if (!shown.empty() && shown.back() == L'\xff1a') {
@@ -256,7 +259,7 @@ const char* fits(const quillon::form::ControlDesign& design, const std::wstring&
         ok = ok && needed <= width;
         break;
     }
-    case ControlType::GapCaption: {
+    case ControlKind::GapCaption: {
         const std::size_t blanks = text.find(L"  ");
         const std::size_t rest =
             blanks == std::wstring::npos ? blanks : text.find_first_not_of(L' ', blanks);
@@ -266,14 +269,14 @@ const char* fits(const quillon::form::ControlDesign& design, const std::wstring&
              textWidth(dc, after) <= at.right - box->right - 2;
         break;
     }
-    case ControlType::CheckBox:
+    case ControlKind::CheckBox:
         // The box and the gap beside it, as the system draws them.
         ok = ok && MulDiv(13 + 4, dpi, 96) + textWidth(dc, shown) <= width;
         break;
-    case ControlType::ColourButton:
+    case ControlKind::ColourButton:
         ok = ok && textWidth(dc, shown) + 4 <= width;
         break;
-    case ControlType::Frame:
+    case ControlKind::Frame:
         ok = shown.empty() || textWidth(dc, shown) + MulDiv(16, dpi, 96) <= width;
         break;
     default:
@@ -317,13 +320,37 @@ int wmain(int argc, wchar_t** argv) {
     GetWindowRect(form, &outer);
     POINT origin{0, 0};
     ClientToScreen(form, &origin);
-    std::printf("window\t%d\t%ld\t%ld\t%ld\t%ld\t%s\t%ld\t%ld\n", dpi, client.right, client.bottom,
-                outer.right - outer.left, outer.bottom - outer.top, utf8(face).c_str(), origin.x,
-                origin.y);
+    // The focus of the window's thread, as the system keeps it for it.
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    GetGUIThreadInfo(GetWindowThreadProcessId(form, nullptr), &thread);
+    std::string focus = "-";
+    for (HWND at = thread.hwndFocus; at != nullptr; at = GetParent(at)) {
+        if (at == form) {
+            focus = "(window)";
+            break;
+        }
+        if (const quillon::form::ControlDesign* design = designOf(at);
+            design != nullptr && GetParent(at) == form) {
+            focus = utf8(wide(design->name));
+            break;
+        }
+    }
+    std::printf("window\t%d\t%ld\t%ld\t%ld\t%ld\t%s\t%ld\t%ld\t%s\n", dpi, client.right,
+                client.bottom, outer.right - outer.left, outer.bottom - outer.top,
+                utf8(face).c_str(), origin.x, origin.y, focus.c_str());
 
     EnumWindows(printMessageBox, 0);
     Found found;
     EnumChildWindows(form, collect, reinterpret_cast<LPARAM>(&found));
+    std::string stops = "tabstops";
+    for (HWND control : found.controls) {
+        if ((GetWindowLongPtrW(control, GWL_STYLE) & WS_TABSTOP) != 0) {
+            stops += '\t';
+            stops += utf8(wide(designOf(control)->name));
+        }
+    }
+    std::printf("%s\n", stops.c_str());
     for (HWND control : found.controls) {
         const quillon::form::ControlDesign* design = designOf(control);
         const std::wstring name = wide(design->name);
@@ -352,11 +379,16 @@ int wmain(int argc, wchar_t** argv) {
         if (kind == "ComboBox") {
             std::printf("%d\t%s\n", static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0)),
                         fits(*design, text, at, dpi, face, box));
-        } else if (design->type == quillon::form::ControlType::CheckBox) {
+        } else if (design->type == quillon::ControlKind::CheckBox) {
             std::printf("%d\t%s\n", static_cast<int>(SendMessageW(control, BM_GETCHECK, 0, 0)),
                         fits(*design, text, at, dpi, face, box));
         } else if (kind == "SysListView32") {
             printRows(control, form);
+            std::printf("list\t%s\t%d\t%d\n", utf8(name).c_str(),
+                        static_cast<int>(SendMessageW(control, LVM_GETNEXTITEM,
+                                                      static_cast<WPARAM>(-1), LVNI_SELECTED)),
+                        static_cast<int>(SendMessageW(control, LVM_GETNEXTITEM,
+                                                      static_cast<WPARAM>(-1), LVNI_FOCUSED)));
         } else {
             std::printf("-\t%s\n", fits(*design, text, at, dpi, face, box));
         }

@@ -10,7 +10,11 @@ as literal pixels and at another DPI as the design's twips converted by the
 window's rule; no caption or button text clipped; the buttons' texts and
 colours; the tall and the short window after three clicks on "设备：".
 rules: each list and check box changed by the user reaches the form once and
-applies its rule; typing into a list's entry field chooses nothing.
+applies its rule; typing into a list's entry field chooses nothing; pastes
+into an address box.
+keyboard: the focus at start, the tab order (nothing below the short
+window's edge), Alt+D, Enter on a button, the focus back after another
+window was active.
 missing-library: the program alone in a folder; the first library call
 shows the message naming the library and the program ends.
 """
@@ -19,7 +23,9 @@ import argparse
 import math
 import os
 import shutil
+import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                                 "tour"))
@@ -157,12 +163,14 @@ def check_layout(w, c, dpi, shots):
     c.expect([s[n].enabled for n in ("Command1", "Command2", "Command3", "Command4", "Command5")]
              == [True, True, False, False, False], "读取配置, 设置配置, 模块初始化 start disabled")
 
+    check_tab_joins_frame(w, c, s, shot, dpi)
+
     # Three clicks on "设备：" make the window 12000 twips tall, three more
-    # 8000; the controls stay where they are.
+    # short again: the window as it opened, its client area the design's.
     outer_short = s.outer[1]
     for clicks, height, what in ((2, outer_short, "two clicks leave the height"),
                                  (1, edge(12000, dpi), "the third makes it tall"),
-                                 (3, edge(8000, dpi), "three more make it short")):
+                                 (3, outer_short, "three more make it short")):
         w.click(s, "Label2", repeat=clicks)
         s = w.inspect()
         c.expect(s.outer[1] == height, f"{what}: outer height {height} (got {s.outer[1]})")
@@ -177,6 +185,30 @@ def check_layout(w, c, dpi, shots):
             c.expect(not moved, f"nothing moved in the tall window ({moved})")
     _, top, _, _ = s["Frame4"].rect
     c.expect(top >= s.client[1], "Frame4 lies below the short window")
+    c.expect(s.client == client, f"the short window has the client area it opened with {client} "
+             f"(got {s.client})")
+
+
+def check_tab_joins_frame(w, c, s, shot, dpi):
+    """The "端口1" tab stands on Frame2's top line: beside the tab the line
+    lies on the frame's top edge, and in the tab's columns nothing of the
+    window's background shows between the tab's top and that line."""
+    ox, oy = s.origin
+    sl, st, sw, sh = s["TabStrip1"].rect
+    fl, ft, fw, _ = s["Frame2"].rect
+    background = w.pixel(shot, ox + sl + sw - 4, oy + st + 2)
+
+    def column(x, top, bottom):
+        return [w.pixel(shot, ox + x, oy + y) for y in range(top, bottom)]
+
+    beside = column(sl + sw - 40, st, ft + edge(150, dpi))
+    line = next((st + i for i, p in enumerate(beside) if p != background), None)
+    c.expect(line == ft, f"beside the tab Frame2's line lies on its top edge {ft} (at {line})")
+    if line is None:
+        return
+    for x in (sl + edge(120, dpi), sl + edge(600, dpi)):
+        gap = [st + 1 + i for i, p in enumerate(column(x, st + 1, line + 1)) if p == background]
+        c.expect(not gap, f"at x {x} the tab reaches the line {line} (background at rows {gap})")
 
 
 def check_rules(w, c, shots):
@@ -275,6 +307,9 @@ def check_rules(w, c, shots):
     c.expect(all(shown(s, port1_client)), "the client layout stays")
     w.screenshot(os.path.join(shots, "rules.png"))
 
+    check_context_paste(w, c, s)
+    s = w.inspect()
+
     # The device address box edits where the caret and the selection are,
     # as the Linux window's mask box does; nothing reaches the form.
     steps = [(("End", "BackSpace"), None, "192.168.001.25_", "Backspace at the end"),
@@ -291,6 +326,139 @@ def check_rules(w, c, shots):
         c.expect(s["MBox1[0]"].text == display,
                  f"{what}: MBox1[0] shows {display!r} (shows {s['MBox1[0]'].text!r})")
     reached([], "editing the address box")
+
+
+# The tab order, as a person reads the window, of the controls that take the
+# focus in the short window at start (Combo1 first): 读取配置, 设置配置 and
+# 模块初始化 wait for a search, 随机 for client mode, port 1's destination
+# is hidden in server mode; the tab strip is no stop.
+SHORT_ORDER = ["Combo1", "Command1", "Command2", "ListView1", "Combo2", "Text1", "Check1[0]",
+               "MBox1[0]", "MBox1[1]", "MBox1[2]", "Check1[1]", "Combo3", "Text2[0]", "Check3"]
+# The tall part, after port 1's Check3 and the three buttons (disabled here); port 2
+# shows its address box and its domain box until its kind is chosen.
+TALL_PART = ["Text5[0]", "Text5[1]", "Text5[2]", "Text5[3]", "Text3", "Text4", "Check4",
+             "Check8", "Combo6", "Check7", "Text2[3]", "Combo5", "MBox1[4]", "Text2[5]", "Text2[4]",
+             "Check6", "Text7", "Text6", "Check5"]
+
+
+def check_keyboard(w, c, work):
+    """The window used from the keyboard: the focus at start, the tab order,
+    nothing below the short window's edge, Alt+D as the height toggle, Enter
+    on a button, the focus back after another window was active."""
+    s = w.start()
+    c.expect(s.focus == "Combo1", f"at start the focus is on Combo1, the first of the tab order "
+             f"(on {s.focus})")
+
+    def walk(key, steps):
+        seen = []
+        for _ in range(steps):
+            w.keys(key)
+            seen.append(w.inspect().focus)
+        return seen
+
+    forward = walk("Tab", len(SHORT_ORDER))
+    c.expect(forward == SHORT_ORDER[1:] + SHORT_ORDER[:1],
+             f"Tab walks the short window in reading order and wraps ({forward})")
+    backward = walk("shift+Tab", 3)
+    c.expect(backward == ["Check3", "Text2[0]", "Combo3"], f"Shift+Tab walks back ({backward})")
+    s = w.inspect()
+    below = [n for n in s.tab_stops if s[n].rect[1] + s[n].rect[3] > s.client[1]]
+    c.expect(not below, f"no tab stop below the short window's edge ({below})")
+    c.expect("TabStrip1" not in s.tab_stops, "the tab strip is no tab stop")
+
+    # Alt+D is a click on "设备：": three make the window tall, and the tall
+    # part joins the tab order after the three (disabled) buttons.
+    seen = len(w.forwarded())
+    w.keys("alt+d", "alt+d", "alt+d")
+    s = w.inspect()
+    c.expect(w.forwarded()[seen:] == ["Label2"] * 3, "Alt+D reaches the form as 设备：'s click")
+    c.expect(s.outer[1] == edge(12000, 96), f"three Alt+D make the window tall ({s.outer})")
+    w.click(s, "Text2[0]")
+    walked = walk("Tab", 1 + len(TALL_PART))
+    c.expect(walked == ["Check3"] + TALL_PART, f"the tall window's order goes on below ({walked})")
+    # Going short with the focus below the edge takes the focus back up.
+    w.keys("alt+d", "alt+d", "alt+d")
+    s = w.inspect()
+    c.expect(s.client[1] == edge(7560, 96), f"three more make it short ({s.client})")
+    c.expect(s.focus in SHORT_ORDER, f"the focus left the part below the edge (on {s.focus})")
+
+    # Enter on a focused button presses it (搜索网卡 reads the adapters).
+    w.click(s, "Combo1", dx=30)
+    w.keys("Tab")
+    s = w.inspect()
+    c.expect(s.focus == "Command1", f"Tab from Combo1 reaches 搜索网卡 (on {s.focus})")
+    seen = len(w.forwarded())
+    w.keys("Return")
+    s = w.wait_for("the adapters read", lambda s: not s.messages and s, 30)
+    got = w.forwarded()[seen:]
+    c.expect(got == ["Command1"], f"Enter on 搜索网卡 presses it once ({got})")
+    c.expect(s.focus == "Command1", f"the focus stays on 搜索网卡 (on {s.focus})")
+
+    # Another window active, then this one again: the focus is where it was.
+    s = w.inspect()
+    w.click(s, "Text1")
+    w.keys("ctrl+a", "BackSpace")
+    w.type("ab")
+    other = subprocess.Popen(w.wine(os.path.join(os.path.dirname(w.inspector), "minimal_window.exe")),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(4)
+        s = w.inspect()
+        c.expect(s.focus != "Text1", f"another window took the focus (it is on {s.focus})")
+        window = w.x_windows("^Quillon$")
+        subprocess.run(["xdotool", "windowactivate", "--sync", window[-1]], timeout=30)
+        time.sleep(1)
+        s = w.inspect()
+        c.expect(s.focus == "Text1", f"back in Quillon the focus is on Text1 again (on {s.focus})")
+        w.type("c")
+        s = w.inspect()
+        c.expect(s["Text1"].text == "abc", f"typing goes on in Text1 ({s['Text1'].text!r})")
+    finally:
+        other.kill()
+        other.wait()
+    w.screenshot(os.path.join(work, "keyboard.png"))
+
+
+def check_context_paste(w, c, s):
+    """Pastes into the device address box through the edit control's own
+    context menu (right click, P for 粘贴), with the box not focused, and
+    with Ctrl+V: one edit each, at the box's caret, as the shared rule says."""
+    def copy(text):
+        # Onto the clipboard as a user puts it there: typed into 设备名, copied.
+        w.click(s, "Text1")
+        w.keys("ctrl+a", "BackSpace")
+        w.type(text)
+        w.keys("ctrl+a", "ctrl+c")
+
+    def context_paste():
+        w.click_client(s, *s["MBox1[0]"].center(), button=3)
+        time.sleep(0.5)
+        w.keys("p")
+
+    def shows(display, what):
+        got = w.inspect()["MBox1[0]"].text
+        c.expect(got == display, f"{what}: MBox1[0] shows {display!r} (shows {got!r})")
+
+    start = w.inspect()["MBox1[0]"].text
+    copy("1.2.3.4")
+    context_paste()
+    shows("1__.2__.3__.4__", "a whole address from the menu replaces the box's address")
+    copy("abc")
+    context_paste()
+    shows("1__.2__.3__.4__", "text that is no address changes nothing")
+    copy(start)
+    w.click(s, "MBox1[0]", dx=4)
+    w.keys("ctrl+v")
+    shows(start, "Ctrl+V of the address it had")
+    # The caret after the first group (three steps right: off the dot).
+    w.keys("Home", "Right", "Right", "Right")
+    copy("12")
+    context_paste()
+    shows(start[:4] + "12" + start[6:], "digits from the menu go in at the caret left in the box")
+    copy(start)
+    context_paste()
+    w.click(s, "Text1")
+    w.keys("ctrl+a", "BackSpace")
 
 
 def check_missing_library(w, c, work):
@@ -323,7 +491,7 @@ def check_missing_library(w, c, work):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
-    ap.add_argument("case", choices=["layout", "rules", "missing-library"])
+    ap.add_argument("case", choices=["layout", "rules", "keyboard", "missing-library"])
     ap.add_argument("--wine-run", required=True)
     ap.add_argument("--arch", default="win64", help="win64 or win32: Wine's loader for the program")
     ap.add_argument("--prefix", required=True)
@@ -345,12 +513,17 @@ def main():
             check_layout(w, c, args.dpi, args.work)
         elif args.case == "rules":
             check_rules(w, c, args.work)
+        elif args.case == "keyboard":
+            check_keyboard(w, c, args.work)
         else:
             check_missing_library(w, c, args.work)
     except WindowFailed as e:
         c.expect(False, str(e))
     finally:
-        w.stop()
+        status = w.stop()
+    if args.case != "missing-library":
+        c.expect(status == 0, f"the window manager's close request ends the program (status "
+                 f"{status})")
     if c.failures:
         print(f"{len(c.failures)} check(s) failed", flush=True)
         return 1

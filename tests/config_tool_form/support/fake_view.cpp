@@ -1,3 +1,5 @@
+// FakeView (fake_view.h): the form's controls as plain values, every
+// setter logged, for the behaviour's tests without a toolkit.
 #include "fake_view.h"
 
 #include <stdexcept>
@@ -5,17 +7,16 @@
 
 namespace quillon::test {
 
-using form::ControlType;
+using form::ControlKind;
 
 FakeView::FakeView() {
     for (const form::ControlDesign& design : form::form1Design()) {
-        FakeControl control{
-            design.type,   std::string(design.text), {}, -1, form::kCheckUnchecked, true,
-            design.enabled};
+        FakeControl control{design.type,   std::string(design.text), {}, -1, kUnchecked, true,
+                            design.enabled};
         for (const std::string_view item : design.items) {
             control.items.emplace_back(item);
         }
-        if (design.type == ControlType::AddressBox) {
+        if (design.type == ControlKind::AddressBox) {
             control.text = "___.___.___.___";
         }
         controls.emplace(design.name, std::move(control));
@@ -34,7 +35,7 @@ FakeControl& FakeView::at(std::string_view name) {
     return const_cast<FakeControl&>(std::as_const(*this).at(name));
 }
 
-const FakeControl& FakeView::constAt(std::string_view name, ControlType type) const {
+const FakeControl& FakeView::constAt(std::string_view name, ControlKind type) const {
     const FakeControl& control = at(name);
     if (control.type != type) {
         throw std::logic_error("the control " + std::string(name) + " is of another type");
@@ -42,7 +43,7 @@ const FakeControl& FakeView::constAt(std::string_view name, ControlType type) co
     return control;
 }
 
-FakeControl& FakeView::at(std::string_view name, ControlType type) {
+FakeControl& FakeView::at(std::string_view name, ControlKind type) {
     return const_cast<FakeControl&>(constAt(name, type));
 }
 
@@ -64,11 +65,11 @@ void FakeView::setControlText(std::string_view control, std::string_view text) {
 }
 
 int FakeView::listIndex(std::string_view list) const {
-    return constAt(list, ControlType::List).index;
+    return constAt(list, ControlKind::List).index;
 }
 
 void FakeView::setListIndex(std::string_view list, int index) {
-    FakeControl& control = at(list, ControlType::List);
+    FakeControl& control = at(list, ControlKind::List);
     if (index < -1 || index >= static_cast<int>(control.items.size())) {
         throw std::logic_error("no entry " + std::to_string(index) + " in " + std::string(list));
     }
@@ -78,11 +79,11 @@ void FakeView::setListIndex(std::string_view list, int index) {
 }
 
 int FakeView::listCount(std::string_view list) const {
-    return static_cast<int>(constAt(list, ControlType::List).items.size());
+    return static_cast<int>(constAt(list, ControlKind::List).items.size());
 }
 
 void FakeView::setListItems(std::string_view list, const std::vector<std::string>& items) {
-    FakeControl& control = at(list, ControlType::List);
+    FakeControl& control = at(list, ControlKind::List);
     control.items = items;
     control.index = -1;
     control.text.clear();
@@ -90,41 +91,62 @@ void FakeView::setListItems(std::string_view list, const std::vector<std::string
 }
 
 int FakeView::checkState(std::string_view box) const {
-    return constAt(box, ControlType::CheckBox).check;
+    return constAt(box, ControlKind::CheckBox).check;
 }
 
 void FakeView::setCheckState(std::string_view box, int state) {
-    if (state < form::kCheckUnchecked || state > form::kCheckGrayed) {
+    if (state < kUnchecked || state > kGrayed) {
         throw std::logic_error("no check state " + std::to_string(state));
     }
-    at(box, ControlType::CheckBox).check = state;
+    at(box, ControlKind::CheckBox).check = state;
     log.push_back("check " + std::string(box) + " " + std::to_string(state));
 }
 
 void FakeView::setReportColumns(std::string_view list,
                                 const std::vector<form::ReportColumn>& newColumns) {
-    at(list, ControlType::ReportList);
+    at(list, ControlKind::ReportList);
     columns = newColumns;
     log.push_back("columns " + std::string(list) + " " + std::to_string(newColumns.size()));
 }
 
 void FakeView::setReportRows(std::string_view list, const std::vector<form::ReportRow>& newRows) {
-    at(list, ControlType::ReportList);
+    at(list, ControlKind::ReportList);
     rows = newRows;
+    selectedRow = -1;
     log.push_back("rows " + std::string(list) + " " + std::to_string(newRows.size()));
 }
 
 int FakeView::reportRowCount(std::string_view list) const {
-    constAt(list, ControlType::ReportList);
+    constAt(list, ControlKind::ReportList);
     return static_cast<int>(rows.size());
 }
 
 std::string FakeView::reportText(std::string_view list, int row, int column) const {
-    constAt(list, ControlType::ReportList);
+    constAt(list, ControlKind::ReportList);
     if (row < 0 || row >= static_cast<int>(rows.size()) || column < 0 || column > 3) {
         return {};
     }
     return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+int FakeView::reportSelection(std::string_view list) const {
+    constAt(list, ControlKind::ReportList);
+    return selectedRow;
+}
+
+void FakeView::setReportSelection(std::string_view list, int row) {
+    at(list, ControlKind::ReportList);
+    if (row < -1 || row >= static_cast<int>(rows.size())) {
+        throw std::logic_error("no row " + std::to_string(row) + " in " + std::string(list));
+    }
+    selectedRow = row;
+    log.push_back("selection " + std::string(list) + " " + std::to_string(row));
+}
+
+void FakeView::setFocusedControl(std::string_view control) {
+    at(control);
+    focus = control;
+    log.push_back("focus " + std::string(control));
 }
 
 bool FakeView::controlShown(std::string_view control) const {

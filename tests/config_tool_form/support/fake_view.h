@@ -8,6 +8,7 @@
 
 #include "form1_design.h"
 #include "form1_view.h"
+#include "interaction.h"
 
 #include <map>
 #include <string>
@@ -16,11 +17,11 @@
 namespace quillon::test {
 
 struct FakeControl {
-    form::ControlType type;
+    form::ControlKind type;
     std::string text;
     std::vector<std::string> items;
     int index = -1;
-    int check = form::kCheckUnchecked;
+    int check = kUnchecked;
     bool shown = true;
     bool enabled = true;
 };
@@ -33,14 +34,17 @@ class FakeView final : public form::Form1View {
     std::vector<form::ReportColumn> columns;
     std::vector<form::ReportRow> rows;
     std::vector<std::string> log;
-    int outerHeight = 8010; // the client area at start and a frame around it
+    int outerHeight = 8010;                 // the client area at start and a frame around it
+    static constexpr int kFrameTwips = 450; // title bar and borders
+    int selectedRow = -1;                   // ListView1's highlight
+    std::string focus;                      // the control with the keyboard focus
     int waitDepth = 0;
     int waits = 0;
     int pendingEventRuns = 0;
 
     // The control of that name; a name the form lacks, or a control of
     // another type than asked for, throws (a fault of the behaviour).
-    FakeControl& at(std::string_view name, form::ControlType type);
+    FakeControl& at(std::string_view name, form::ControlKind type);
     FakeControl& at(std::string_view name);
     const FakeControl& at(std::string_view name) const;
     // How many logged setter calls start with `prefix`.
@@ -68,9 +72,14 @@ class FakeView final : public form::Form1View {
     void processPendingEvents() override;
     int outerHeightTwips() const override { return outerHeight; }
     void setOuterHeightTwips(int twips) override;
+    int clientHeightTwips() const override { return outerHeight - kFrameTwips; }
+    int reportSelection(std::string_view list) const override;
+    void setReportSelection(std::string_view list, int row) override;
+    std::string focusedControl() const override { return focus; }
+    void setFocusedControl(std::string_view control) override;
 
   private:
-    const FakeControl& constAt(std::string_view name, form::ControlType type) const;
+    const FakeControl& constAt(std::string_view name, form::ControlKind type) const;
 };
 
 } // namespace quillon::test

@@ -1,3 +1,5 @@
+// The window test harness (form_harness.h): the Qt window with its behaviour
+// attached over fakes, and what the tests compare about its controls.
 #include "form_harness.h"
 
 #include <QAbstractButton>
@@ -27,7 +29,13 @@ FormHarness::FormHarness() {
         ++winsockStarts;
         callsBeforeWinsock = library.calls.size() + adapters.calls.size();
     };
-    form = std::make_unique<ui::Form1>(services);
+    form = std::make_unique<TestForm>(services);
+}
+
+TestForm::TestForm(form::Form1Services services)
+    : form::Form1Behaviour(*WindowHolder::window, std::move(services)) {
+    window().attach(*this);
+    Form_Load();
 }
 
 ControlState stateOf(const QWidget* control) {
@@ -61,9 +69,9 @@ ControlState stateOf(const QWidget* control) {
     return state;
 }
 
-std::vector<ControlState> snapshot(const ui::Form1& form) {
+std::vector<ControlState> snapshot(const TestForm& form) {
     std::vector<ControlState> states;
-    const auto children = form.findChildren<QWidget*>();
+    const auto children = form.window().findChildren<QWidget*>();
     for (const QWidget* child : children) {
         const QString name = child->objectName();
         // Only the form's own controls ("Combo3", "Text2(0)"), not the parts

@@ -6,7 +6,7 @@
 #include "fake_adapter_source.h"
 #include "fake_module_library.h"
 #include "fake_services.h"
-#include "qt_form1.h"
+#include "form_window.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +15,39 @@
 #include <vector>
 
 namespace quillon::test {
+
+// The window with its behaviour attached and loaded, as main() puts them
+// together: the behaviour's handlers and state are the form's own
+// (f.Command2_Click(), f.cfgOut), the window is window(), and a control is
+// found by its design name (f.control<QComboBox>("Combo3"), or a control
+// array's member by its index: f.control<QLineEdit>("Text2", 0)).
+struct WindowHolder {
+    std::unique_ptr<ui::FormWindow> window = std::make_unique<ui::FormWindow>();
+};
+
+class TestForm : private WindowHolder, public form::Form1Behaviour {
+  public:
+    explicit TestForm(form::Form1Services services);
+
+    ui::FormWindow& window() const { return *WindowHolder::window; }
+    template <class Widget> Widget* control(std::string_view name) const {
+        return WindowHolder::window->controlAs<Widget>(name);
+    }
+    template <class Widget> Widget* control(std::string_view array, std::size_t index) const {
+        return control<Widget>(std::string(array) + '[' + std::to_string(index) + ']');
+    }
+    // Every member of a control array ("Text5": Text5[0], Text5[1], ...).
+    template <class Widget> std::vector<Widget*> controls(std::string_view array) const {
+        std::vector<Widget*> all;
+        for (std::size_t i = 0;; ++i) {
+            const std::string name = std::string(array) + '[' + std::to_string(i) + ']';
+            if (form::findControl(name) == nullptr) {
+                return all;
+            }
+            all.push_back(control<Widget>(name));
+        }
+    }
+};
 
 class RecordingMessages final : public ui::MessageSink {
   public:
@@ -31,10 +64,10 @@ struct FormHarness {
     int winsockStarts = 0;
     // How many library and adapter calls had been made when Winsock started.
     std::size_t callsBeforeWinsock = 0;
-    std::unique_ptr<ui::Form1> form;
+    std::unique_ptr<TestForm> form;
 
     FormHarness();
-    ui::Form1& f() { return *form; }
+    TestForm& f() { return *form; }
 };
 
 // Everything a test may want to compare about one control.
@@ -51,7 +84,7 @@ struct ControlState {
 
 ControlState stateOf(const QWidget* control);
 // Every named control of the form, in a fixed order.
-std::vector<ControlState> snapshot(const ui::Form1& form);
+std::vector<ControlState> snapshot(const TestForm& form);
 QString describe(const ControlState& state);
 
 // Clicks a check box the way a user does (Space on the focused box): a

@@ -9,8 +9,11 @@ leaves show what was started, with which arguments, in which folder.
                --brimwick EXE --vsport DLL --setup EXE --probe EXE --work DIR
 
 "launches": install, then uninstall for each of the four kit folders, then a
-kit with a folder missing. "busy": the busy display in real time, and
-Alt+F4 refused while it runs and obeyed afterwards.
+kit with a folder missing, then a confirmation answered with Cancel; after
+each message box the keyboard focus is back on Run (Space presses it).
+"busy": the busy display in real time, Alt+F4 and the window manager's close
+request refused while it runs, the focus on Run at its end, Alt+F4 obeyed
+afterwards.
 """
 import argparse
 import os
@@ -19,6 +22,10 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "scripts", "tour"))
+import xwin  # noqa: E402
 
 FOLDERS = ["NT5", "NT6", "NT5x64", "NT6x64"]
 FORM_TITLE = "Manual Install/Uninstall dirvers"
@@ -71,6 +78,32 @@ def click(control):
         raise RuntimeError("no control " + control)
     x, y = out.split()
     xdotool("mousemove", "--sync", x, y, "click", "1")
+
+
+def focus():
+    rc, out = probe("focus")
+    return out.strip() if rc == 0 else None
+
+
+def request_close():
+    """The window manager's close request (WM_DELETE_WINDOW), as its close
+    button sends it."""
+    r = subprocess.run(["xdotool", "search", "--name", "^" + FORM_TITLE + "$"],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=10)
+    for window in r.stdout.split():
+        xwin.request_close(os.environ.get("DISPLAY"), int(window))
+
+
+def focus_back_on_run(after, box, answer, again):
+    """After `after` the focus is on Run: Space presses it, and the box
+    titled `box` shows again (closed with `answer`)."""
+    time.sleep(0.5)
+    check(focus() == "btnRun", f"after {after} the focus is on Run (on {focus()})")
+    xdotool("key", "space")
+    if check(probe("wait", box, "30")[0] == 0, f"Space on Run {again}"):
+        time.sleep(0.5)
+        xdotool("key", answer)
+        probe("gone", box, "30")
 
 
 def state():
@@ -209,6 +242,7 @@ def launches():
             time.sleep(0.5)
             xdotool("key", "Return")
             check(probe("gone", "Brimwick", "30")[0] == 0, "OK closes the message")
+            focus_back_on_run("the message", "Brimwick", "Return", "shows the message again")
         time.sleep(2)
         check(not os.path.exists(os.path.join(kit, "vsport.record")), "regsvr32 was not started")
         check(not any(setup_records(kit).values()), "no setup program was started")
@@ -222,6 +256,31 @@ def launches():
         except subprocess.TimeoutExpired:
             pass
         check(brimwick.process.returncode == 0, "Alt+X closes the window and ends the program")
+    finally:
+        brimwick.close()
+
+    # The confirmation answered with Cancel: nothing starts, the focus is
+    # back on Run, and the idle window closes on the window manager's close
+    # request.
+    say("-- cancel")
+    kit = make_kit("cancel")
+    brimwick = Brimwick(kit)
+    try:
+        click("btnRun")
+        if check(probe("wait", "Confirm", "30")[0] == 0, "the confirmation is asked"):
+            time.sleep(0.5)
+            xdotool("key", "Escape")
+            check(probe("gone", "Confirm", "30")[0] == 0, "Escape answers Cancel")
+            focus_back_on_run("Cancel", "Confirm", "Escape", "asks again")
+        time.sleep(1)
+        check(not os.path.exists(os.path.join(kit, "vsport.record")), "Cancel starts nothing")
+        request_close()
+        try:
+            brimwick.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            pass
+        check(brimwick.process.returncode == 0,
+              "the window manager's close request closes the idle window")
     finally:
         brimwick.close()
 
@@ -252,6 +311,10 @@ def busy():
                 alt_f4_tried = True
                 check(probe("wait", FORM_TITLE, "0")[0] == 0 and brimwick.process.poll() is None,
                       "Alt+F4 is refused while busy")
+                request_close()
+                time.sleep(1)
+                check(probe("wait", FORM_TITLE, "0")[0] == 0 and brimwick.process.poll() is None,
+                      "the window manager's close request is refused while busy")
             time.sleep(0.3)
         check(ended is not None, "the busy display ends")
         if ended is None:
@@ -266,6 +329,8 @@ def busy():
         s = state()
         check(s.get("runEnabled") == "1" and s.get("closeEnabled") == "1"
               and s.get("choicesEnabled") == "1", f"the window is usable again: {s}")
+        check(focus() == "btnRun", f"at the end of the busy period the focus is on Run "
+              f"(on {focus()})")
         # Now the same key closes the window and ends the program.
         xdotool("key", "alt+F4")
         try:

@@ -8,6 +8,8 @@
 //   brimwick_probe state                  busy text, its visibility, enabled states
 //   brimwick_probe texts TITLE            the texts of that window's controls
 //   brimwick_probe client                 the window's client area on the screen
+//   brimwick_probe focus                  the control with the keyboard focus
+//                                         (frmMain: the window itself; -: none)
 //
 // Exit status 0 on success, 1 when the window or control is not there.
 #include "brimwick/form_layout.h"
@@ -136,6 +138,23 @@ int main(int argc, char** argv) {
         POINT origin{0, 0};
         ClientToScreen(frm, &origin);
         std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, r.right, r.bottom);
+        return 0;
+    }
+    if (command == "focus") {
+        GUITHREADINFO thread{};
+        thread.cbSize = sizeof thread;
+        GetGUIThreadInfo(GetWindowThreadProcessId(frm, nullptr), &thread);
+        std::string name = "-";
+        if (thread.hwndFocus == frm) {
+            name = "frmMain";
+        }
+        for (const brimwick::ControlEntry& entry : brimwick::kFormControls) {
+            if (thread.hwndFocus != nullptr &&
+                thread.hwndFocus == controlOf(frm, entry.name.data())) {
+                name = std::string(entry.name);
+            }
+        }
+        std::printf("%s\n", name.c_str());
         return 0;
     }
     if (command == "state") {

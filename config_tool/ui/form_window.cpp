@@ -1,6 +1,6 @@
 // Form1's controls from the form's description, the view over them, and the
-// user's events forwarded to the behaviour.
-#include "qt_form1.h"
+// user's events handed to the behaviour through the rules of interaction.h.
+#include "form_window.h"
 
 #include "form1_design.h"
 #include "form1_layout.h"
@@ -10,9 +10,11 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -33,10 +35,6 @@ QString objectNameOf(std::string_view name) {
     return objectName;
 }
 
-std::string indexed(const char* name, std::size_t index) {
-    return std::string(name) + '[' + std::to_string(index) + ']';
-}
-
 QStringList itemList(const std::vector<std::string>& items) {
     QStringList list;
     for (const std::string& item : items) {
@@ -47,31 +45,22 @@ QStringList itemList(const std::vector<std::string>& items) {
 
 } // namespace
 
-Form1::Form1(Form1Services services, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint),
-      form::Form1(static_cast<form::Form1View&>(*this), std::move(services)) {
+FormWindow::FormWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint) {
     buildControls();
-    connectHandlers();
-    Form_Load();
+    connectEvents();
+    fitFocusToClient();
 }
 
-QWidget* Form1::control(std::string_view name) const {
+QWidget* FormWindow::control(std::string_view name) const {
     const auto found = controls_.find(name);
     if (found == controls_.end()) {
-        qFatal("Form1: no control %s", std::string(name).c_str());
+        qFatal("FormWindow: no control %s", std::string(name).c_str());
     }
     return found->second;
 }
 
-template <class Widget> Widget* Form1::controlAs(std::string_view name) const {
-    auto* widget = dynamic_cast<Widget*>(control(name));
-    if (widget == nullptr) {
-        qFatal("Form1: the control %s is of another kind", std::string(name).c_str());
-    }
-    return widget;
-}
-
-void Form1::buildControls() {
+void FormWindow::buildControls() {
     setObjectName("Form1");
     setWindowTitle(toQ(form::kFormCaption));
 
@@ -91,29 +80,29 @@ void Form1::buildControls() {
         const QString text = toQ(design.text);
         QWidget* widget = nullptr;
         switch (design.type) {
-        case form::ControlType::Label:
-        case form::ControlType::Caption: {
+        case form::ControlKind::Label:
+        case form::ControlKind::Caption: {
             auto* label = new QLabel(text, parent);
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             widget = label;
             break;
         }
-        case form::ControlType::ClickLabel: {
+        case form::ControlKind::ClickLabel: {
             auto* label = new ClickLabel(text, parent);
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             widget = label;
             break;
         }
-        case form::ControlType::GapCaption:
+        case form::ControlKind::GapCaption:
             widget = new GapLabel(text, parent);
             break;
-        case form::ControlType::TextBox:
+        case form::ControlKind::TextBox:
             widget = new QLineEdit(text, parent);
             break;
-        case form::ControlType::AddressBox: {
-            // Four groups of three digits, "_" as prompt.
-            auto* box = new QLineEdit(parent);
-            box->setInputMask("000.000.000.000;_");
+        case form::ControlKind::AddressBox: {
+            // Four groups of three digits, "_" as prompt; pastes and Delete
+            // edit as the form's address boxes do (masked_address.h).
+            auto* box = new AddressEdit(parent);
             // A full address only just fits: a box that is not being edited
             // shows its text from the start rather than scrolled to its end.
             QObject::connect(box, &QLineEdit::textChanged, box, [box] {
@@ -124,15 +113,16 @@ void Form1::buildControls() {
             widget = box;
             break;
         }
-        case form::ControlType::CheckBox: {
+        case form::ControlKind::CheckBox: {
             auto* box = new StateCheckBox(text, parent);
             box->setTristate(false);
             widget = box;
             break;
         }
-        case form::ControlType::List: {
+        case form::ControlKind::List: {
             auto* list = new QComboBox(parent);
-            makeEditableList(list);
+            makeEditableList(
+                list, [this, name = design.name] { userEvent(name, form::UserEvent::TypedAway); });
             QStringList items;
             for (const std::string_view item : design.items) {
                 items << toQ(item);
@@ -145,27 +135,32 @@ void Form1::buildControls() {
             widget = list;
             break;
         }
-        case form::ControlType::Frame:
+        case form::ControlKind::Frame:
             widget = new FrameBox(text, parent);
             break;
-        case form::ControlType::ColourButton:
+        case form::ControlKind::ColourButton:
             widget = new ColourButton(
                 text, QColor(design.colour.red, design.colour.green, design.colour.blue), parent);
             break;
-        case form::ControlType::ReportList: {
+        case form::ControlKind::ReportList: {
             // The list starts without columns; the Load handler adds them.
             auto* list = new QTreeWidget(parent);
             list->setColumnCount(0);
             list->setHeaderHidden(true);
             list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            deviceList_ = list;
             widget = list;
             break;
         }
-        case form::ControlType::TabStrip: {
+        case form::ControlKind::TabStrip: {
             auto* tabs = new QTabBar(parent);
             tabs->addTab(text);
             tabs->setExpanding(false);
             tabs->setDrawBase(false);
+            // It only heads Frame2: no tab stop, and a click leaves the
+            // focus where it is.
+            tabs->setFocusPolicy(Qt::NoFocus);
             widget = tabs;
             break;
         }
@@ -179,25 +174,26 @@ void Form1::buildControls() {
             widget->setFont(bold);
         }
         controls_.emplace(design.name, widget);
+        if (widget->focusPolicy() != Qt::NoFocus) {
+            focusPolicies_.emplace(design.name, widget->focusPolicy());
+        }
 
-        if (design.type == form::ControlType::Caption) {
-            // Captions end just left of their field. One that is wider than
-            // its place in this font starts at its left edge instead, so that
-            // what the label cuts off is the blank half of its full-width
-            // colon, not a letter.
+        if (design.type == form::ControlKind::Caption) {
             auto* label = static_cast<QLabel*>(widget);
-            label->setAlignment(label->fontMetrics().horizontalAdvance(text) >
-                                        label->contentsRect().width()
-                                    ? Qt::AlignLeft | Qt::AlignVCenter
-                                    : Qt::AlignRight | Qt::AlignVCenter);
-        } else if (design.type == form::ControlType::TabStrip) {
+            const form::Alignment alignment =
+                form::captionAlignment(design.type, label->fontMetrics().horizontalAdvance(text),
+                                       label->contentsRect().width());
+            label->setAlignment(
+                (alignment == form::Alignment::Right ? Qt::AlignRight : Qt::AlignLeft) |
+                Qt::AlignVCenter);
+        } else if (design.type == form::ControlKind::TabStrip) {
             widget->raise(); // the tab sits on the frame's top edge
         }
     }
 
     // The packing captions leave their text box a gap in their painting.
     for (const form::ControlDesign& design : form::form1Design()) {
-        if (design.type == form::ControlType::GapCaption) {
+        if (design.type == form::ControlKind::GapCaption) {
             auto* gapLabel = static_cast<GapLabel*>(control(design.name));
             QWidget* box = control(design.box);
             const QRect boxRect = box->geometry().translated(-gapLabel->geometry().topLeft());
@@ -206,85 +202,125 @@ void Form1::buildControls() {
         }
     }
 
-    Combo1 = controlAs<QComboBox>("Combo1");
-    Command1 = controlAs<QPushButton>("Command1");
-    ListView1 = controlAs<QTreeWidget>("ListView1");
-    Command2 = controlAs<QPushButton>("Command2");
-    Label2 = controlAs<ClickLabel>("Label2");
-    Combo2 = controlAs<QComboBox>("Combo2");
-    Frame1 = controlAs<QGroupBox>("Frame1");
-    TabStrip1 = controlAs<QTabBar>("TabStrip1");
-    Frame2 = controlAs<QGroupBox>("Frame2");
-    Command3 = controlAs<QPushButton>("Command3");
-    Command4 = controlAs<QPushButton>("Command4");
-    Command5 = controlAs<QPushButton>("Command5");
-    Label7 = controlAs<QLabel>("Label7");
-    Frame4 = controlAs<QGroupBox>("Frame4");
-    Frame3 = controlAs<QGroupBox>("Frame3");
-    Text1 = controlAs<QLineEdit>("Text1");
-    Combo3 = controlAs<QComboBox>("Combo3");
-    Check2 = controlAs<QCheckBox>("Check2");
-    Check3 = controlAs<QCheckBox>("Check3");
-    Text3 = controlAs<QLineEdit>("Text3");
-    Text4 = controlAs<QLineEdit>("Text4");
-    Check4 = controlAs<QCheckBox>("Check4");
-    Combo4 = controlAs<QComboBox>("Combo4");
-    Check8 = controlAs<QCheckBox>("Check8");
-    Combo6 = controlAs<QComboBox>("Combo6");
-    Check7 = controlAs<QCheckBox>("Check7");
-    Combo5 = controlAs<QComboBox>("Combo5");
-    Check6 = controlAs<QCheckBox>("Check6");
-    Text7 = controlAs<QLineEdit>("Text7");
-    Text6 = controlAs<QLineEdit>("Text6");
-    Check5 = controlAs<QCheckBox>("Check5");
-    for (std::size_t i = 0; i < Label1.size(); ++i) {
-        Label1[i] = controlAs<QLabel>(indexed("Label1", i));
-    }
-    for (std::size_t i = 0; i < Label6.size(); ++i) {
-        Label6[i] = controlAs<QLabel>(indexed("Label6", i));
-        Text5[i] = controlAs<QLineEdit>(indexed("Text5", i));
-    }
-    for (std::size_t i = 0; i < Label3.size(); ++i) {
-        Label3[i] = controlAs<QLabel>(indexed("Label3", i));
-    }
-    for (std::size_t i = 0; i < Check1.size(); ++i) {
-        Check1[i] = controlAs<QCheckBox>(indexed("Check1", i));
-    }
-    for (std::size_t i = 0; i < MBox1.size(); ++i) {
-        MBox1[i] = controlAs<QLineEdit>(indexed("MBox1", i));
-    }
-    for (std::size_t i = 0; i < Text2.size(); ++i) {
-        Text2[i] = controlAs<QLineEdit>(indexed("Text2", i));
+    // Tab walks the form's order; Qt's own chain follows it too, for what
+    // asks the chain rather than the window (the start's first focus).
+    const auto order = form::tabOrder();
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        setTabOrder(control(order[i - 1]), control(order[i]));
     }
 }
 
-void Form1::connectHandlers() {
+void FormWindow::connectEvents() {
     // Connected after the lists are filled and the initial states are set.
     // The view's setters block these signals: what arrives here is the
     // user's doing (or a test's, acting for the user), once per real change.
-    Label2->onClick = [this] { Label2_Click(); };
-    connect(TabStrip1, &QTabBar::tabBarClicked, this, [this](int) { TabStrip1_Click(); });
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(ListView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
-        ListView1_ItemClick(ListView1->indexOfTopLevelItem(item) + 1);
-    });
-    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
-    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
     for (const form::ControlDesign& design : form::form1Design()) {
         const std::string_view name = design.name;
-        if (design.type == form::ControlType::List) {
+        switch (design.type) {
+        case form::ControlKind::ClickLabel:
+            controlAs<ClickLabel>(name)->onClick = [this, name] {
+                userEvent(name, form::UserEvent::Click);
+            };
+            break;
+        case form::ControlKind::TabStrip:
+            connect(controlAs<QTabBar>(name), &QTabBar::tabBarClicked, this,
+                    [this, name](int) { userEvent(name, form::UserEvent::Click); });
+            break;
+        case form::ControlKind::ColourButton:
+            connect(controlAs<QPushButton>(name), &QPushButton::clicked, this,
+                    [this, name] { userEvent(name, form::UserEvent::Click); });
+            break;
+        case form::ControlKind::List:
             connect(controlAs<QComboBox>(name), &QComboBox::currentIndexChanged, this,
-                    [this, name](int) { controlChanged(name); });
-        } else if (design.type == form::ControlType::CheckBox) {
+                    [this, name](int) { userEvent(name, form::UserEvent::Changed); });
+            break;
+        case form::ControlKind::CheckBox:
             connect(controlAs<QCheckBox>(name), &QCheckBox::stateChanged, this,
-                    [this, name](int) { controlChanged(name); });
+                    [this, name](int) { userEvent(name, form::UserEvent::Changed); });
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The device list: every real move of its highlight by the user is a
+    // choice, as a click on a row is (DeviceListChoice).
+    deviceList_->viewport()->installEventFilter(this);
+    connect(deviceList_, &QTreeWidget::itemSelectionChanged, this,
+            [this] { deviceHighlightMoved(); });
+    connect(deviceList_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
+        deviceRowClicked(deviceList_->indexOfTopLevelItem(item));
+    });
+
+    // The height toggle's key: a click on "设备：" wherever the focus is.
+    auto* toggle = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_D), this);
+    toggle->setContext(Qt::WindowShortcut);
+    connect(toggle, &QShortcut::activated, this,
+            [this] { userEvent("Label2", form::UserEvent::Click); });
+}
+
+void FormWindow::userEvent(std::string_view name, form::UserEvent event, int row) {
+    if (behaviour_ != nullptr) {
+        form::runUserEvent(*behaviour_, name, event, row);
+    }
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == deviceList_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        deviceChoice_.pressed(reportSelection("ListView1"));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FormWindow::deviceHighlightMoved() {
+    const int before = deviceRow_;
+    deviceRow_ = reportSelection("ListView1");
+    if (const int row = deviceChoice_.highlightMoved(before, deviceRow_); row > 0) {
+        userEvent("ListView1", form::UserEvent::RowChosen, row);
+    }
+}
+
+void FormWindow::deviceRowClicked(int row) {
+    if (const int chosen = deviceChoice_.clicked(row); chosen > 0) {
+        userEvent("ListView1", form::UserEvent::RowChosen, chosen);
+    }
+}
+
+bool FormWindow::focusNextPrevChild(bool next) {
+    const std::string_view to =
+        form::nextTabStop(focusedControl(), !next,
+                          [this](std::string_view name) { return form::takesFocus(*this, name); });
+    if (to.empty()) {
+        return false;
+    }
+    control(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitFocusToClient();
+}
+
+void FormWindow::fitFocusToClient() {
+    const int client = clientHeightTwips();
+    for (const auto& [name, policy] : focusPolicies_) {
+        const form::ControlDesign* design = form::findControl(name);
+        control(name)->setFocusPolicy(form::insideClient(*design, client) ? policy : Qt::NoFocus);
+    }
+    // A focused control that the short window no longer shows hands the
+    // focus back up the tab order.
+    const std::string focused = focusedControl();
+    if (!focused.empty() && !form::insideClient(*form::findControl(focused), client)) {
+        const std::string_view to = form::nextTabStop(
+            focused, true, [this](std::string_view name) { return form::takesFocus(*this, name); });
+        if (!to.empty()) {
+            control(to)->setFocus(Qt::BacktabFocusReason);
         }
     }
 }
 
-std::string Form1::controlText(std::string_view name) const {
+std::string FormWindow::controlText(std::string_view name) const {
     const QWidget* widget = control(name);
     QString text;
     if (const auto* list = qobject_cast<const QComboBox*>(widget)) {
@@ -302,7 +338,7 @@ std::string Form1::controlText(std::string_view name) const {
     return text.toStdString();
 }
 
-void Form1::setControlText(std::string_view name, std::string_view text) {
+void FormWindow::setControlText(std::string_view name, std::string_view text) {
     QWidget* widget = control(name);
     if (auto* list = qobject_cast<QComboBox*>(widget)) {
         list->setEditText(toQ(text));
@@ -320,21 +356,21 @@ void Form1::setControlText(std::string_view name, std::string_view text) {
     }
 }
 
-int Form1::listIndex(std::string_view list) const {
+int FormWindow::listIndex(std::string_view list) const {
     return controlAs<QComboBox>(list)->currentIndex();
 }
 
-void Form1::setListIndex(std::string_view list, int index) {
+void FormWindow::setListIndex(std::string_view list, int index) {
     auto* combo = controlAs<QComboBox>(list);
     const QSignalBlocker quiet(combo);
     combo->setCurrentIndex(index);
 }
 
-int Form1::listCount(std::string_view list) const {
+int FormWindow::listCount(std::string_view list) const {
     return controlAs<QComboBox>(list)->count();
 }
 
-void Form1::setListItems(std::string_view list, const std::vector<std::string>& items) {
+void FormWindow::setListItems(std::string_view list, const std::vector<std::string>& items) {
     auto* combo = controlAs<QComboBox>(list);
     const QSignalBlocker quiet(combo);
     combo->clear();
@@ -342,18 +378,18 @@ void Form1::setListItems(std::string_view list, const std::vector<std::string>& 
     combo->setCurrentIndex(-1);
 }
 
-int Form1::checkState(std::string_view box) const {
+int FormWindow::checkState(std::string_view box) const {
     return checkValue(controlAs<QCheckBox>(box));
 }
 
-void Form1::setCheckState(std::string_view box, int state) {
+void FormWindow::setCheckState(std::string_view box, int state) {
     auto* check = controlAs<QCheckBox>(box);
     const QSignalBlocker quiet(check);
     setCheckValue(check, state);
 }
 
-void Form1::setReportColumns(std::string_view list,
-                             const std::vector<form::ReportColumn>& columns) {
+void FormWindow::setReportColumns(std::string_view list,
+                                  const std::vector<form::ReportColumn>& columns) {
     auto* tree = controlAs<QTreeWidget>(list);
     QStringList headers;
     for (const form::ReportColumn& column : columns) {
@@ -375,9 +411,13 @@ void Form1::setReportColumns(std::string_view list,
     tree->header()->setSectionsMovable(false);
 }
 
-void Form1::setReportRows(std::string_view list, const std::vector<form::ReportRow>& rows) {
+void FormWindow::setReportRows(std::string_view list, const std::vector<form::ReportRow>& rows) {
     auto* tree = controlAs<QTreeWidget>(list);
-    tree->clear();
+    {
+        const QSignalBlocker quiet(tree);
+        tree->clear();
+    }
+    deviceRow_ = -1;
     for (const form::ReportRow& row : rows) {
         auto* item = new QTreeWidgetItem(tree);
         for (std::size_t column = 0; column < row.size(); ++column) {
@@ -386,48 +426,93 @@ void Form1::setReportRows(std::string_view list, const std::vector<form::ReportR
     }
 }
 
-int Form1::reportRowCount(std::string_view list) const {
+int FormWindow::reportRowCount(std::string_view list) const {
     return controlAs<QTreeWidget>(list)->topLevelItemCount();
 }
 
-std::string Form1::reportText(std::string_view list, int row, int column) const {
+std::string FormWindow::reportText(std::string_view list, int row, int column) const {
     const QTreeWidgetItem* item = controlAs<QTreeWidget>(list)->topLevelItem(row);
     return item == nullptr ? std::string() : item->text(column).toStdString();
 }
 
-bool Form1::controlShown(std::string_view name) const {
+int FormWindow::reportSelection(std::string_view list) const {
+    const auto* tree = controlAs<QTreeWidget>(list);
+    const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+    return selected.isEmpty() ? -1 : tree->indexOfTopLevelItem(selected.front());
+}
+
+void FormWindow::setReportSelection(std::string_view list, int row) {
+    auto* tree = controlAs<QTreeWidget>(list);
+    const QSignalBlocker quiet(tree);
+    const QSignalBlocker quietSelection(tree->selectionModel());
+    QTreeWidgetItem* item = tree->topLevelItem(row);
+    if (item == nullptr) {
+        tree->clearSelection();
+        tree->setCurrentItem(nullptr);
+    } else {
+        tree->setCurrentItem(item);
+        tree->scrollToItem(item);
+    }
+    tree->viewport()->update();
+    if (tree == deviceList_) {
+        deviceRow_ = row < 0 || item == nullptr ? -1 : row;
+    }
+}
+
+std::string FormWindow::focusedControl() const {
+    for (const QWidget* focus = QApplication::focusWidget(); focus != nullptr;
+         focus = focus->parentWidget()) {
+        for (const auto& [name, widget] : controls_) {
+            if (widget == focus) {
+                return name;
+            }
+        }
+    }
+    return {};
+}
+
+void FormWindow::setFocusedControl(std::string_view name) {
+    // As Tab gives it: a text box's text selected, ready to be typed over.
+    control(name)->setFocus(Qt::TabFocusReason);
+}
+
+bool FormWindow::controlShown(std::string_view name) const {
     return !control(name)->isHidden();
 }
 
-void Form1::setControlShown(std::string_view name, bool shown) {
+void FormWindow::setControlShown(std::string_view name, bool shown) {
     control(name)->setVisible(shown);
 }
 
-bool Form1::controlEnabled(std::string_view name) const {
+bool FormWindow::controlEnabled(std::string_view name) const {
     return control(name)->isEnabled();
 }
 
-void Form1::setControlEnabled(std::string_view name, bool enabled) {
+void FormWindow::setControlEnabled(std::string_view name, bool enabled) {
     control(name)->setEnabled(enabled);
 }
 
-void Form1::beginWait() {
+void FormWindow::beginWait() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-void Form1::endWait() {
+void FormWindow::endWait() {
     QApplication::restoreOverrideCursor();
 }
 
-void Form1::processPendingEvents() {
+void FormWindow::processPendingEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-int Form1::outerHeightTwips() const {
+int FormWindow::outerHeightTwips() const {
     return toTwips(frameGeometry().height());
 }
 
-void Form1::setOuterHeightTwips(int twips) {
+int FormWindow::clientHeightTwips() const {
+    return toTwips(height());
+}
+
+void FormWindow::setOuterHeightTwips(int twips) {
     // The window manager adds the title bar and borders around the client
     // area; what it adds now is what the new client height leaves room for.
     const int decoration = frameGeometry().height() - height();

@@ -1,8 +1,12 @@
+// The IPv4 box's editing rules (masked_address.h): what a key, a paste or a
+// deletion does to the box's fifteen positions.
 #include "masked_address.h"
+
+#include "interaction.h"
 
 #include <algorithm>
 
-namespace quillon::win32 {
+namespace quillon::form {
 
 namespace {
 
@@ -12,19 +16,17 @@ bool isDot(int position) {
     return position == 3 || position == 7 || position == 11;
 }
 
-// A digit in the sense of the Linux box's mask: any decimal digit character,
-// the full-width ones of a Chinese input method included.
-bool isDigit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'\uff10' && c <= u'\uff19') ||
-           (c >= u'\u0660' && c <= u'\u0669') || (c >= u'\u06f0' && c <= u'\u06f9');
-}
-
 // A position of a group takes a digit, or the prompt (which leaves it open).
 bool fits(char16_t c) {
-    return isDigit(c) || c == MaskedAddress::kPrompt;
+    return isAddressDigit(c) || c == MaskedAddress::kPrompt;
 }
 
 } // namespace
+
+bool isAddressDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'\uff10' && c <= u'\uff19') ||
+           (c >= u'\u0660' && c <= u'\u0669') || (c >= u'\u06f0' && c <= u'\u06f9');
+}
 
 MaskedAddress::MaskedAddress() : display_(u"___.___.___.___") {}
 
@@ -133,6 +135,22 @@ bool MaskedAddress::type(std::u16string_view typed, int from, int to) {
     return display_ != before;
 }
 
+bool MaskedAddress::paste(std::u16string_view pasted, int from, int to) {
+    const std::u16string before = display_;
+    const std::u16string_view trimmed = trimmedPaste(pasted);
+    switch (addressPasteKind(trimmed)) {
+    case AddressPaste::Address:
+        setText(trimmed);
+        break;
+    case AddressPaste::Digits:
+        type(trimmed, from, to);
+        break;
+    case AddressPaste::Refused:
+        break;
+    }
+    return display_ != before;
+}
+
 bool MaskedAddress::backspace(int from, int to) {
     const std::u16string before = display_;
     if (!clearSelection(from, to) && cursor_ > 0) {
@@ -155,4 +173,4 @@ void MaskedAddress::moveCursor(int position, bool forward) {
     cursor_ = forward ? nextBlank(position) : previousBlank(position);
 }
 
-} // namespace quillon::win32
+} // namespace quillon::form

@@ -1,4 +1,5 @@
-// The editing rules of the window's IPv4 boxes, without any window.
+// The editing rules of the window's IPv4 boxes, without any window: the
+// Linux window's box and the Win32 window's box both edit through this one.
 //
 // The boxes hold four groups of three digits joined by dots, with "_" for a
 // position not yet filled: "192.168.001.254", "1__.___.___.___", and
@@ -8,7 +9,10 @@
 //   - a digit fills the position at the cursor, over what was there; a dot
 //     jumps to the next group; anything else is refused and changes nothing;
 //   - deleting a position (Backspace, Delete, cutting a selection) puts the
-//     prompt "_" back; the dots always stay;
+//     prompt "_" back; the dots always stay; Delete leaves the cursor where
+//     it is (Home, Delete, Delete on "192.…" gives "_92.…"), Backspace moves
+//     it back one position;
+//   - a paste is one edit, decided by the whole pasted text (paste());
 //   - the cursor never rests on a dot;
 //   - text() leaves out the prompts but keeps the dots ("1.2..", and "..."
 //     for an empty box): its groups are checked by whoever reads it.
@@ -16,7 +20,11 @@
 
 #include <string>
 
-namespace quillon::win32 {
+namespace quillon::form {
+
+// A digit in the sense of the Linux box's mask: any decimal digit character,
+// the full-width ones of a Chinese input method included.
+bool isAddressDigit(char16_t c);
 
 class MaskedAddress {
   public:
@@ -39,7 +47,12 @@ class MaskedAddress {
 
     // What the user does. `from` and `to` are the selection (equal when
     // there is none); each returns whether the content changed.
-    bool type(std::u16string_view typed, int from, int to); // keys and paste
+    bool type(std::u16string_view typed, int from, int to); // keys
+    // A paste (Ctrl+V, Shift+Insert, the context menu, a drop): a whole
+    // address (addressPasteKind of interaction.h) replaces the box's address,
+    // the cursor going to the end; digits only are typed over the selection;
+    // anything else changes nothing, the cursor included.
+    bool paste(std::u16string_view pasted, int from, int to);
     bool backspace(int from, int to);
     bool del(int from, int to);
     // Moves the cursor as a click or an arrow key would: off a dot, forward
@@ -59,4 +72,4 @@ class MaskedAddress {
     int cursor_ = 0;
 };
 
-} // namespace quillon::win32
+} // namespace quillon::form

@@ -1,12 +1,13 @@
 // The IPv4 box's editing rules. Every expected text is what the Linux
 // window's box (QLineEdit, input mask "000.000.000.000;_") showed for the
 // same input, recorded from Qt 6.4: display, text() and cursor.
+#include "address_paste_cases.h"
 #include "masked_address.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
-using quillon::win32::MaskedAddress;
+using quillon::form::MaskedAddress;
 
 namespace {
 
@@ -183,4 +184,32 @@ TEST(MaskedAddress, TheCursorNeverRestsOnADot) {
     EXPECT_EQ(box.cursor(), 2);
     box.moveCursor(15, true);
     EXPECT_EQ(box.cursor(), 15);
+}
+
+// A paste is one edit: the shared table of every address box.
+TEST(MaskedAddress, APasteIsOneEdit) {
+    for (const quillon::test::AddressPasteCase& paste : quillon::test::kAddressPasteCases) {
+        MaskedAddress box;
+        box.setText(paste.before);
+        const int caretBefore = box.cursor();
+        const bool changed = box.paste(paste.pasted, paste.from, paste.to);
+        const std::string what(paste.pasted.begin(), paste.pasted.end());
+        EXPECT_EQ(box.display(), paste.after) << what;
+        EXPECT_EQ(changed, paste.after != paste.before) << what;
+        EXPECT_EQ(box.cursor(), paste.cursor < 0 ? caretBefore : paste.cursor) << what;
+    }
+}
+
+// Delete clears the position at the cursor and leaves the cursor there, as
+// the Linux box does: Home, Delete, Delete on a full address.
+TEST(MaskedAddress, DeleteLeavesTheCursorWhereItIs) {
+    MaskedAddress box;
+    box.setText(u"192.168.077.024");
+    box.moveCursor(0, true);
+    box.del(0, 0);
+    box.del(box.cursor(), box.cursor());
+    expectShown(box, {u"_92.168.077.024", u"92.168.077.024", 0}, "Home Delete Delete");
+    box.moveCursor(2, true);
+    box.del(2, 2);
+    expectShown(box, {u"_9_.168.077.024", u"9.168.077.024", 2}, "Delete at 2");
 }
