@@ -3,7 +3,9 @@
 // and the status as people read it.
 #include "endpoint.h"
 #include "mapping.h"
+#include "messages.h"
 #include "reconnect.h"
+#include "refusal.h"
 #include "serial_settings.h"
 #include "status.h"
 
@@ -45,11 +47,12 @@ TEST(Target, RefusedWithWhatToWrite) {
     for (const auto& row : rows) {
         auto t = parseTarget(row.text);
         ASSERT_FALSE(t.ok()) << row.text;
-        EXPECT_NE(t.error().text().find(row.says), std::string::npos) << t.error().text();
+        EXPECT_NE(cli::messageText(t.error()).find(row.says), std::string::npos)
+            << cli::messageText(t.error());
     }
     auto relative = makeMapping("ttyQ0", "host:1");
     ASSERT_FALSE(relative.ok());
-    EXPECT_NE(relative.error().text().find("not an absolute path"), std::string::npos);
+    EXPECT_NE(cli::messageText(relative.error()).find("not an absolute path"), std::string::npos);
 }
 
 TEST(ConfigFile, GoodLines) {
@@ -157,13 +160,43 @@ TEST(Endpoint, PortsThatCannotBeMapped) {
     for (const auto& row : rows) {
         auto e = endpointFromBlock(row.block, 1);
         ASSERT_FALSE(e.ok()) << row.says;
-        EXPECT_NE(e.error().text().find(row.says), std::string::npos) << e.error().text();
+        EXPECT_NE(cli::messageText(e.error()).find(row.says), std::string::npos)
+            << cli::messageText(e.error());
     }
     ModuleConfig nowhere = blockWith(1, 0, 4001);
     nowhere.bytes[62] = 0;
     EXPECT_FALSE(endpointFromBlock(nowhere, 1).ok());
     // Port 2's record (offset 104) is all zero here: off.
     EXPECT_FALSE(endpointFromBlock(blockWith(1, 0, 4001), 2).ok());
+}
+
+// A value the block refuses is logged with quillon-cli's English text of the
+// refusal's code, naming the field and its caption.
+TEST(Refusal, LoggedWithTheCodesEnglishText) {
+    const auto codec = makeCp936Codec();
+    const struct {
+        const char* field;
+        const char* value;
+        const char* line;
+    } rows[] = {
+        {"port1.dataBits", "300",
+         "port1.dataBits: 300 is out of range 0..255 (端口1 数据位): the module's block cannot "
+         "take it; the device keeps working at it, the module keeps its own value"},
+        {"port2.baudRate", "4294967296",
+         "port2.baudRate: 4294967296 is out of range -2147483648..2147483647 (端口2 波特率): the "
+         "module's block cannot take it; the device keeps working at it, the module keeps its "
+         "own value"},
+    };
+    for (const auto& row : rows) {
+        const FieldSpec* field = findField(row.field);
+        ASSERT_NE(field, nullptr) << row.field;
+        ModuleConfig block;
+        const auto stored = storeField(*field, row.value, block, *codec);
+        ASSERT_FALSE(stored.ok()) << row.field;
+        EXPECT_EQ(stored.error().code, Refusal::OutOfRange);
+        EXPECT_EQ(refusalLine(*field, row.value, stored.error()), row.line);
+        EXPECT_EQ(block, ModuleConfig{}) << "a refusal leaves the block as it was";
+    }
 }
 
 TEST(SerialSettings, TermiosBothWays) {

@@ -1,13 +1,49 @@
 #include "endpoint.h"
 
+#include "field_table.h"
+
 #include <arpa/inet.h>
+#include <stdexcept>
 
 namespace quillon::vcom {
 
 namespace {
 
 Error fail(std::string message) {
-    return makeError({}, std::move(message));
+    return messageError(std::move(message));
+}
+
+// A field's bytes, found by its name in the core's field table ("deviceIp",
+// "port1.networkMode"): the table alone knows where a field lies.
+std::span<const std::uint8_t> bytesOf(const ModuleConfig& block, const std::string& name) {
+    const FieldSpec* field = findField(name);
+    if (field == nullptr) {
+        throw std::logic_error("the field table has no field " + name);
+    }
+    return fieldBytes(*field, block);
+}
+
+// A number field (1, 2 or 4 bytes, little-endian).
+std::uint32_t numberOf(const ModuleConfig& block, const std::string& name) {
+    const auto b = bytesOf(block, name);
+    switch (b.size()) {
+    case 1:
+        return b[0];
+    case 2:
+        return le::loadU16(b, 0);
+    case 4:
+        return le::loadU32(b, 0);
+    default:
+        throw std::logic_error("the field " + name + " is no number");
+    }
+}
+
+Ipv4 addressOf(const ModuleConfig& block, const std::string& name) {
+    const auto b = bytesOf(block, name);
+    if (b.size() != 4) {
+        throw std::logic_error("the field " + name + " is no address");
+    }
+    return loadIpv4(b, 0);
 }
 
 sockaddr_in makeAddress(const Ipv4& ip, std::uint16_t port) {
@@ -51,18 +87,22 @@ std::string addressText(const sockaddr_in& a) {
 }
 
 Result<Endpoint> endpointFromBlock(const ModuleConfig& block, int port) {
-    const PortConfig record = port == 1 ? block.port1() : block.port2();
-    const Ipv4 moduleIp = block.basic().deviceIp();
+    const std::string prefix = "port" + std::to_string(port) + ".";
+    const auto number = [&](const char* suffix) { return numberOf(block, prefix + suffix); };
+    if (port != 1 && port != 2) {
+        return fail("a module has the serial ports 1 and 2, not '" + std::to_string(port) + "'");
+    }
+    const Ipv4 moduleIp = addressOf(block, "deviceIp");
     const std::string which = "port " + std::to_string(port);
-    if (record.portEnabled() != 1) {
+    if (const std::uint32_t enabled = number("portEnabled"); enabled != 1) {
         return fail(which + " is off in the module's block (portEnabled " +
-                    std::to_string(record.portEnabled()) + ")");
+                    std::to_string(enabled) + ")");
     }
     if (!usableHost(moduleIp)) {
         return fail("the module's address " + ipText(moduleIp) + " cannot be reached");
     }
     Endpoint e;
-    const std::uint8_t mode = record.networkMode();
+    const std::uint32_t mode = number("networkMode");
     switch (mode) {
     case 0:
         e.role = Role::TcpConnect;
@@ -81,33 +121,37 @@ Result<Endpoint> endpointFromBlock(const ModuleConfig& block, int port) {
                     ", none of tcp-server, tcp-client, udp-server, udp-client: it cannot be "
                     "mapped");
     }
+    const auto localPort = static_cast<std::uint16_t>(number("localPort"));
     const bool serverSide = e.role == Role::TcpConnect || e.role == Role::UdpToServer;
-    if (serverSide && record.localPort() == 0) {
+    if (serverSide && localPort == 0) {
         return fail(which + " is a " + roleText(e.role) + " on port 0: nothing to reach");
     }
     if (!serverSide) {
-        if (record.destIsDomain() == 1) {
+        const Ipv4 destIp = addressOf(block, prefix + "destIp");
+        const auto destPort = static_cast<std::uint16_t>(number("destPort"));
+        if (number("destIsDomain") == 1) {
             return fail(which + " is a " + std::string(roleText(e.role)) +
                         " whose destination is a domain name: quillon-vcom takes its connection "
                         "only at an address of this computer (set the destination to an IP "
                         "address)");
         }
-        if (!usableHost(record.destIp()) || record.destPort() == 0) {
+        if (!usableHost(destIp) || destPort == 0) {
             return fail(which + " is a " + std::string(roleText(e.role)) +
-                        " with the destination " + ipText(record.destIp()) + ":" +
-                        std::to_string(record.destPort()) + ", where nothing can listen");
+                        " with the destination " + ipText(destIp) + ":" + std::to_string(destPort) +
+                        ", where nothing can listen");
         }
-        e.local = makeAddress(record.destIp(), record.destPort());
+        e.local = makeAddress(destIp, destPort);
     }
-    const bool knownModulePort = e.role != Role::UdpAtClient || record.randomLocalPort() != 1;
-    e.module = makeAddress(moduleIp, knownModulePort ? record.localPort() : 0);
+    const bool knownModulePort = e.role != Role::UdpAtClient || number("randomLocalPort") != 1;
+    e.module = makeAddress(moduleIp, knownModulePort ? localPort : 0);
     SerialSettings s;
-    s.baudRate = record.baudRate();
-    s.dataBits = record.dataBits();
-    s.stopBits = record.stopBits();
-    s.parity = static_cast<Parity>(record.parity());
+    s.baudRate = le::toSigned(number("baudRate"));
+    s.dataBits = static_cast<std::uint8_t>(number("dataBits"));
+    s.stopBits = static_cast<std::uint8_t>(number("stopBits"));
+    const std::uint32_t parity = number("parity");
+    s.parity = static_cast<Parity>(static_cast<std::uint8_t>(parity));
     if (speedConstant(s.baudRate) && s.dataBits >= 5 && s.dataBits <= 8 &&
-        (s.stopBits == 1 || s.stopBits == 2) && record.parity() <= 4) {
+        (s.stopBits == 1 || s.stopBits == 2) && parity <= 4) {
         e.settings = s;
     }
     return e;

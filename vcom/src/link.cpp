@@ -65,7 +65,7 @@ Status Link::openListener() {
     const int fd =
         ::socket(AF_INET, (stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        return makeError({}, "no socket: " + why(errno));
+        return messageError("no socket: " + why(errno));
     }
     const int on = 1;
     (void)setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -79,13 +79,12 @@ Status Link::openListener() {
         if (error == EADDRNOTAVAIL) {
             text += " (that address is not one of this computer's)";
         }
-        return makeError({}, text);
+        return messageError(text);
     }
     if (stream && ::listen(fd, 4) != 0) {
         const int error = errno;
         ::close(fd);
-        return makeError({},
-                         "cannot listen at " + addressText(endpoint_.local) + ": " + why(error));
+        return messageError("cannot listen at " + addressText(endpoint_.local) + ": " + why(error));
     }
     listenFd_ = fd;
     return {};

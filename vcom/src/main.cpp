@@ -2,6 +2,7 @@
 #include "adapter_source.h"
 #include "ansi_text.h"
 #include "mapping.h"
+#include "messages.h"
 #include "module_library.h"
 #include "service.h"
 #include "status.h"
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
     if (*status) {
         auto answer = askStatus(statusSocket);
         if (!answer) {
-            return fail(kExitNoService, answer.error().text());
+            return fail(kExitNoService, quillon::cli::messageText(answer.error()));
         }
         if (json) {
             std::cout << answer.value();
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
         }
         auto text = statusText(answer.value());
         if (!text) {
-            return fail(kExitNoService, text.error().text());
+            return fail(kExitNoService, quillon::cli::messageText(text.error()));
         }
         std::cout << text.value();
         return kExitOk;
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
         }
         auto mapping = makeMapping(device, target);
         if (!mapping) {
-            return fail(kExitUsage, mapping.error().text());
+            return fail(kExitUsage, quillon::cli::messageText(mapping.error()));
         }
         options.mappings.push_back(std::move(mapping).value());
     }

@@ -1,6 +1,7 @@
 #include "mapping.h"
 
-#include "plan.h" // parseModuleAddress, moduleAddressText: quillon-cli's address forms
+#include "messages.h" // quillon-cli's English text of a refusal
+#include "plan.h"     // parseModuleAddress, moduleAddressText: quillon-cli's address forms
 
 #include <charconv>
 #include <set>
@@ -11,7 +12,7 @@ namespace quillon::vcom {
 namespace {
 
 Error fail(std::string message) {
-    return makeError({}, std::move(message));
+    return messageError(std::move(message));
 }
 
 std::optional<unsigned> number(std::string_view text, unsigned max) {
@@ -144,7 +145,7 @@ std::variant<ConfigFile, ConfigErrors> parseConfig(std::string_view text) {
             auto mapping = makeMapping(w[0], w[1]);
             bool good = mapping.ok();
             if (!good) {
-                errors.lines.push_back(where + mapping.error().text());
+                errors.lines.push_back(where + cli::messageText(mapping.error()));
             }
             bool followSettings = true;
             for (std::size_t i = 2; i < w.size(); ++i) {

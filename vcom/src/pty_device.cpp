@@ -13,7 +13,7 @@ namespace quillon::vcom {
 namespace {
 
 Error fail(std::string message) {
-    return makeError({}, std::move(message));
+    return messageError(std::move(message));
 }
 
 std::string why() {

@@ -1,5 +1,6 @@
 // Where a refusal of the core becomes a line of quillon-vcom's log: one
-// function, so that the wording follows the core's refusals in one place.
+// function, so that the wording follows the core's refusal codes in one
+// place, with quillon-cli's English text of each code.
 #pragma once
 
 #include "field_table.h"
@@ -10,8 +11,8 @@
 
 namespace quillon::vcom {
 
-// "port1.baudRate: the module's block cannot take 12345 (端口1 波特率：...); the device keeps
-// working at it, the module keeps its own".
+// "port1.dataBits: 300 is out of range 0..255 (端口1 数据位): the module's block
+// cannot take it; the device keeps working at it, the module keeps its own value".
 std::string refusalLine(const FieldSpec& field, std::string_view value, const Error& error);
 
 } // namespace quillon::vcom

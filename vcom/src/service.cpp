@@ -3,6 +3,7 @@
 #include "endpoint.h"
 #include "field_table.h"
 #include "link.h"
+#include "messages.h" // quillon-cli's English text of a refusal
 #include "pty_device.h"
 #include "refusal.h"
 #include "session.h" // quillon-cli's checked read and write, and its adapter choice
@@ -65,7 +66,7 @@ Result<Endpoint> hostEndpoint(const HostPort& host) {
     const std::string port = std::to_string(host.port);
     if (const int rc = getaddrinfo(host.host.c_str(), port.c_str(), &hints, &found);
         rc != 0 || found == nullptr) {
-        return makeError({}, "the host " + host.host + " is not found: " + gai_strerror(rc));
+        return messageError("the host " + host.host + " is not found: " + gai_strerror(rc));
     }
     Endpoint e;
     e.role = Role::TcpConnect;
@@ -115,7 +116,7 @@ Session& Service::session() {
         const auto listed = cli::listAdapters(*adapters, *env_.codec);
         auto chosen = cli::chooseAdapter(listed, options_.adapter);
         if (!chosen) {
-            throw Stop{kExitSetup, chosen.error().text()};
+            throw Stop{kExitSetup, cli::messageText(chosen.error())};
         }
         library_ = env_.makeLibrary();
         session_.emplace(*library_, chosen.value(), *env_.codec);
@@ -132,7 +133,7 @@ Endpoint Service::resolve(const Mapping& m) {
     if (const auto* host = std::get_if<HostPort>(&m.target)) {
         auto e = hostEndpoint(*host);
         if (!e) {
-            throw Stop{kExitModule, where + e.error().text()};
+            throw Stop{kExitModule, where + cli::messageText(e.error())};
         }
         return e.value();
     }
@@ -144,8 +145,8 @@ Endpoint Service::resolve(const Mapping& m) {
         }
         auto e = endpointFromBlock(block.value(), mp.port);
         if (!e) {
-            throw Stop{kExitModule,
-                       where + "module " + targetText(m.target) + ": " + e.error().text()};
+            throw Stop{kExitModule, where + "module " + targetText(m.target) + ": " +
+                                        cli::messageText(e.error())};
         }
         return e.value();
     } catch (const BindingError& e) {
@@ -193,7 +194,7 @@ void Service::writeSettings(Link& link, SerialSettings s, std::vector<std::strin
                     const FieldSpec* field = findField(portField(target.port, suffix));
                     const std::string value = fieldValue(s, suffix);
                     if (field == nullptr) {
-                        return makeError({}, "no field " + portField(target.port, suffix));
+                        return messageError("no field " + portField(target.port, suffix));
                     }
                     if (auto stored = storeField(*field, value, block, codec); !stored) {
                         refusal = refusalLine(*field, value, stored.error());
@@ -246,7 +247,7 @@ void Service::lookAgain(Link& link) {
             if (auto block = sess.read(where.module); !block) {
                 why = "the module does not answer the read either";
             } else if (auto e = endpointFromBlock(block.value(), where.port); !e) {
-                why = e.error().text();
+                why = cli::messageText(e.error());
             } else {
                 found = e.value();
             }
@@ -320,7 +321,7 @@ int Service::run() {
             m.followSettings = m.followSettings && options_.followSettings;
             auto device = PtyDevice::create(m.device, endpoints[i].settings);
             if (!device) {
-                throw Stop{kExitDevice, device.error().text()};
+                throw Stop{kExitDevice, cli::messageText(device.error())};
             }
             auto link = std::make_unique<Link>(
                 m, endpoints[i], std::move(device).value(),
@@ -330,13 +331,13 @@ int Service::run() {
                 },
                 [this](Link& l) { lookAgain(l); });
             if (auto listening = link->openListener(); !listening) {
-                throw Stop{kExitModule, m.device + ": " + listening.error().text()};
+                throw Stop{kExitModule, m.device + ": " + cli::messageText(listening.error())};
             }
             made.push_back(std::move(link));
         }
         auto status = StatusServer::open(options_.statusSocket);
         if (!status) {
-            throw Stop{kExitDevice, status.error().text()};
+            throw Stop{kExitDevice, cli::messageText(status.error())};
         }
         sigset_t set;
         sigemptyset(&set);

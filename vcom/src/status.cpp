@@ -16,7 +16,7 @@ namespace quillon::vcom {
 namespace {
 
 Error fail(std::string message) {
-    return makeError({}, std::move(message));
+    return messageError(std::move(message));
 }
 
 bool socketAddress(const std::string& path, sockaddr_un& a) {
