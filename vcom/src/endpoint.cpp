@@ -1,3 +1,6 @@
+// A port's block read into where quillon-vcom connects, listens or sends:
+// every field found by its name in the core's field table, and every port
+// that cannot be mapped refused with what is wrong with it.
 #include "endpoint.h"
 
 #include "field_table.h"

@@ -1,3 +1,6 @@
+// One mapping's poll-loop work: moving bytes between the terminal and the
+// socket within their bounds, connecting again with back-off, and noticing a
+// program's new serial settings.
 #include "link.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,5 @@
+// Targets and configuration lines read into mappings, every bad line with
+// its number, so that nothing starts from a file that holds one.
 #include "mapping.h"
 
 #include "messages.h" // quillon-cli's English text of a refusal

@@ -1,3 +1,5 @@
+// Making the pseudo-terminal and the link to it at the user's path, and
+// taking them away again at stop or when a start fails.
 #include "pty_device.h"
 
 #include <cerrno>

@@ -1,3 +1,6 @@
+// Serial settings between termios and the block's field values, both ways,
+// which of them changed (only those a pseudo-terminal carries), and their
+// short text ("9600 8N1").
 #include "serial_settings.h"
 
 #include <array>

@@ -1,3 +1,6 @@
+// The service: mappings resolved against the modules' blocks, devices made,
+// then one poll loop; settings writes and block reads go to the worker so
+// that a module that does not answer never stalls the data.
 #include "service.h"
 
 #include "endpoint.h"

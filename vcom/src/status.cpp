@@ -1,3 +1,5 @@
+// The status socket (owner-only from its first moment), its JSON, and the
+// text `quillon-vcom status` makes of it.
 #include "status.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The library's thread: jobs in, results handed back to the poll loop
+// through a descriptor it waits on.
 #include "worker.h"
 
 #include <cstdint>
