@@ -25,7 +25,8 @@ demo. CASE is one of:
   udp          lines each way through a port in UDP server mode and one in UDP
                client mode, and a 4000-byte write arriving whole
   refusals     bad configuration lines, a module that is not found, ports that
-               cannot be mapped: the message and the exit status
+               cannot be mapped, a cloned hardware address: the message and the
+               exit status
 
 Waits have generous bounds; nothing is timed. Needs root (exit 77 without).
 """
@@ -48,6 +49,7 @@ MOD_A = "02-51-56-00-00-01"  # port 1 TCP server 4001, port 2 TCP client to the 
 MOD_B = "02-51-56-00-00-02"  # port 1 in network mode 7, port 2 off
 MOD_C = "02-51-56-00-00-03"  # port 1 TCP client to 192.168.77.99 (not the pc's), port 2 UDP server
 MOD_D = "02-51-56-00-00-04"  # port 1 UDP server 4101, port 2 UDP client from 4104 to the pc's 5104
+MOD_E = "02-51-56-00-00-05"  # port 1 TCP server 4001 at .25, and a clone of it at .26 (ports off)
 MISSING = "02-51-56-00-00-7F"
 PC_ADDR = (192, 168, 77, 1)
 EVERY_BYTE = bytes(range(256)) * 4096  # 1 MiB
@@ -87,10 +89,17 @@ def fixture():
         (MOD_C, (192, 168, 77, 23), ((1, 4001), dict(dest=(192, 168, 77, 99), dport=5003)),
          ((2, 4102), {})),
         (MOD_D, (192, 168, 77, 24), ((2, 4101), {}), ((3, 4104), dict(dest=PC_ADDR, dport=5104))),
+        (MOD_E, (192, 168, 77, 25), ((0, 4001), {}), ((0, 4002), dict(enabled=0))),
+        # The clone's ports are off: its serial links would have the first one's names.
+        (MOD_E, (192, 168, 77, 26), ((0, 4001), dict(enabled=0)), ((0, 4002), dict(enabled=0))),
     ]
     text = ""
+    seen = set()
     for mac, ip, p1, p2 in modules:
         text += f"[module]\nmac = {mac}\nip = {'.'.join(map(str, ip))}\nblock = {block(ip, p1, p2)}\n"
+        if mac in seen:
+            text += "clone = yes\n"
+        seen.add(mac)
     return text
 
 
@@ -530,6 +539,9 @@ def case_refusals(lab):
         ([device, f"{MOD_B}:2"], 3, ["port 2 is off"]),
         ([device, f"{MOD_C}:1"], 3, ["cannot listen at 192.168.77.99:5003",
                                      "not one of this computer's"]),
+        ([device, f"{MOD_E}:1"], 3, [f"module {MOD_E} answers from 2 addresses, 192.168.77.25 "
+                                     "and 192.168.77.26: a cloned hardware address cannot be "
+                                     "mapped safely"]),
         ([device, f"{MOD_A}:1", "--adapter", "10.1.2.3"], 4, ["adapter '10.1.2.3' not found"]),
         ([device, "nowhere"], 2, ["'nowhere' is no target"]),
     ]

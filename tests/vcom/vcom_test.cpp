@@ -199,6 +199,38 @@ TEST(Refusal, LoggedWithTheCodesEnglishText) {
     }
 }
 
+// A search entry: the address at bytes 0..3, the hardware address at 4..9.
+DeviceEntry entryAt(std::uint8_t lastOctet, std::uint8_t lastMacByte) {
+    DeviceEntry e;
+    e.bytes[0] = 192, e.bytes[1] = 168, e.bytes[2] = 77, e.bytes[3] = lastOctet;
+    e.bytes[4] = 0x02, e.bytes[5] = 0x51, e.bytes[6] = 0x56, e.bytes[7] = 0x00, e.bytes[8] = 0x00;
+    e.bytes[9] = lastMacByte;
+    return e;
+}
+
+TEST(Endpoint, ACloneIsRefusedNamingEveryAddress) {
+    const HardwareAddress cloned{0x02, 0x51, 0x56, 0x00, 0x00, 0x05};
+    // Found once, or not at all (the read then says whether it answers).
+    EXPECT_TRUE(uniqueModule(cloned, {entryAt(21, 0x01), entryAt(25, 0x05)}).ok());
+    EXPECT_TRUE(uniqueModule(cloned, {}).ok());
+    // One module listed twice from one address is still one module.
+    EXPECT_TRUE(uniqueModule(cloned, {entryAt(25, 0x05), entryAt(25, 0x05)}).ok());
+
+    auto two = uniqueModule(cloned, {entryAt(26, 0x05), entryAt(21, 0x01), entryAt(25, 0x05)});
+    ASSERT_FALSE(two.ok());
+    EXPECT_EQ(cli::messageText(two.error()),
+              "module 02-51-56-00-00-05 answers from 2 addresses, 192.168.77.25 and "
+              "192.168.77.26: a cloned hardware address cannot be mapped safely (a read, a "
+              "write or a connection may reach either module); give each module a hardware "
+              "address of its own, or map one by its HOST:PORT");
+    auto three = uniqueModule(cloned, {entryAt(27, 0x05), entryAt(25, 0x05), entryAt(26, 0x05)});
+    ASSERT_FALSE(three.ok());
+    EXPECT_NE(cli::messageText(three.error())
+                  .find("from 3 addresses, 192.168.77.25, 192.168.77.26 and 192.168.77.27"),
+              std::string::npos)
+        << cli::messageText(three.error());
+}
+
 TEST(SerialSettings, TermiosBothWays) {
     const struct {
         SerialSettings s;

@@ -3,6 +3,7 @@
 // network mode.
 #pragma once
 
+#include "device_entry.h"
 #include "mapping.h"
 #include "module_config.h"
 #include "result.h"
@@ -10,6 +11,7 @@
 
 #include <netinet/in.h>
 #include <string>
+#include <vector>
 
 namespace quillon::vcom {
 
@@ -33,6 +35,12 @@ struct Endpoint {
 // says why that port cannot be mapped (off, a mode above 3, a destination by
 // name, a missing address or port).
 Result<Endpoint> endpointFromBlock(const ModuleConfig& block, int port);
+
+// Success unless `found` (a search's entries) lists `module` from more than
+// one address: a cloned hardware address, where a read, a write or a
+// connection may reach either module, so that the mapping cannot be made
+// safely. The Error names every address it answers from.
+Status uniqueModule(const HardwareAddress& module, const std::vector<DeviceEntry>& found);
 
 // "192.168.77.21:4001".
 std::string addressText(const sockaddr_in& a);

@@ -105,6 +105,7 @@ class Service {
     ServiceEnvironment& env_;
     std::unique_ptr<ModuleLibrary> library_;
     std::optional<Session> session_;
+    std::optional<std::vector<DeviceEntry>> found_; // the search at start
     std::vector<std::unique_ptr<Link>> links_;
     std::map<Link*, SettingsQueue> settings_;
     std::unique_ptr<Worker> worker_;
@@ -142,6 +143,15 @@ Endpoint Service::resolve(const Mapping& m) {
     }
     const auto& mp = std::get<ModulePort>(m.target);
     try {
+        // One search for all the mappings: a hardware address that answers
+        // from two addresses is a cloned one, and which module a read, a
+        // write or a connection reaches could not be told.
+        if (!found_) {
+            found_ = session().search();
+        }
+        if (auto unique = uniqueModule(mp.module, *found_); !unique) {
+            throw Stop{kExitModule, where + cli::messageText(unique.error())};
+        }
         auto block = session().read(mp.module);
         if (!block) {
             throw Stop{kExitModule, where + session().whyFailed(mp.module, "the read")};
