@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
     status->add_option("--status-socket", statusSocket, "where to ask");
     app.footer("Exit status: 0 stopped by SIGTERM, SIGINT or SIGHUP (status: shown); 1 a failure "
                "after start; "
-               "2 bad arguments or configuration lines; 3 a module not found or a port that cannot "
-               "be mapped; 4 no adapter or no module library; 5 a device or the status socket "
+               "2 bad arguments or configuration lines; 3 a module not found, a cloned one, or a "
+               "port that cannot be mapped; 4 no adapter or no module library; 5 a device or the "
+               "status socket "
                "cannot be made; 6 status: no quillon-vcom answers.");
     try {
         app.parse(argc, argv);
