@@ -1,3 +1,5 @@
+// quillon-cli's configuration files: one module's block as JSON, written so
+// that it reads back as exactly the bytes it came from, on any computer.
 #include "config_file.h"
 
 #include "messages.h"
@@ -5,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace quillon::cli {
 
@@ -96,6 +99,7 @@ std::string formatConfigFile(const ModuleConfig& block, std::string_view mac,
     Json file;
     file[kConfigFormatKey] = kConfigFormatVersion;
     file["module"] = std::string(mac);
+    file["codePage"] = codec.codePage();
     Json fields = Json::object();
     for (const FieldSpec& field : fieldTable()) {
         fields[std::string(field.name)] = fieldJson(field, block, codec);
@@ -125,6 +129,26 @@ Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec
     ConfigFile out;
     if (file.contains("module") && file["module"].is_string()) {
         out.module = file["module"].get<std::string>();
+    }
+    // The code page the file's texts were decoded with: what they read as in
+    // it tells an unchanged text from one that was edited.
+    std::unique_ptr<AnsiCodec> ownCodec;
+    const AnsiCodec* decodedWith = &codec;
+    if (file.contains("codePage")) {
+        const Json& page = file["codePage"];
+        if (!page.is_number_unsigned() || page.get<std::uint64_t>() == 0 ||
+            page.get<std::uint64_t>() > 65535) {
+            return fail("codePage: expected the number of a Windows code page, like 936 or 1252");
+        }
+        out.codePage = page.get<unsigned>();
+        if (out.codePage != codec.codePage()) {
+            ownCodec = makeCodePageCodec(out.codePage);
+            if (ownCodec == nullptr) {
+                return fail("codePage: this computer cannot convert code page " +
+                            std::to_string(out.codePage) + ", which the file's texts are in");
+            }
+            decodedWith = ownCodec.get();
+        }
     }
 
     // The block: lines "OOO: xx xx ..." whose offsets follow each other.
@@ -180,8 +204,8 @@ Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec
         }
         for (const FieldSpec& field : fieldTable()) {
             const auto it = fields.find(std::string(field.name));
-            if (it == fields.end()) {
-                continue;
+            if (it == fields.end() || *it == fieldJson(field, out.block, *decodedWith)) {
+                continue; // unchanged: the block's bytes stand
             }
             if (auto stored = storeJsonValue(field, *it, out.block, codec); !stored) {
                 return stored.error();

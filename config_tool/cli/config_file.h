@@ -4,6 +4,7 @@
 //   {
 //     "quillon-module-config": 1,
 //     "module": "00-0A-35-01-02-0B",
+//     "codePage": 936,
 //     "fields": { "deviceName": "一号车间网关", "port1.localPort": 4001, ... },
 //     "block": [ "000: 03 0e 19 ...", ... 18 lines of 16 bytes ... ]
 //   }
@@ -15,6 +16,16 @@
 // file starts from "block" and stores every field of "fields" over it with
 // the window's codings: where the two disagree, the field wins. A file
 // written by formatConfigFile() reads back as exactly the block it came from.
+//
+// "codePage" is the Windows code page the texts of "fields" were decoded
+// with. A field whose value still reads as that code page decodes the block
+// is unchanged and keeps the block's own bytes, whatever code page the
+// computer reading the file has: a backup of Chinese module names taken on a
+// Chinese system restores on a Western one byte for byte. Only a changed
+// value is coded again, with the codec given to parseConfigFile() (this
+// computer's code page, or the one the user names), and a text that code
+// page cannot hold is refused, naming the field. A file without "codePage"
+// was decoded with the reading codec's code page.
 #pragma once
 
 #include "ansi_text.h"
@@ -61,9 +72,11 @@ std::string formatConfigFile(const ModuleConfig& block, std::string_view mac,
 
 struct ConfigFile {
     ModuleConfig block;
-    std::string module; // as the file names it; informational
+    std::string module;    // as the file names it; informational
+    unsigned codePage = 0; // as the file names it; 0 when it names none
 };
-// Errors say where: "block line 3: ...", "fields.dhcp: ...", "not JSON: ...".
+// Errors say where: "block line 3: ...", "fields.dhcp: ...", "not JSON: ...",
+// "codePage: ...".
 Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec);
 
 } // namespace quillon::cli
