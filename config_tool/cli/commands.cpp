@@ -174,7 +174,7 @@ class Cli {
         if (!session_) {
             auto chosen = chooseAdapter(adapters(), adapter_);
             if (!chosen) {
-                throw Stop{kExitSetup, chosen.error().text()};
+                throw Stop{kExitSetup, messageText(chosen.error())};
             }
             session_.emplace(library(), chosen.value(), codec_);
         }
@@ -183,7 +183,7 @@ class Cli {
     HardwareAddress module(const std::string& text) {
         auto parsed = parseModuleAddress(text);
         if (!parsed) {
-            throw Stop{kExitUsage, parsed.error().text()};
+            throw Stop{kExitUsage, messageText(parsed.error())};
         }
         return parsed.value();
     }
@@ -478,7 +478,7 @@ int Cli::writeCommand() {
     const HardwareAddress mac = module(macArg_);
     auto file = parseConfigFile(readTextFile(utf8Path(fileArg_)), codec_);
     if (!file) {
-        throw Stop{kExitUsage, fileArg_ + ": " + file.error().text() + " (nothing sent)"};
+        throw Stop{kExitUsage, fileArg_ + ": " + messageText(file.error()) + " (nothing sent)"};
     }
     checkTarget(fileArg_, file.value(), mac);
     if (dryRun_) {
@@ -531,14 +531,14 @@ int Cli::setCommand() {
     for (const auto& text : listArg_) {
         auto change = parseAssignment(text);
         if (!change) {
-            throw Stop{kExitUsage, change.error().text()};
+            throw Stop{kExitUsage, messageText(change.error())};
         }
         changes.push_back(change.value());
     }
     // Refusals show before anything is read or sent.
     ModuleConfig trial;
     if (auto checked = applyChanges(changes, trial, codec_); !checked) {
-        throw Stop{kExitUsage, checked.error().text() + " (nothing sent)"};
+        throw Stop{kExitUsage, messageText(checked.error()) + " (nothing sent)"};
     }
     return reportOne(
         mac, session().update(
@@ -571,7 +571,7 @@ int Cli::backupCommand() {
             Outcome outcome;
             auto block = session().read(item.mac);
             if (!block) {
-                outcome.detail = block.error().text();
+                outcome.detail = messageText(block.error());
                 return outcome;
             }
             try {
@@ -628,7 +628,7 @@ int Cli::restoreCommand() {
         try {
             auto file = parseConfigFile(readTextFile(folder / utf8Path(item.label)), codec_);
             if (!file) {
-                unusable[i] = item.label + ": " + file.error().text() + " (nothing sent)";
+                unusable[i] = item.label + ": " + messageText(file.error()) + " (nothing sent)";
                 continue;
             }
             files[i] = std::move(file).value();
@@ -682,7 +682,7 @@ int Cli::restoreCommand() {
 int Cli::applyCommand() {
     auto plan = parsePlan(readTextFile(utf8Path(fileArg_)));
     if (!plan) {
-        throw Stop{kExitUsage, fileArg_ + ": " + plan.error().text() + " (nothing sent)"};
+        throw Stop{kExitUsage, fileArg_ + ": " + messageText(plan.error()) + " (nothing sent)"};
     }
     // Every value is coded before anything is sent: a plan with one value
     // that cannot be coded is not half applied.

@@ -3,6 +3,7 @@
 #include "plan.h"
 
 #include "config_file.h"
+#include "messages.h"
 #include "quillon/hardware_address_text.h"
 #include "utf.h"
 
@@ -14,7 +15,7 @@ namespace quillon::cli {
 
 namespace {
 Error fail(std::string message) {
-    return makeError({}, std::move(message));
+    return messageError(std::move(message));
 }
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -305,7 +306,7 @@ Result<std::vector<PlanRow>> parsePlan(std::string_view bytes, const AnsiCodec& 
         }
         auto module = parseModuleAddress(first);
         if (!module) {
-            return fail(where + module.error().text());
+            return fail(where + messageText(module.error()));
         }
         if (!seen.insert(module.value()).second) {
             return fail(where + "the module " + moduleAddressText(module.value()) + " comes twice");
@@ -343,7 +344,7 @@ std::vector<std::string> refusedCells(const std::vector<PlanRow>& plan, const An
                                   ": the text holds a line break; a name is one line (" +
                                   std::string(field->caption) + ")");
             } else if (auto stored = storeTextValue(*field, value, trial, codec); !stored) {
-                refused.push_back(where + stored.error().text());
+                refused.push_back(where + messageText(stored.error()));
             }
         }
     }

@@ -24,7 +24,7 @@ std::string makeAdapterIp(std::string_view ipText) {
 Result<AdapterAddress> adapterAddressBytes(std::string_view adapterIp, const AnsiCodec& codec) {
     auto ansi = codec.toAnsi(adapterIp);
     if (!ansi) {
-        return makeError("网卡IP", ansi.error().reason);
+        return ansi.error().about("网卡IP");
     }
     AdapterAddress bytes;
     bytes.fill(static_cast<std::uint8_t>(' '));

@@ -14,7 +14,7 @@ Status storeForm(const FormValues& values, ConfigBuffers& buffers, const AnsiCod
         }
         const auto value = values.find(field.control);
         if (value == values.end()) {
-            return makeError(std::string(field.formCaption()), kReasonNoControlValue);
+            return refuse(Refusal::NoControlValue, field.formCaption());
         }
         if (auto stored = storeControl(field, value->second, work, codec); !stored) {
             return stored;

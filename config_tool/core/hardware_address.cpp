@@ -21,7 +21,7 @@ std::string formatDeviceHardwareAddress(const HardwareAddress& address) {
 Result<HardwareAddress> parseHardwareAddress(std::string_view text, std::string_view field) {
     const auto address = mac::parseGroups(text, "-");
     if (!address) {
-        return makeError(std::string(field), kReasonBadHardwareAddress);
+        return refuse(Refusal::BadHardwareAddress, field);
     }
     return *address;
 }

@@ -3,6 +3,7 @@
 #include "config_file.h"
 #include "fake_modules.h"
 #include "field_table.h"
+#include "messages.h"
 #include "plan.h"
 
 #include <filesystem>
@@ -669,7 +670,7 @@ TEST(ConfigFile, EveryBlockComesBackByteForByte) {
         }
         const std::string text = formatConfigFile(block, "00-0A-35-01-02-0B", *codec);
         auto parsed = parseConfigFile(text, *codec);
-        ASSERT_TRUE(parsed.ok()) << parsed.error().text();
+        ASSERT_TRUE(parsed.ok()) << messageText(parsed.error());
         ASSERT_EQ(parsed.value().block, block) << "seed " << seed;
     }
 }
@@ -707,7 +708,7 @@ TEST(ConfigFile, NamedFieldsWinOverTheBlock) {
     file["fields"]["port2.parity"] = {{"hex", "fe"}};
     file["fields"].erase("deviceName"); // a field left out keeps the block's bytes
     auto parsed = parseConfigFile(file.dump(), *codec);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().text();
+    ASSERT_TRUE(parsed.ok()) << messageText(parsed.error());
     ModuleConfig expected = block;
     expected.bytes[173] = 0x90;
     expected.bytes[174] = 0x1F;
@@ -761,7 +762,8 @@ TEST(ConfigFile, BrokenFilesAreRefusedWithWhere) {
         SCOPED_TRACE(c.says);
         auto parsed = parseConfigFile(c.text, *codec);
         ASSERT_FALSE(parsed.ok());
-        EXPECT_NE(parsed.error().text().find(c.says), std::string::npos) << parsed.error().text();
+        EXPECT_NE(messageText(parsed.error()).find(c.says), std::string::npos)
+            << messageText(parsed.error());
     }
 }
 
@@ -810,7 +812,8 @@ TEST(Plan, ErrorsNameTheRealLine) {
         SCOPED_TRACE(b.text);
         auto parsed = parsePlan(b.text);
         ASSERT_FALSE(parsed.ok());
-        EXPECT_NE(parsed.error().text().find(b.says), std::string::npos) << parsed.error().text();
+        EXPECT_NE(messageText(parsed.error()).find(b.says), std::string::npos)
+            << messageText(parsed.error());
     }
     auto plan = parsePlan("mac,deviceName\n00-0A-35-01-02-0B,\"Pump\n7\"\n00-1C-D5-00-10-01,x\n");
     ASSERT_TRUE(plan.ok());
@@ -821,7 +824,7 @@ TEST(Plan, RowsAndTheirChanges) {
     auto plan = parsePlan("# comment\n\nMAC, deviceName ,port1.localPort\n"
                           "00:0a:35:01:02:0b,Pump,\n"
                           "001CD5001001,,7\n");
-    ASSERT_TRUE(plan.ok()) << plan.error().text();
+    ASSERT_TRUE(plan.ok()) << messageText(plan.error());
     ASSERT_EQ(plan.value().size(), 2u);
     EXPECT_EQ(plan.value()[0].module, kA);
     EXPECT_EQ(plan.value()[0].line, 4u);
@@ -849,7 +852,8 @@ TEST(Plan, RowsAndTheirChanges) {
         SCOPED_TRACE(b.text);
         auto parsed = parsePlan(b.text);
         ASSERT_FALSE(parsed.ok());
-        EXPECT_NE(parsed.error().text().find(b.says), std::string::npos) << parsed.error().text();
+        EXPECT_NE(messageText(parsed.error()).find(b.says), std::string::npos)
+            << messageText(parsed.error());
     }
 }
 

@@ -3,6 +3,7 @@
 // saved by a spreadsheet reads in any of the encodings and separators it
 // saves. Run on Linux and under Wine with a Chinese and a Western locale.
 #include "config_file.h"
+#include "messages.h"
 #include "plan.h"
 
 #include <gtest/gtest.h>
@@ -112,10 +113,10 @@ TEST_F(CodePageFile, UnchangedTextsKeepTheirBytesChangedOnesTakeTheReadersCodePa
         auto parsed = parseConfigFile(c.text, *c.reader);
         if (c.name.empty()) {
             ASSERT_FALSE(parsed.ok());
-            EXPECT_EQ(parsed.error().text(), c.refusal);
+            EXPECT_EQ(messageText(parsed.error()), c.refusal);
             continue;
         }
-        ASSERT_TRUE(parsed.ok()) << parsed.error().text();
+        ASSERT_TRUE(parsed.ok()) << messageText(parsed.error());
         EXPECT_EQ(parsed.value().codePage, 936u);
         EXPECT_EQ(fieldAt(parsed.value().block, kNameAt, 21), c.name);
         EXPECT_EQ(fieldAt(parsed.value().block, kDnsAt, 20), c.dns);
@@ -135,7 +136,7 @@ TEST_F(CodePageFile, TheSystemsCodePageReadsAChineseBackup) {
     const ModuleConfig block = plantBlock();
     auto parsed =
         parseConfigFile(formatConfigFile(block, "00-0A-35-01-02-0B", *chinese), systemAnsiCodec());
-    ASSERT_TRUE(parsed.ok()) << parsed.error().text();
+    ASSERT_TRUE(parsed.ok()) << messageText(parsed.error());
     EXPECT_EQ(parsed.value().block, block);
 }
 
@@ -158,7 +159,8 @@ TEST_F(CodePageFile, ACodePageThatCannotBeUsedIsRefused) {
         j["codePage"] = c.codePage;
         auto parsed = parseConfigFile(j.dump(), *western);
         ASSERT_FALSE(parsed.ok());
-        EXPECT_NE(parsed.error().text().find(c.says), std::string::npos) << parsed.error().text();
+        EXPECT_NE(messageText(parsed.error()).find(c.says), std::string::npos)
+            << messageText(parsed.error());
     }
     // A file from before code pages were recorded is read in the reader's.
     Json old = good;
@@ -223,7 +225,7 @@ TEST(SpreadsheetPlan, EveryEncodingAndSeparatorASpreadsheetSavesReadsAlike) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto plan = parsePlan(c.bytes, *gbk);
-        ASSERT_TRUE(plan.ok()) << plan.error().text();
+        ASSERT_TRUE(plan.ok()) << messageText(plan.error());
         ASSERT_EQ(plan.value().size(), 2u);
         const PlanRow& first = plan.value()[0];
         EXPECT_EQ(first.module, kA);
@@ -264,7 +266,8 @@ TEST(SpreadsheetPlan, WhatCannotBeReadIsRefusedWithItsLine) {
         SCOPED_TRACE(c.says);
         auto plan = parsePlan(c.bytes, *gbk);
         ASSERT_FALSE(plan.ok());
-        EXPECT_NE(plan.error().text().find(c.says), std::string::npos) << plan.error().text();
+        EXPECT_NE(messageText(plan.error()).find(c.says), std::string::npos)
+            << messageText(plan.error());
     }
 }
 
@@ -273,7 +276,7 @@ TEST(SpreadsheetPlan, ANameWithALineBreakIsRefusedWithEveryOtherBadCell) {
     auto plan = parsePlan("mac,deviceName,port1.dnsName,port1.localPort\r\n"
                           "00-0A-35-01-02-0B,\"Pump\r\nNorth\",log,70000\r\n"
                           "00-1C-D5-00-10-01,ok,\"a\nb\",1\r\n");
-    ASSERT_TRUE(plan.ok()) << plan.error().text();
+    ASSERT_TRUE(plan.ok()) << messageText(plan.error());
     const auto refused = refusedCells(plan.value(), systemAnsiCodec());
     const std::vector<std::string> expected = {
         "line 2, column 2: deviceName: the text holds a line break; a name is one line (设备名)",

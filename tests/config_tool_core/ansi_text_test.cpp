@@ -1,4 +1,5 @@
 #include "ansi_text.h"
+#include "refusal_texts_zh.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST_F(Cp936, UnrepresentableTextIsAnErrorNotAReplacement) {
         SCOPED_TRACE(text);
         auto r = codec->toAnsi(text);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().reason, kReasonNotRepresentable);
+        EXPECT_EQ(windowReason(r.error()), "含有当前代码页无法表示的字符");
         EXPECT_TRUE(r.error().field.empty());
     }
 }
@@ -56,7 +57,7 @@ TEST_F(Cp936, InvalidUtf8IsAnError) {
                                     std::string("\xC0\x80"), std::string("\xED\xA0\x80")}) {
         auto r = codec->toAnsi(text);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().reason, kReasonInvalidUtf8);
+        EXPECT_EQ(windowReason(r.error()), "不是有效的文本");
     }
 }
 
@@ -90,7 +91,8 @@ TEST_F(Cp936, EveryByteStringDecodesToValidUtf8) {
             // Valid UTF-8 converts back without an invalid-text error.
             auto again = codec->toAnsi(out);
             if (!again) {
-                ASSERT_EQ(again.error().reason, kReasonNotRepresentable) << a << " " << b;
+                ASSERT_EQ(windowReason(again.error()), "含有当前代码页无法表示的字符")
+                    << a << " " << b;
             }
         }
     }
@@ -121,7 +123,7 @@ TEST(NamedCodePage, ReadsAndWritesThatPagesBytes) {
         ASSERT_NE(codec, nullptr);
         EXPECT_EQ(codec->codePage(), c.codePage);
         auto ansi = codec->toAnsi(c.text);
-        ASSERT_TRUE(ansi) << ansi.error().text();
+        ASSERT_TRUE(ansi) << windowText(ansi.error());
         EXPECT_EQ(toHex(bytes(ansi.value())), c.ansi);
         EXPECT_EQ(codec->fromAnsi(ansi.value()), c.text);
     }
@@ -129,7 +131,7 @@ TEST(NamedCodePage, ReadsAndWritesThatPagesBytes) {
     const auto western = makeCodePageCodec(1252);
     const auto chinese = western->toAnsi("模块");
     ASSERT_FALSE(chinese);
-    EXPECT_EQ(chinese.error().reason, kReasonNotRepresentable);
+    EXPECT_EQ(chinese.error().code, Refusal::NotRepresentable);
     // GBK bytes read as code page 1252 are other characters, not an error:
     // only the file's own code page gives its names back.
     EXPECT_EQ(western->fromAnsi(hex("C4 A3 BF E9")), "\xC3\x84\xC2\xA3\xC2\xBF\xC3\xA9");
@@ -156,7 +158,7 @@ TEST(CodePageCheck, AMissingConverterIsNamedInTheStartUpMessage) {
         SCOPED_TRACE(missing);
         const Status s = checkCodePageConverter(missing);
         ASSERT_FALSE(s);
-        EXPECT_EQ(s.error().text(), "找不到代码页 936 (GBK) 的文字转换，程序将退出。");
+        EXPECT_EQ(windowText(s.error()), "找不到代码页 936 (GBK) 的文字转换，程序将退出。");
     }
 }
 #endif

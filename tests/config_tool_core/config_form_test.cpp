@@ -1,4 +1,5 @@
 #include "config_form.h"
+#include "refusal_texts_zh.h"
 #include "test_util.h"
 
 #include <algorithm>
@@ -228,7 +229,7 @@ TEST_F(ConfigForm, ReadThenWriteWithoutEditsChangesOnlyTheRewrittenFields) {
 
     const FormValues shown = shownForm(b.cfgOut, *codec); // serial "115200", "8", "1", "4"
     const Status s = storeForm(shown, b, *codec);
-    ASSERT_TRUE(s) << s.error().text();
+    ASSERT_TRUE(s) << windowText(s.error());
 
     ModuleConfig expected = received;
     expected.bytes[95] = 0;  // serialNegotiation 2 -> 0
@@ -366,8 +367,8 @@ TEST_F(ConfigForm, AnyFieldThatCannotBeEncodedStopsTheWholeWriteAndNamesTheField
         ConfigBuffers copy = b;
         const Status s = storeForm(f, copy, *codec);
         ASSERT_FALSE(s);
-        EXPECT_EQ(s.error().field, row.caption) << s.error().text();
-        EXPECT_FALSE(s.error().reason.empty());
+        EXPECT_EQ(s.error().field, row.caption) << windowText(s.error());
+        EXPECT_FALSE(windowReason(s.error()).empty());
         // Nothing changed: the library must not be called, and a later write
         // starts from the same buffers.
         EXPECT_EQ(copy.cfgOut, b.cfgOut);
@@ -386,7 +387,7 @@ TEST_F(ConfigForm, TheFirstFailingFieldInWriteOrderIsReported) {
     field(f, "port1.localPort").text = "bad";
     const Status s = storeForm(f, b, *codec);
     ASSERT_FALSE(s);
-    EXPECT_EQ(s.error().text(), "网关：" + s.error().reason);
+    EXPECT_EQ(windowText(s.error()), "网关：" + windowReason(s.error()));
 }
 
 TEST_F(ConfigForm, AControlMissingFromTheValuesIsRefusedNotTakenAsEmpty) {
@@ -399,7 +400,7 @@ TEST_F(ConfigForm, AControlMissingFromTheValuesIsRefusedNotTakenAsEmpty) {
     const Status s = storeForm(f, copy, *codec);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().field, "端口1 RX打包长度");
-    EXPECT_EQ(s.error().reason, kReasonNoControlValue);
+    EXPECT_EQ(windowReason(s.error()), "缺少控件值");
     EXPECT_EQ(copy.cfgOut, b.cfgOut);
 }
 
@@ -450,7 +451,7 @@ TEST_F(ConfigForm, AnEmptyAddressBoxIsRefusedUnlessHiddenAndAnEmptyTextKeepsItsF
         ConfigBuffers copy = b;
         const Status s = storeForm(f, copy, *codec);
         ASSERT_FALSE(s);
-        EXPECT_EQ(s.error().text(), std::string(row.caption) + "：IP地址为空");
+        EXPECT_EQ(windowText(s.error()), std::string(row.caption) + "：IP地址为空");
         EXPECT_EQ(copy.cfgOut, b.cfgOut);
     }
 

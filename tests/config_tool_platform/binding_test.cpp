@@ -117,24 +117,29 @@ TEST(Binding, LooksBesideTheProgramFirst) {
     EXPECT_EQ(platform::executableFolder(), QUILLON_TEST_FOLDER);
 }
 
-// The caller reads the low 16 bits as a signed number.
-TEST(Binding, LowWord) {
+// The caller reads the low 16 bits as a signed number; what they mean is
+// decided once: search's count (none below 1), the others' success (not 0).
+TEST(Binding, LowWordAndWhatAResultMeans) {
     struct Case {
         std::int32_t raw;
         std::int16_t low;
+        int found;
+        bool succeeded;
     };
-    const Case cases[] = {{0, 0},
-                          {1, 1},
-                          {-1, -1},
-                          {100, 100},
-                          {0x10000, 0},
-                          {0x7FFF0000, 0},
-                          {0x00010003, 3},
-                          {0x0000FFFF, -1},
-                          {0x00008000, -32768},
-                          {0x12347FFF, 32767},
-                          {static_cast<std::int32_t>(0x80000000u), 0}};
+    const Case cases[] = {{0, 0, 0, false},
+                          {1, 1, 1, true},
+                          {-1, -1, 0, true},
+                          {100, 100, 100, true},
+                          {0x10000, 0, 0, false},
+                          {0x7FFF0000, 0, 0, false},
+                          {0x00010003, 3, 3, true},
+                          {0x0000FFFF, -1, 0, true},
+                          {0x00008000, -32768, 0, true},
+                          {0x12347FFF, 32767, 32767, true},
+                          {static_cast<std::int32_t>(0x80000000u), 0, 0, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(lowWord(c.raw), c.low) << c.raw;
+        EXPECT_EQ(foundCount(c.raw), c.found) << c.raw;
+        EXPECT_EQ(succeeded(c.raw), c.succeeded) << c.raw;
     }
 }
