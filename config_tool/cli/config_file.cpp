@@ -1,5 +1,6 @@
-// quillon-cli's configuration files: one module's block as JSON, written so
-// that it reads back as exactly the bytes it came from, on any computer.
+// Reading and writing quillon-cli's configuration files: the readable fields
+// first, the whole block as hexadecimal lines after them, so that a file
+// restores a module byte for byte, on a computer of any code page.
 #include "config_file.h"
 
 #include "messages.h"

@@ -3,20 +3,13 @@
 // what the field accepts, so that the user can put the command right.
 #include "messages.h"
 
-#include <algorithm>
-#include <iterator>
 #include <optional>
 
 namespace quillon::cli {
 
 namespace {
 
-struct Text {
-    Refusal code;
-    std::string_view pattern;
-};
-
-constexpr Text kTexts[] = {
+constexpr RefusalText kTexts[] = {
     {Refusal::NotANumber, "{value} is not a number; {accepted} is accepted"},
     {Refusal::OutOfRange, "{number} is out of range {min}..{max}"},
     {Refusal::TooLong, "{value} is longer than {bytes} bytes in the code page"},
@@ -68,9 +61,7 @@ std::string consoleReason(const Error& error, std::optional<std::string_view> va
 } // namespace
 
 std::string_view consolePattern(Refusal code) {
-    const auto it = std::find_if(std::begin(kTexts), std::end(kTexts),
-                                 [&](const Text& t) { return t.code == code; });
-    return it == std::end(kTexts) ? std::string_view() : it->pattern;
+    return patternOf(kTexts, code);
 }
 
 std::string refusalText(const FieldSpec& field, std::string_view value, const Error& error) {

@@ -1,5 +1,6 @@
-// Batch plans: CSV as editors and spreadsheets save it (any of the usual
-// encodings and separators), parsed into one row of changes per module.
+// Parsing batch plans (CSV, one module per row, in the encodings and with the
+// separators spreadsheets save) and the module addresses and assignments the
+// command line gives, with messages that name the line and column at fault.
 #include "plan.h"
 
 #include "config_file.h"

@@ -1,3 +1,5 @@
+// The calls to modules through one adapter: reads asked again when lost,
+// writes checked by reading back, and the reason a module failed.
 #include "session.h"
 
 #include "config_file.h"

@@ -1,3 +1,5 @@
+// The adapter address of every library call: the adapter's IPv4 text in the
+// code page, blank-padded to 16 bytes, as the library reads it.
 #include "adapter_address.h"
 
 #include <algorithm>

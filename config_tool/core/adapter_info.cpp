@@ -1,3 +1,6 @@
+// Reading the adapter-information records and laying them out: the POSIX
+// adapter source and the tests write records the window reads as it reads
+// the system's own.
 #include "adapter_info.h"
 
 #include "field_codec.h"

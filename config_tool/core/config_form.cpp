@@ -1,3 +1,5 @@
+// The window's write in one step: every control encoded into copies of the
+// records, which replace the buffers only when all of them encode.
 #include "config_form.h"
 
 namespace quillon {

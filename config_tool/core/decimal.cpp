@@ -1,3 +1,6 @@
+// Scanning and rounding the decimal numbers typed into the form, on the
+// digits themselves so that no floating-point error moves a value across a
+// bound.
 #include "decimal.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// The field table itself, one row per field of the block, and the walks
+// over it that show and store a field by name or through its control.
 #include "field_table.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The tool's two texts of a hardware address (adapter form, device-list form)
+// and reading them back, as the tool's choices among the shared rules of
+// quillon/hardware_address_text.h.
 #include "hardware_address.h"
 
 #include "quillon/hardware_address_text.h"

@@ -3,6 +3,7 @@
 // one so that both name the parameters alike.
 #include "refusal.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quillon {
@@ -36,6 +37,12 @@ constexpr std::array<std::string_view, kRefusalCount> kNames{
 std::string_view refusalName(Refusal code) {
     const auto at = static_cast<std::size_t>(code);
     return at < kNames.size() ? kNames[at] : std::string_view("?");
+}
+
+std::string_view patternOf(std::span<const RefusalText> table, Refusal code) {
+    const auto it = std::find_if(table.begin(), table.end(),
+                                 [&](const RefusalText& t) { return t.code == code; });
+    return it == table.end() ? std::string_view() : it->pattern;
 }
 
 std::string fillPattern(std::string_view pattern,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,16 @@ inline Error messageError(std::string said) {
     e.said = std::move(said);
     return e;
 }
+
+// One row of a text table: a code and its pattern. Each table lists every
+// code once, in any order.
+struct RefusalText {
+    Refusal code;
+    std::string_view pattern;
+};
+
+// The pattern `table` gives `code`; empty when the table lacks the code.
+std::string_view patternOf(std::span<const RefusalText> table, Refusal code);
 
 // Fills a text table's pattern: each "{name}" that `lookup` knows is replaced
 // by its value; any other brace stays as written (the English texts show

@@ -3,19 +3,11 @@
 // are a table of their own (cli/messages.cpp).
 #include "refusal_texts_zh.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace quillon {
 
 namespace {
 
-struct Text {
-    Refusal code;
-    std::string_view pattern;
-};
-
-constexpr Text kTexts[] = {
+constexpr RefusalText kTexts[] = {
     {Refusal::NotANumber, "不是数字"},
     {Refusal::OutOfRange, "超出范围（{min}..{max}）"},
     {Refusal::TooLong, "超出长度（最多{bytes}字节）"},
@@ -40,9 +32,7 @@ constexpr Text kTexts[] = {
 } // namespace
 
 std::string_view windowPattern(Refusal code) {
-    const auto it = std::find_if(std::begin(kTexts), std::end(kTexts),
-                                 [&](const Text& t) { return t.code == code; });
-    return it == std::end(kTexts) ? std::string_view() : it->pattern;
+    return patternOf(kTexts, code);
 }
 
 std::string windowReason(const Error& error) {

@@ -1,3 +1,6 @@
+// The search rounds and the request/reply exchanges with their retries,
+// over any Transport: every reply is checked against its request before it
+// is used, and anything else is dropped with the reason traced.
 #include "client.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The trace's sink (a file or standard error, chosen by ORBISK_TRACE) and its
+// lines, one per datagram and per outcome, written whole so that two calls
+// at once do not interleave.
 #include "trace.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "field_table.h"
 #include "messages.h"
 #include "plan.h"
+#include "refusal_cases.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,8 @@ using namespace quillon::cli;
 using quillon::test::FakeAdapters;
 using quillon::test::FakeLibrary;
 using quillon::test::FakeModules;
+using quillon::test::RefusalCase;
+using quillon::test::refusalCases;
 
 namespace fs = std::filesystem;
 
@@ -604,6 +607,19 @@ TEST_F(CliCommands, MessagesSayWhatIsWrongInEnglish) {
               std::string::npos)
         << missing.err;
     EXPECT_EQ(missing.err.find("找不到"), std::string::npos) << missing.err;
+}
+
+// One refusal of each kind given to set: the whole line, in English, and
+// nothing read or sent. The window meets the same cases
+// (Form1ModuleOps.EachKindOfRefusalReadsInTheWindowsWords).
+TEST_F(CliCommands, EachKindOfRefusalReadsInEnglish) {
+    for (const RefusalCase& c : refusalCases()) {
+        SCOPED_TRACE(c.kind);
+        const Ran r = run({"set", "00-0A-35-01-02-0B", std::string(c.field) + "=" + c.typed});
+        EXPECT_EQ(r.status, kExitUsage);
+        EXPECT_EQ(r.err, "quillon-cli: " + std::string(c.console) + " (nothing sent)\n");
+        EXPECT_EQ(modules->setCalls, 0);
+    }
 }
 
 TEST_F(CliCommands, OutputThatReadsRight) {

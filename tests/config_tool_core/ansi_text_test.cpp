@@ -1,3 +1,6 @@
+// Code page 936 text both ways: what converts, what is refused rather than
+// replaced, how broken bytes show, and the start-up check that the system's
+// converter is there.
 #include "ansi_text.h"
 #include "refusal_texts_zh.h"
 #include "test_util.h"

@@ -1,3 +1,5 @@
+// Decimal texts: whole-text numbers with halves rounded to even and their
+// ranges, and numbers that a text begins with.
 #include "decimal.h"
 #include "refusal_texts_zh.h"
 

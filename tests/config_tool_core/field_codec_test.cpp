@@ -1,3 +1,6 @@
+// Each coding's show and store, byte by byte: what a control shows for each
+// stored byte, what it stores back, and that bytes a control cannot show
+// survive a write that leaves them alone.
 #include "field_codec.h"
 #include "refusal_texts_zh.h"
 #include "test_util.h"

@@ -1,3 +1,5 @@
+// The tool's two hardware-address texts and reading them back; anything but
+// six groups of hexadecimal digits is a refusal naming the field.
 #include "adapter_address.h"
 #include "hardware_address.h"
 #include "refusal_texts_zh.h"

@@ -11,6 +11,7 @@
 #include "form1.h"
 #include "quillon/block_layout.h"
 #include "quillon/hardware_address.h"
+#include "refusal_cases.h"
 
 #include <cmath>
 #include <functional>
@@ -571,6 +572,31 @@ TEST(Form1ModuleOps, RefusalsSendNothing) {
     const Bytes read = moduleBlock();
     for (std::size_t i = kPort2Offset + kDestIpOffset; i < kPort2Offset + kDestIpOffset + 4; ++i) {
         EXPECT_EQ(call->buffer[i], read[i]) << "byte " << i;
+    }
+}
+
+// One refusal of each kind, typed into its control: the message box words it
+// as the window always has, and nothing is sent. quillon-cli meets the same
+// cases (CliCommands.EachKindOfRefusalReadsInEnglish).
+TEST(Form1ModuleOps, EachKindOfRefusalReadsInTheWindowsWords) {
+    for (const RefusalCase& c : refusalCases()) {
+        SCOPED_TRACE(c.kind);
+        Bench bench;
+        bench.searchModules();
+        bench.read(moduleBlock());
+        FakeControl& control = bench.view.controls.at(c.control);
+        if (c.state == kTyped) {
+            control.text = c.typed;
+        } else if (control.type == form::ControlType::List) {
+            bench.type(c.control, c.typed); // a typed text that is no entry chooses none
+            ASSERT_EQ(control.index, c.state);
+        } else {
+            control.check = c.state;
+        }
+        bench.form->Command4_Click();
+        EXPECT_EQ(bench.messages.shown,
+                  std::vector<std::string>{std::string(c.window) + "，设置未发送！"});
+        EXPECT_EQ(bench.library.count(Routine::SetCfg), 0u);
     }
 }
 

@@ -771,7 +771,9 @@ class ModuleOps : public QObject {
         QCOMPARE(o.h.messages.shown, QStringList{message});
         COMPARE_FORM(before, snapshot(o.f));
         COMPARE_BLOCK(o.cfgOut(), *sent);
-        QCOMPARE(o.f.port1Cfg.localPort(), std::uint16_t{777});
+        // The record keeps what was written: 777 is 09 03.
+        QCOMPARE(o.f.port1Cfg.bytes[kLocalPortOffset], std::uint8_t{0x09});
+        QCOMPARE(o.f.port1Cfg.bytes[kLocalPortOffset + 1], std::uint8_t{0x03});
 
         o.f.Text2[0]->setText("778");
         const auto again = o.write(result);
