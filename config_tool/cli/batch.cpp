@@ -9,7 +9,7 @@
 namespace quillon::cli {
 
 int runBatch(Context& ctx, std::vector<BatchItem>& items,
-             const std::function<Outcome(BatchItem&)>& work, const char* verb) {
+             const std::function<Outcome(BatchItem&)>& work, const char* verb, bool searched) {
     std::size_t finished = 0;
     std::size_t failed = 0;
     const bool bar = ctx.environment().errIsTerminal && !ctx.options().json;
@@ -22,24 +22,69 @@ int runBatch(Context& ctx, std::vector<BatchItem>& items,
     if (bar) {
         drawBar();
     }
-    runPool(
-        items.size(), ctx.options().jobs, [&](std::size_t i) { items[i].outcome = work(items[i]); },
-        [&](std::size_t i) {
-            ++finished;
-            if (!items[i].outcome.ok()) {
-                ++failed;
+    auto done = [&](std::size_t i) {
+        ++finished;
+        if (!items[i].outcome.ok()) {
+            ++failed;
+        }
+        if (bar) {
+            drawBar();
+        } else if (!ctx.options().json) {
+            const BatchItem& item = items[i];
+            ctx.err() << "[" << finished << "/" << items.size() << "] "
+                      << moduleAddressText(item.mac) << ": " << verdictText(item.outcome.verdict)
+                      << (item.outcome.detail.empty() ? "" : ": " + item.outcome.detail) << "\n";
+        }
+    };
+    auto runRound = [&](const std::vector<std::size_t>& round) {
+        runPool(
+            round.size(), ctx.options().jobs,
+            [&](std::size_t k) { items[round[k]].outcome = work(items[round[k]]); },
+            [&](std::size_t k) { done(round[k]); });
+    };
+    // Decided without sending anything: a cloned address fails, an absent
+    // module waits for the second search.
+    auto clonedFails = [&](std::size_t i, const SearchResult& found) {
+        const auto same = found.sharing(items[i].mac);
+        if (same.size() < 2) {
+            return false;
+        }
+        items[i].outcome = Outcome{};
+        items[i].outcome.detail = clonedText(items[i].mac, same, ctx.codec()) +
+                                  ": anything sent to it reaches every one of them (nothing sent)";
+        done(i);
+        return true;
+    };
+    std::vector<std::size_t> now, later;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!searched) {
+            now.push_back(i);
+        } else if (!clonedFails(i, ctx.found())) {
+            const bool absent = !ctx.found().lists(items[i].mac) && !ctx.found().mayHaveMore;
+            (absent ? later : now).push_back(i);
+        }
+    }
+    runRound(now);
+    if (!later.empty()) {
+        const SearchResult again = ctx.session().searchModules();
+        std::vector<std::size_t> cameUp;
+        for (std::size_t i : later) {
+            if (clonedFails(i, again)) {
+                continue;
             }
-            if (bar) {
-                drawBar();
-            } else if (!ctx.options().json) {
-                const BatchItem& item = items[i];
-                ctx.err() << "[" << finished << "/" << items.size() << "] "
-                          << moduleAddressText(item.mac) << ": "
-                          << verdictText(item.outcome.verdict)
-                          << (item.outcome.detail.empty() ? "" : ": " + item.outcome.detail)
-                          << "\n";
+            if (again.lists(items[i].mac)) {
+                cameUp.push_back(i);
+                continue;
             }
-        });
+            items[i].outcome = Outcome{};
+            items[i].outcome.detail = "module " + moduleAddressText(items[i].mac) +
+                                      " not found through " + ctx.session().adapter().ipAddress +
+                                      " (neither the search at the start of the batch nor one at "
+                                      "its end lists it; nothing sent)";
+            done(i);
+        }
+        runRound(cameUp);
+    }
     if (bar) {
         ctx.err() << "\n";
     }
@@ -95,6 +140,16 @@ int runBatch(Context& ctx, std::vector<BatchItem>& items,
         ctx.out() << failed << " failed\n";
     }
     return failedStatus(failed);
+}
+
+int moreMayExist(Context& ctx, const SearchResult& found, int status) {
+    if (!found.mayHaveMore) {
+        return status;
+    }
+    ctx.err() << "quillon-cli: the library's search table filled (" << found.entries.size()
+              << " entries): more modules may exist than were worked on; a library with "
+                 "Orbisk_SEARCH_EX finds them all\n";
+    return status == kExitOk ? kExitMayHaveMore : status;
 }
 
 } // namespace quillon::cli

@@ -5,6 +5,7 @@
 
 #include "messages.h"
 #include "quillon/hex_text.h"
+#include "usable_values.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -61,23 +62,31 @@ std::string fieldText(const FieldSpec& field, const ModuleConfig& block, const A
 }
 
 Status storeTextValue(const FieldSpec& field, std::string_view text, ModuleConfig& block,
-                      const AnsiCodec& codec) {
+                      const AnsiCodec& codec, bool anyValue) {
+    const ModuleConfig before = block;
     if (auto stored = storeField(field, text, block, codec); !stored) {
         return fail(refusalText(field, text, stored.error()));
+    }
+    if (!anyValue) {
+        if (auto usable = checkUsableValue(field, text, fieldBytes(field, block)); !usable) {
+            block = before;
+            return fail(refusalText(field, text, usable.error()) +
+                        "; --any-value writes it anyway");
+        }
     }
     return {};
 }
 
 Status storeJsonValue(const FieldSpec& field, const Json& value, ModuleConfig& block,
-                      const AnsiCodec& codec) {
+                      const AnsiCodec& codec, bool anyValue) {
     if (value.is_string()) {
-        return storeTextValue(field, value.get_ref<const std::string&>(), block, codec);
+        return storeTextValue(field, value.get_ref<const std::string&>(), block, codec, anyValue);
     }
     if (value.is_boolean()) {
-        return storeTextValue(field, value.get<bool>() ? "on" : "off", block, codec);
+        return storeTextValue(field, value.get<bool>() ? "on" : "off", block, codec, anyValue);
     }
     if (value.is_number()) {
-        return storeTextValue(field, value.dump(), block, codec);
+        return storeTextValue(field, value.dump(), block, codec, anyValue);
     }
     if (value.is_object() && value.size() == 1 && value.contains("hex") &&
         value["hex"].is_string()) {
@@ -116,7 +125,7 @@ std::string formatConfigFile(const ModuleConfig& block, std::string_view mac,
     return file.dump(2, ' ', false, Json::error_handler_t::strict) + "\n";
 }
 
-Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec) {
+Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec, bool anyValue) {
     Json file = Json::parse(text, nullptr, false);
     if (file.is_discarded()) {
         return fail("not a JSON text");
@@ -208,7 +217,7 @@ Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec
             if (it == fields.end() || *it == fieldJson(field, out.block, *decodedWith)) {
                 continue; // unchanged: the block's bytes stand
             }
-            if (auto stored = storeJsonValue(field, *it, out.block, codec); !stored) {
+            if (auto stored = storeJsonValue(field, *it, out.block, codec, anyValue); !stored) {
                 return stored.error();
             }
         }

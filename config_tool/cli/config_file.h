@@ -60,11 +60,14 @@ std::string fieldText(const FieldSpec& field, const ModuleConfig& block, const A
 // Stores a value from a file (string, number, true/false, or {"hex": "..."}).
 // Errors name the field and say what is wrong in English, keeping the
 // window's caption: "port1.localPort: 70000 is out of range 0..65535 (端口1 本地端口)".
+// A value no module can use (usable_values.h) is refused too, unless
+// `anyValue`; {"hex": ...} bytes are the user's own and go in as they are.
 Status storeJsonValue(const FieldSpec& field, const Json& value, ModuleConfig& block,
-                      const AnsiCodec& codec);
-// Stores a readable value typed by the user, with the same messages.
+                      const AnsiCodec& codec, bool anyValue = false);
+// Stores a readable value typed by the user, with the same messages and
+// rules. On a refusal the block is unchanged.
 Status storeTextValue(const FieldSpec& field, std::string_view text, ModuleConfig& block,
-                      const AnsiCodec& codec);
+                      const AnsiCodec& codec, bool anyValue = false);
 
 // The whole file for a block read from the module `mac` ("00-0A-35-01-02-0B").
 std::string formatConfigFile(const ModuleConfig& block, std::string_view mac,
@@ -77,6 +80,8 @@ struct ConfigFile {
 };
 // Errors say where: "block line 3: ...", "fields.dhcp: ...", "not JSON: ...",
 // "codePage: ...".
-Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec);
+// `anyValue` as for storeJsonValue(), for the fields the file changes.
+Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec,
+                                   bool anyValue = false);
 
 } // namespace quillon::cli

@@ -329,7 +329,8 @@ Result<std::vector<PlanRow>> parsePlan(std::string_view bytes, const AnsiCodec& 
     return plan;
 }
 
-std::vector<std::string> refusedCells(const std::vector<PlanRow>& plan, const AnsiCodec& codec) {
+std::vector<std::string> refusedCells(const std::vector<PlanRow>& plan, const AnsiCodec& codec,
+                                      bool anyValue) {
     std::vector<std::string> refused;
     for (const PlanRow& row : plan) {
         for (std::size_t i = 0; i < row.changes.size(); ++i) {
@@ -344,7 +345,8 @@ std::vector<std::string> refusedCells(const std::vector<PlanRow>& plan, const An
                 refused.push_back(where + std::string(field->name) +
                                   ": the text holds a line break; a name is one line (" +
                                   std::string(field->caption) + ")");
-            } else if (auto stored = storeTextValue(*field, value, trial, codec); !stored) {
+            } else if (auto stored = storeTextValue(*field, value, trial, codec, anyValue);
+                       !stored) {
                 refused.push_back(where + messageText(stored.error()));
             }
         }
@@ -352,12 +354,12 @@ std::vector<std::string> refusedCells(const std::vector<PlanRow>& plan, const An
     return refused;
 }
 
-Status applyChanges(const std::vector<Change>& changes, ModuleConfig& block,
-                    const AnsiCodec& codec) {
+Status applyChanges(const std::vector<Change>& changes, ModuleConfig& block, const AnsiCodec& codec,
+                    bool anyValue) {
     for (const FieldSpec& field : fieldTable()) {
         for (const auto& [which, value] : changes) {
             if (which == &field) {
-                if (auto stored = storeTextValue(field, value, block, codec); !stored) {
+                if (auto stored = storeTextValue(field, value, block, codec, anyValue); !stored) {
                     return stored;
                 }
             }

@@ -67,12 +67,13 @@ Result<std::vector<PlanRow>> parsePlan(std::string_view bytes,
 // each as "line 3, column 2: port1.localPort: ..."; empty when every value of
 // the plan can be coded.
 // A plan with any is refused whole, before anything is sent.
-std::vector<std::string> refusedCells(const std::vector<PlanRow>& plan, const AnsiCodec& codec);
+std::vector<std::string> refusedCells(const std::vector<PlanRow>& plan, const AnsiCodec& codec,
+                                      bool anyValue = false);
 
 // Stores every change over `block`, in the table's order; the first refusal
 // stops it ("port1.localPort: 端口1 本地端口：...").
-Status applyChanges(const std::vector<Change>& changes, ModuleConfig& block,
-                    const AnsiCodec& codec);
+Status applyChanges(const std::vector<Change>& changes, ModuleConfig& block, const AnsiCodec& codec,
+                    bool anyValue = false);
 
 // "field=value" as typed on the command line.
 Result<Change> parseAssignment(std::string_view text);

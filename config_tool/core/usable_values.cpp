@@ -156,23 +156,12 @@ Status checkUsableValue(const FieldSpec& field, std::string_view text,
 }
 
 std::vector<UnusableValue> unusableValues(const ModuleConfig& before, const ModuleConfig& after,
-                                          const std::optional<Ipv4Bytes>& adapterIp) {
+                                          const std::optional<Ipv4>& adapterIp) {
     std::vector<UnusableValue> found;
-    for (const FieldSpec& field : fieldTable()) {
-        if (differs(field, before, after)) {
-            if (auto checked = checkStoredValue(field, fieldBytes(field, after)); !checked) {
-                found.push_back({&field, checked.error()});
-            }
-        }
-    }
-
     const FieldSpec& deviceIp = named("deviceIp");
     const FieldSpec& mask = named("subnetMask");
     const bool addressChanged = differs(deviceIp, before, after) || differs(mask, before, after);
-    const bool alreadyRefused = std::any_of(found.begin(), found.end(), [&](const auto& u) {
-        return u.field == &deviceIp || u.field == &mask;
-    });
-    if (addressChanged && !alreadyRefused) {
+    if (addressChanged) {
         const std::uint32_t ip = addressValue(fieldBytes(deviceIp, after));
         const std::uint32_t bits = addressValue(fieldBytes(mask, after));
         // /31 and /32 have no network and broadcast address of their own.

@@ -23,8 +23,6 @@
 
 namespace quillon {
 
-using Ipv4Bytes = std::array<std::uint8_t, 4>;
-
 // One field's value as the user typed it (`text`) and as the window's coding
 // stored it (`stored`, the field's bytes): a number that is not a whole
 // decimal number, a serial value out of its range (baud rate 1..4000000,
@@ -46,10 +44,10 @@ struct UnusableValue {
 // random local port; a device address that is the network or broadcast
 // address of the block's own mask (masks of /31 and /32 have none); a
 // device address equal to `adapterIp`, the address of this computer's
-// adapter that talks to the module. The rules of checkUsableValue() are
-// judged over the block too, for the fields that differ, so a whole file
-// is checked by one call.
+// adapter that talks to the module. The rules of one value are not judged
+// here: a file's block (another module's, taken over) goes back as it is,
+// and the values a user changes in it are judged as typed.
 std::vector<UnusableValue> unusableValues(const ModuleConfig& before, const ModuleConfig& after,
-                                          const std::optional<Ipv4Bytes>& adapterIp);
+                                          const std::optional<Ipv4>& adapterIp);
 
 } // namespace quillon

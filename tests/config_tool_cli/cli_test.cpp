@@ -176,7 +176,7 @@ TEST_F(CliCommands, TheAdapterIsTheOnlyOneOrTheOneNamed) {
     const auto two = std::vector<AdapterRecordFields>{
         quillon::test::adapterFields("lab0", "192.168.77.1", 1, "192.168.77.254"),
         quillon::test::adapterFields("eth1", "10.1.1.5", 2, "10.1.1.1"),
-        // No gateway: the window does not list it, so neither do we.
+        // No gateway: the window does not list it; --adapter takes it.
         quillon::test::adapterFields("lo", "127.0.0.1", 3, "")};
     struct Case {
         std::vector<AdapterRecordFields> adapters;
@@ -191,7 +191,7 @@ TEST_F(CliCommands, TheAdapterIsTheOnlyOneOrTheOneNamed) {
         {two, {"search", "--adapter", "10.1.1.5"}, 0, "through 10.1.1.5"},
         {two, {"--adapter", "eth1", "search"}, 0, "through 10.1.1.5"},
         {two, {"search", "--adapter", "02-00-00-00-00-01"}, 0, "through 192.168.77.1"},
-        {two, {"search", "--adapter", "127.0.0.1"}, kExitSetup, "not found"},
+        {two, {"search", "--adapter", "127.0.0.1"}, 0, "through 127.0.0.1"},
         {two, {"search", "--adapter", "wlan0"}, kExitSetup, "not found"},
     };
     for (const Case& c : cases) {
@@ -206,7 +206,10 @@ TEST_F(CliCommands, TheAdapterIsTheOnlyOneOrTheOneNamed) {
     EXPECT_EQ(listed.status, 0);
     EXPECT_NE(listed.out.find("lab0"), std::string::npos);
     EXPECT_NE(listed.out.find("eth1"), std::string::npos);
-    EXPECT_EQ(listed.out.find("127.0.0.1"), std::string::npos);
+    EXPECT_NE(listed.out.find("127.0.0.1       lo              02-00-00-00-00-03 no gateway (the "
+                              "window does not list it)"),
+              std::string::npos)
+        << listed.out;
     const Ran several = run({"search"});
     EXPECT_NE(several.err.find("10.1.1.5"), std::string::npos) << "lists the choices";
 }
@@ -625,7 +628,7 @@ TEST_F(CliCommands, EachKindOfRefusalReadsInEnglish) {
 TEST_F(CliCommands, OutputThatReadsRight) {
     // A file in a folder that does not exist: the reason.
     const Ran read = run({"read", "00-0A-35-01-02-0B", "-o", file("no/such/folder/a.json")});
-    EXPECT_EQ(read.status, 1);
+    EXPECT_EQ(read.status, kExitUsage); // no module failed
     EXPECT_NE(read.err.find("does not exist"), std::string::npos) << read.err;
 
     // Searches in the order of hardware addresses, whatever order the answers came in.

@@ -87,7 +87,7 @@ Error unusableInBlock(const std::function<void(ModuleConfig&)>& edit) {
     before.bytes[174] = 0x0F;
     ModuleConfig after = before;
     edit(after);
-    const auto found = unusableValues(before, after, Ipv4Bytes{192, 168, 77, 1});
+    const auto found = unusableValues(before, after, Ipv4{192, 168, 77, 1});
     return found.empty() ? messageError("usable") : found.front().error;
 }
 

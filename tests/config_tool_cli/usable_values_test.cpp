@@ -101,7 +101,7 @@ ModuleConfig plantModule() {
 
 std::vector<std::string> found(const ModuleConfig& before, const ModuleConfig& after) {
     std::vector<std::string> names;
-    for (const auto& u : unusableValues(before, after, Ipv4Bytes{192, 168, 77, 1})) {
+    for (const auto& u : unusableValues(before, after, Ipv4{192, 168, 77, 1})) {
         names.push_back(std::string(u.field->name) + " " + std::string(refusalName(u.error.code)));
     }
     return names;
@@ -130,8 +130,9 @@ TEST(UsableValues, AcrossTheBlockOnlyWhatChangesIsJudged) {
          {{106, 2}},
          {"port2.localPort ServerPortZero"}},
         {"a client on port 0", {{171, 1}, {173, 0}, {174, 0}}, {}},
-        {"a baud rate of 0", {{181, 0}, {182, 0}}, {"port1.baudRate OutOfRange"}},
-        {"a hole in the mask", {{71, 0}}, {"subnetMask MaskNotContiguous"}},
+        // One value's rules are judged where it is typed, not on a block.
+        {"a baud rate of 0", {{181, 0}, {182, 0}}, {}},
+        {"a hole in the mask", {{71, 0}}, {}},
     };
     const ModuleConfig before = plantModule();
     for (const Case& c : cases) {
