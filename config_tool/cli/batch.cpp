@@ -8,8 +8,13 @@
 
 namespace quillon::cli {
 
-int runBatch(Context& ctx, std::vector<BatchItem>& items,
-             const std::function<Outcome(BatchItem&)>& work, const char* verb, bool searched) {
+namespace {
+
+// Runs the work, `jobs` at a time, and shows how far it is on err: a bar on
+// a terminal, else a line per module as it finishes. Returns how many failed.
+// With `searched`, the batch's search decides first (batch.h).
+std::size_t runWorkers(Context& ctx, std::vector<BatchItem>& items,
+                       const std::function<Outcome(BatchItem&)>& work, bool searched) {
     std::size_t finished = 0;
     std::size_t failed = 0;
     const bool bar = ctx.environment().errIsTerminal && !ctx.options().json;
@@ -42,8 +47,7 @@ int runBatch(Context& ctx, std::vector<BatchItem>& items,
             [&](std::size_t k) { items[round[k]].outcome = work(items[round[k]]); },
             [&](std::size_t k) { done(round[k]); });
     };
-    // Decided without sending anything: a cloned address fails, an absent
-    // module waits for the second search.
+    // Decided without sending anything: a cloned address fails.
     auto clonedFails = [&](std::size_t i, const SearchResult& found) {
         const auto same = found.sharing(items[i].mac);
         if (same.size() < 2) {
@@ -55,6 +59,7 @@ int runBatch(Context& ctx, std::vector<BatchItem>& items,
         done(i);
         return true;
     };
+    // An absent module waits for the second search.
     std::vector<std::size_t> now, later;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!searched) {
@@ -88,56 +93,69 @@ int runBatch(Context& ctx, std::vector<BatchItem>& items,
     if (bar) {
         ctx.err() << "\n";
     }
+    return failed;
+}
 
+void printJson(Context& ctx, const std::vector<BatchItem>& items) {
+    Json all = Json::array();
+    for (const auto& item : items) {
+        Json line{{"module", moduleAddressText(item.mac)},
+                  {"source", item.label},
+                  {"result", verdictText(item.outcome.verdict)},
+                  {"changed", item.outcome.changed},
+                  {"detail", item.outcome.detail}};
+        if (ctx.options().dryRun) {
+            line["changes"] = changesJson(item.outcome);
+        }
+        all.push_back(std::move(line));
+    }
+    ctx.out() << all.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+}
+
+// A row per module, then one line that counts the outcomes.
+void printTable(Context& ctx, const std::vector<BatchItem>& items, std::size_t failed,
+                const char* verb) {
+    ctx.out() << padded("MODULE", 19) << padded("RESULT", 31) << padded("SOURCE", 24)
+              << "CHANGED / DETAIL\n";
+    for (const auto& item : items) {
+        const std::string changed = joinedNames(item.outcome.changed);
+        const std::string detail =
+            item.outcome.detail.empty()
+                ? changed
+                : (changed.empty() ? "" : changed + "; ") + item.outcome.detail;
+        ctx.out() << padded(moduleAddressText(item.mac), 19)
+                  << padded(verdictText(item.outcome.verdict), 31) << padded(item.label, 24)
+                  << detail << "\n";
+        printChanges(ctx, item.outcome);
+    }
     std::size_t counts[6] = {};
     for (const auto& item : items) {
         ++counts[static_cast<int>(item.outcome.verdict)];
     }
-    if (ctx.options().json) {
-        Json all = Json::array();
-        for (const auto& item : items) {
-            Json line{{"module", moduleAddressText(item.mac)},
-                      {"source", item.label},
-                      {"result", verdictText(item.outcome.verdict)},
-                      {"changed", item.outcome.changed},
-                      {"detail", item.outcome.detail}};
-            if (ctx.options().dryRun) {
-                line["changes"] = changesJson(item.outcome);
-            }
-            all.push_back(std::move(line));
-        }
-        ctx.out() << all.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    const auto count = [&](Verdict verdict) { return counts[static_cast<int>(verdict)]; };
+    ctx.out() << countOf(items.size(), "module") << " " << verb
+              << (ctx.options().dryRun ? " (dry run, nothing written)" : "") << ": ";
+    if (ctx.options().dryRun) {
+        ctx.out() << count(Verdict::WouldChange) << " would change, " << count(Verdict::Unchanged)
+                  << " unchanged, ";
+    } else if (count(Verdict::Saved) > 0) {
+        ctx.out() << count(Verdict::Saved) << " saved, ";
     } else {
-        ctx.out() << padded("MODULE", 19) << padded("RESULT", 31) << padded("SOURCE", 24)
-                  << "CHANGED / DETAIL\n";
-        for (const auto& item : items) {
-            std::string changed;
-            for (const auto& name : item.outcome.changed) {
-                changed += (changed.empty() ? "" : ", ") + name;
-            }
-            const std::string detail =
-                item.outcome.detail.empty()
-                    ? changed
-                    : (changed.empty() ? "" : changed + "; ") + item.outcome.detail;
-            ctx.out() << padded(moduleAddressText(item.mac), 19)
-                      << padded(verdictText(item.outcome.verdict), 31) << padded(item.label, 24)
-                      << detail << "\n";
-            printChanges(ctx, item.outcome);
-        }
-        ctx.out() << countOf(items.size(), "module") << " " << verb
-                  << (ctx.options().dryRun ? " (dry run, nothing written)" : "") << ": ";
-        if (ctx.options().dryRun) {
-            ctx.out() << counts[static_cast<int>(Verdict::WouldChange)] << " would change, "
-                      << counts[static_cast<int>(Verdict::Unchanged)] << " unchanged, ";
-        } else if (counts[static_cast<int>(Verdict::Saved)] > 0) {
-            ctx.out() << counts[static_cast<int>(Verdict::Saved)] << " saved, ";
-        } else {
-            ctx.out() << counts[static_cast<int>(Verdict::Applied)] +
-                             counts[static_cast<int>(Verdict::AppliedAckLost)]
-                      << " applied, " << counts[static_cast<int>(Verdict::Unchanged)]
-                      << " unchanged, ";
-        }
-        ctx.out() << failed << " failed\n";
+        ctx.out() << count(Verdict::Applied) + count(Verdict::AppliedAckLost) << " applied, "
+                  << count(Verdict::Unchanged) << " unchanged, ";
+    }
+    ctx.out() << failed << " failed\n";
+}
+
+} // namespace
+
+int runBatch(Context& ctx, std::vector<BatchItem>& items,
+             const std::function<Outcome(BatchItem&)>& work, const char* verb, bool searched) {
+    const std::size_t failed = runWorkers(ctx, items, work, searched);
+    if (ctx.options().json) {
+        printJson(ctx, items);
+    } else {
+        printTable(ctx, items, failed, verb);
     }
     return failedStatus(failed);
 }

@@ -67,60 +67,60 @@ int backupCommand(Context& ctx) {
     return moreMayExist(ctx, found, status);
 }
 
-int restoreCommand(Context& ctx) {
-    const fs::path folder = utf8Path(ctx.options().file);
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        throw Stop{kExitUsage, shown(folder) + " is not a folder"};
-    }
+namespace {
+
+// The modules restore writes: those named on the command line, else every
+// file of the folder named as backup names them.
+std::vector<BatchItem> restoreItems(Context& ctx, const fs::path& folder) {
     std::vector<BatchItem> items;
     if (!ctx.options().list.empty()) {
         for (const auto& text : ctx.options().list) {
             const HardwareAddress mac = ctx.module(text);
-            const std::string label = moduleAddressText(mac) + ".json";
             if (std::any_of(items.begin(), items.end(),
                             [&](const BatchItem& i) { return i.mac == mac; })) {
                 throw Stop{kExitUsage, "the module " + moduleAddressText(mac) +
                                            " is named twice; name each module once (nothing "
                                            "sent)"};
             }
-            items.push_back(BatchItem{mac, label, {}});
+            items.push_back(BatchItem{mac, moduleAddressText(mac) + ".json", {}});
         }
-    } else {
-        std::vector<std::string> skipped;
-        for (const auto& entry : fs::directory_iterator(folder, ec)) {
-            const fs::path name = entry.path().filename();
-            if (name.extension() != ".json" && name.extension() != ".JSON") {
-                continue;
-            }
-            auto mac = parseModuleAddress(name.stem().string());
-            // Only files named as backup names them; one named otherwise
-            // ("00-0a-35-01-02-0b.json", "0-A-35-1-2-B.json") is not taken
-            // for its module, and is named, not silently left out.
-            if (mac && moduleAddressText(mac.value()) + ".json" == shown(name)) {
-                items.push_back(BatchItem{mac.value(), shown(name), {}});
-            } else {
-                skipped.push_back(shown(name) +
-                                  (mac ? " (a backup of " + moduleAddressText(mac.value()) +
-                                             " is named " + moduleAddressText(mac.value()) +
-                                             ".json)"
-                                       : std::string(" (not named after a hardware address)")));
-            }
-        }
-        std::sort(skipped.begin(), skipped.end());
-        for (const auto& file : skipped) {
-            ctx.err() << "quillon-cli: skipped " << file << "\n";
-        }
-        std::sort(items.begin(), items.end(),
-                  [](const BatchItem& a, const BatchItem& b) { return a.label < b.label; });
+        return items;
     }
-    if (items.empty()) {
-        throw Stop{kExitUsage, "no backup file (like 00-0A-35-01-02-0B.json) in " + shown(folder)};
+    std::error_code ec;
+    std::vector<std::string> skipped;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const fs::path name = entry.path().filename();
+        if (name.extension() != ".json" && name.extension() != ".JSON") {
+            continue;
+        }
+        auto mac = parseModuleAddress(name.stem().string());
+        // Only files named as backup names them; one named otherwise
+        // ("00-0a-35-01-02-0b.json", "0-A-35-1-2-B.json") is not taken for
+        // its module, and is named, not silently left out.
+        if (mac && moduleAddressText(mac.value()) + ".json" == shown(name)) {
+            items.push_back(BatchItem{mac.value(), shown(name), {}});
+        } else {
+            skipped.push_back(shown(name) +
+                              (mac ? " (a backup of " + moduleAddressText(mac.value()) +
+                                         " is named " + moduleAddressText(mac.value()) + ".json)"
+                                   : std::string(" (not named after a hardware address)")));
+        }
     }
-    // Every file is read first: one that cannot be used, or one named after
-    // a module but holding another, stops the whole restore before anything
-    // is sent, as a plan with a bad cell does.
-    std::vector<std::optional<ConfigFile>> files(items.size());
+    std::sort(skipped.begin(), skipped.end());
+    for (const auto& file : skipped) {
+        ctx.err() << "quillon-cli: skipped " << file << "\n";
+    }
+    std::sort(items.begin(), items.end(),
+              [](const BatchItem& a, const BatchItem& b) { return a.label < b.label; });
+    return items;
+}
+
+// Every file is read first: one that cannot be used, or one named after a
+// module but holding another, stops the whole restore before anything is
+// sent (Stop), as a plan with a bad cell does.
+std::vector<ConfigFile> readRestoreFiles(Context& ctx, const fs::path& folder,
+                                         const std::vector<BatchItem>& items) {
+    std::vector<ConfigFile> files(items.size());
     std::vector<std::string> unusable;
     std::vector<std::string> mixedUp;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -137,7 +137,7 @@ int restoreCommand(Context& ctx) {
             unusable.push_back(stop.message);
             continue;
         }
-        if (const std::string other = otherModule(*files[i], item.mac);
+        if (const std::string other = otherModule(files[i], item.mac);
             !other.empty() && !ctx.options().takeOver) {
             mixedUp.push_back(item.label + " holds the configuration of module " + other);
         }
@@ -162,16 +162,29 @@ int restoreCommand(Context& ctx) {
                                    "they were read from, add --take-over."};
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (files[i]) {
-            checkTarget(ctx, items[i].label, *files[i], items[i].mac);
-        }
+        checkTarget(ctx, items[i].label, files[i], items[i].mac);
     }
+    return files;
+}
+
+} // namespace
+
+int restoreCommand(Context& ctx) {
+    const fs::path folder = utf8Path(ctx.options().file);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        throw Stop{kExitUsage, shown(folder) + " is not a folder"};
+    }
+    std::vector<BatchItem> items = restoreItems(ctx, folder);
+    if (items.empty()) {
+        throw Stop{kExitUsage, "no backup file (like 00-0A-35-01-02-0B.json) in " + shown(folder)};
+    }
+    const std::vector<ConfigFile> files = readRestoreFiles(ctx, folder, items);
     ctx.session(); // chosen once, before the workers share it
     return runBatch(
         ctx, items,
         [&](BatchItem& item) {
-            const std::size_t i = static_cast<std::size_t>(&item - items.data());
-            const ModuleConfig wanted = files[i]->block;
+            const ModuleConfig wanted = files[static_cast<std::size_t>(&item - items.data())].block;
             return ctx.session().update(
                 item.mac,
                 [&](ModuleConfig& block) {

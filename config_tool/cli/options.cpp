@@ -53,20 +53,10 @@ std::vector<std::string> splitShortValues(const std::vector<std::string>& args) 
     return out;
 }
 
-} // namespace
-
-std::optional<int> parseOptions(const std::vector<std::string>& givenArgs, Options& options,
-                                std::ostream& out, std::ostream& err) {
-    const std::vector<std::string> args = splitShortValues(givenArgs);
-    CLI::App app{"quillon-cli: configure serial-to-Ethernet modules through OrbiskCfgDll",
-                 "quillon-cli"};
-    app.set_version_flag("--version", std::string("quillon-cli ") + QUILLON_CLI_VERSION);
-    app.require_subcommand(1);
-    app.fallthrough();
-    // Paths like /tmp/plan.csv are arguments, not Windows-style options.
-    app.allow_windows_style_options(false);
-    app.option_defaults()->always_capture_default();
-
+// Every command with its arguments and the options that work with it, bound
+// to `options`; the chosen command's callback sets `chosen` and `takes`, the
+// shared options it takes.
+void addCommands(CLI::App& app, Options& options, Command& chosen, unsigned& takes) {
     // Each command's --help shows those that work with it.
     auto shared = [&](CLI::App* on, unsigned which) {
         if (which & kAdapter) {
@@ -115,8 +105,6 @@ std::optional<int> parseOptions(const std::vector<std::string>& givenArgs, Optio
         sub->add_option("MAC", options.mac, "the module's hardware address, e.g. 00-0A-35-01-02-0B")
             ->required();
     };
-    Command chosen = Command::None;
-    unsigned takes = 0; // the shared options of the chosen command
     auto command = [&](const char* name, const char* help, unsigned shown, Command which) {
         CLI::App* sub = app.add_subcommand(name, help);
         sub->callback([&chosen, &takes, which, shown] {
@@ -193,6 +181,52 @@ std::optional<int> parseOptions(const std::vector<std::string>& givenArgs, Optio
         auto* sub = command("reset", "initialize a module", kAdapter | kWait, Command::Reset);
         mac(sub);
     }
+}
+
+// A usage error as the user reads it: "A subcommand is required" also comes
+// for a misspelt command, which is named then.
+std::string usageMessage(const CLI::App& app, const std::vector<std::string>& args,
+                         const CLI::ParseError& e) {
+    std::string message = e.what();
+    for (std::size_t i = 1; i < args.size() && app.get_subcommands().empty(); ++i) {
+        if (args[i] == "--adapter" || args[i] == "-j" || args[i] == "--jobs" ||
+            args[i] == "--code-page" || args[i] == "--wait") {
+            ++i;
+        } else if (!args[i].empty() && args[i][0] != '-') {
+            message = "unknown command '" + args[i] + "'";
+            break;
+        }
+    }
+    return message;
+}
+
+// A shared option given to a command that does not take it (before its
+// name, or after it and passed up) would be ignored: its name, to refuse it.
+std::optional<std::string> optionNotTaken(const CLI::App& app, unsigned takes) {
+    for (const SharedName& s : kSharedNames) {
+        if ((takes & s.which) == 0 && app.get_option(s.name)->count() > 0) {
+            return std::string(s.name);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> parseOptions(const std::vector<std::string>& givenArgs, Options& options,
+                                std::ostream& out, std::ostream& err) {
+    const std::vector<std::string> args = splitShortValues(givenArgs);
+    CLI::App app{"quillon-cli: configure serial-to-Ethernet modules through OrbiskCfgDll",
+                 "quillon-cli"};
+    app.set_version_flag("--version", std::string("quillon-cli ") + QUILLON_CLI_VERSION);
+    app.require_subcommand(1);
+    app.fallthrough();
+    // Paths like /tmp/plan.csv are arguments, not Windows-style options.
+    app.allow_windows_style_options(false);
+    app.option_defaults()->always_capture_default();
+    Command chosen = Command::None;
+    unsigned takes = 0;
+    addCommands(app, options, chosen, takes);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend() - (args.empty() ? 0 : 1));
     try {
@@ -207,29 +241,15 @@ std::optional<int> parseOptions(const std::vector<std::string>& givenArgs, Optio
         out << app.version() << "\n";
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        std::string message = e.what();
-        // "A subcommand is required" also comes for a misspelt command.
-        for (std::size_t i = 1; i < args.size() && app.get_subcommands().empty(); ++i) {
-            if (args[i] == "--adapter" || args[i] == "-j" || args[i] == "--jobs" ||
-                args[i] == "--code-page" || args[i] == "--wait") {
-                ++i;
-            } else if (!args[i].empty() && args[i][0] != '-') {
-                message = "unknown command '" + args[i] + "'";
-                break;
-            }
-        }
-        err << "quillon-cli: " << message << "\n(quillon-cli --help lists the commands)\n";
+        err << "quillon-cli: " << usageMessage(app, args, e)
+            << "\n(quillon-cli --help lists the commands)\n";
         return kExitUsage;
     }
-    // A shared option given to a command that does not take it (before its
-    // name, or after it and passed up) would be ignored: refused instead.
-    for (const SharedName& s : kSharedNames) {
-        if ((takes & s.which) == 0 && app.get_option(s.name)->count() > 0) {
-            err << "quillon-cli: " << app.get_subcommands().front()->get_name() << " does not take "
-                << s.name << "\n(quillon-cli " << app.get_subcommands().front()->get_name()
-                << " --help lists the options it takes)\n";
-            return kExitUsage;
-        }
+    if (const auto notTaken = optionNotTaken(app, takes)) {
+        const std::string name = app.get_subcommands().front()->get_name();
+        err << "quillon-cli: " << name << " does not take " << *notTaken << "\n(quillon-cli "
+            << name << " --help lists the options it takes)\n";
+        return kExitUsage;
     }
     options.command = chosen;
     return std::nullopt;

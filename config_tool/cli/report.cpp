@@ -23,6 +23,14 @@ std::string countOf(std::size_t count, const char* noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+std::string joinedNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const auto& name : names) {
+        joined += (joined.empty() ? "" : ", ") + name;
+    }
+    return joined;
+}
+
 Json changesJson(const Outcome& outcome) {
     Json all = Json::array();
     for (const auto& c : outcome.diff) {
@@ -32,10 +40,7 @@ Json changesJson(const Outcome& outcome) {
 }
 
 int reportOne(Context& ctx, const HardwareAddress& mac, const Outcome& outcome) {
-    std::string changed;
-    for (const auto& name : outcome.changed) {
-        changed += (changed.empty() ? "" : ", ") + name;
-    }
+    const std::string changed = joinedNames(outcome.changed);
     if (ctx.options().json) {
         Json line{{"module", moduleAddressText(mac)},
                   {"result", verdictText(outcome.verdict)},

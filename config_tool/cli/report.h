@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace quillon::cli {
 
@@ -16,6 +17,9 @@ std::string padded(const std::string& text, std::size_t width);
 
 // "1 module", "3 modules".
 std::string countOf(std::size_t count, const char* noun);
+
+// Field names as one text: "deviceName, port1.localPort".
+std::string joinedNames(const std::vector<std::string>& names);
 
 // A dry run's changes as JSON: [{"field", "from", "to"}, ...].
 Json changesJson(const Outcome& outcome);

@@ -27,7 +27,7 @@ using Log = std::vector<std::string>;
 namespace {
 
 // Block offsets: the shared layout's names (quillon/block_layout.h), which
-// the core's layout test checks against literal offsets.
+// the core's BlockLayout tests check against literal offsets.
 using namespace quillon::layout;
 
 const HardwareAddress kModuleA{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF};

@@ -18,7 +18,8 @@ namespace quillon::test {
 
 // Offsets: the shared layout's names (quillon/block_layout.h), records as
 // offsets in the block and fields as offsets in their record. That layout is
-// checked against literal offsets once, by the core's layout test.
+// checked against literal offsets by the core's BlockLayout tests
+// (tests/config_tool_core/module_config_test.cpp).
 using namespace quillon::layout;
 
 // Little-endian, as the module stores them.
