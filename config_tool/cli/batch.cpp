@@ -70,26 +70,26 @@ std::size_t runWorkers(Context& ctx, std::vector<BatchItem>& items,
         }
     }
     runRound(now);
-    if (!later.empty()) {
-        const SearchResult again = ctx.session().searchModules();
-        std::vector<std::size_t> cameUp;
-        for (std::size_t i : later) {
-            if (clonedFails(i, again)) {
-                continue;
+    // The modules the search does not list are asked once each, all at once:
+    // one that came up meanwhile (or whose answer to the search was lost)
+    // is worked on, the others cost one call's time together, not a read
+    // and a search each.
+    constexpr std::size_t kAskedAtOnce = 256;
+    runPool(
+        later.size(), static_cast<unsigned>(std::min(later.size(), kAskedAtOnce)),
+        [&](std::size_t k) {
+            BatchItem& item = items[later[k]];
+            if (ctx.session().answers(item.mac)) {
+                item.outcome = work(item);
+                return;
             }
-            if (again.lists(items[i].mac)) {
-                cameUp.push_back(i);
-                continue;
-            }
-            items[i].outcome = Outcome{};
-            items[i].outcome.detail = "module " + moduleAddressText(items[i].mac) +
-                                      " not found through " + ctx.session().adapter().ipAddress +
-                                      " (neither the search at the start of the batch nor one at "
-                                      "its end lists it; nothing sent)";
-            done(i);
-        }
-        runRound(cameUp);
-    }
+            item.outcome = Outcome{};
+            item.outcome.detail = "module " + moduleAddressText(item.mac) + " not found through " +
+                                  ctx.session().adapter().ipAddress +
+                                  " (the batch's search does not list it, and it does not "
+                                  "answer; nothing sent)";
+        },
+        [&](std::size_t k) { done(later[k]); });
     if (bar) {
         ctx.err() << "\n";
     }

@@ -24,9 +24,10 @@ struct BatchItem {
 // With `searched` the batch's one search (ctx.found()) decides first: an
 // item whose hardware address several modules answer with fails, nothing
 // sent to it; one the search does not list waits until the others are
-// done, and then a second search decides (a module that came up meanwhile
-// is worked on; the others fail as not found). So absent modules cost two
-// searches, not a read and a search each.
+// done, and is then asked once, together with every other such module (a
+// module that came up meanwhile is worked on; the others fail as not
+// found). So absent modules cost one call's time together, not a read and
+// a search each.
 int runBatch(Context& ctx, std::vector<BatchItem>& items,
              const std::function<Outcome(BatchItem&)>& work, const char* verb,
              bool searched = false);

@@ -135,8 +135,12 @@ std::vector<DeviceEntry> SearchResult::sharing(const HardwareAddress& module) co
 std::string clonedText(const HardwareAddress& module, const std::vector<DeviceEntry>& entries,
                        const AnsiCodec& codec) {
     static const char* const kCounts[] = {"no", "one", "two", "three", "four", "five"};
+    // By address, whatever order the answers came in.
+    std::vector<DeviceEntry> sorted = entries;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const DeviceEntry& a, const DeviceEntry& b) { return a.ip() < b.ip(); });
     std::string which;
-    for (const auto& e : entries) {
+    for (const auto& e : sorted) {
         const DeviceRow row = deviceRow(e, codec);
         which += (which.empty() ? "" : ", ") + row.ip + " \"" + row.name + "\"";
     }
@@ -258,6 +262,11 @@ Result<ModuleConfig> Session::read(const HardwareAddress& module) {
         }
     }
     return fail("the read got no answer or was refused (获取设备数据失败)");
+}
+
+bool Session::answers(const HardwareAddress& module) {
+    ModuleConfig block;
+    return succeeded(library_.getCfg(adapterBytes_.data(), module.data(), block.data()));
 }
 
 Outcome Session::writeChecked(const HardwareAddress& module, const ModuleConfig& block,

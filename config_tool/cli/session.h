@@ -122,6 +122,8 @@ class Session {
 
     // The module's block; an Error when it does not answer or refuses.
     Result<ModuleConfig> read(const HardwareAddress& module);
+    // Whether the module answers one read (no call asked again).
+    bool answers(const HardwareAddress& module);
     // Sends `block`, reads it back and compares all 286 bytes. `before` (the
     // module's block before, when known) only names the changed fields.
     Outcome writeChecked(const HardwareAddress& module, const ModuleConfig& block,

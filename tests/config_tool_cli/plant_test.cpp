@@ -252,21 +252,21 @@ TEST_F(Plant, ABatchSearchesOnceForItsAbsentModules) {
         std::snprintf(mac, sizeof mac, "00-AA-00-00-%02X-%02X", i >> 8, i & 0xFF);
         plan += std::string(mac) + ",4050\n";
     }
-    // And one that comes up only after the batch's first search.
+    // And one that the batch's search misses (it came up late).
     modules->silentSearches[kC] = 1;
     plan += "00-1C-D5-00-10-02,4050\n";
     put("plan.csv", plan);
     const Ran r = run({"apply", file("plan.csv"), "-j", "16"});
     EXPECT_EQ(r.status, 100) << r.err; // 160 failed, capped
     EXPECT_TRUE(has(r.out, "162 modules planned: 2 applied, 0 unchanged, 160 failed")) << r.out;
-    EXPECT_TRUE(has(r.out, "module 00-AA-00-00-00-00 not found through 192.168.77.1 (neither "
-                           "the search at the start of the batch nor one at its end lists it; "
-                           "nothing sent)"))
+    EXPECT_TRUE(has(r.out, "module 00-AA-00-00-00-00 not found through 192.168.77.1 (the "
+                           "batch's search does not list it, and it does not answer; nothing "
+                           "sent)"))
         << r.out;
-    EXPECT_EQ(modules->searchCalls, 2);
-    // Reads and writes only for the two modules there: a read, a write and
-    // its read-back each.
-    EXPECT_EQ(modules->getCalls, 4);
+    EXPECT_EQ(modules->searchCalls, 1);
+    // One call for each absent row, none asked again; a read, a write and
+    // its read-back for each module there (the late one asked once more).
+    EXPECT_EQ(modules->getCalls, 160 + 1 + 2 * 2);
     EXPECT_EQ(modules->setCalls, 2);
 }
 
