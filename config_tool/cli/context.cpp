@@ -28,7 +28,9 @@ Context::Context(Environment& env, const Options& options)
 
 ModuleLibrary& Context::library() {
     if (!library_) {
-        library_ = std::make_unique<ThreadSafeLibrary>(env_.makeLibrary());
+        // The binding is safe to call from several threads at once (its
+        // lookups take a lock, its calls none): a batch's workers share it.
+        library_ = env_.makeLibrary();
     }
     return *library_;
 }

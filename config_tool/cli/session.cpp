@@ -176,42 +176,6 @@ std::string whoseBlock(const ModuleConfig& block, const std::vector<DeviceEntry>
            (byIp.size() == 1 ? "device address" : "name") + ")";
 }
 
-template <class Call>
-std::int32_t ThreadSafeLibrary::firstUnderLock(std::atomic<bool>& bound, Call call) {
-    if (bound.load(std::memory_order_acquire)) {
-        return call();
-    }
-    const std::lock_guard<std::mutex> guard(bindLock_);
-    const std::int32_t result = call();
-    bound.store(true, std::memory_order_release);
-    return result;
-}
-
-std::int32_t ThreadSafeLibrary::search(const std::uint8_t* a, std::uint8_t* t) {
-    return firstUnderLock(searchBound_, [&] { return inner_->search(a, t); });
-}
-std::int32_t ThreadSafeLibrary::getCfg(const std::uint8_t* a, const std::uint8_t* m,
-                                       std::uint8_t* c) {
-    return firstUnderLock(getBound_, [&] { return inner_->getCfg(a, m, c); });
-}
-std::int32_t ThreadSafeLibrary::setCfg(const std::uint8_t* a, const std::uint8_t* am,
-                                       const std::uint8_t* m, const std::uint8_t* c) {
-    return firstUnderLock(setBound_, [&] { return inner_->setCfg(a, am, m, c); });
-}
-std::int32_t ThreadSafeLibrary::reset(const std::uint8_t* a, const std::uint8_t* m) {
-    return firstUnderLock(resetBound_, [&] { return inner_->reset(a, m); });
-}
-std::optional<ExtendedSearch> ThreadSafeLibrary::searchEx(const std::uint8_t* a, std::uint8_t* t,
-                                                          int capacity, int waitMs) {
-    if (searchExBound_.load(std::memory_order_acquire)) {
-        return inner_->searchEx(a, t, capacity, waitMs);
-    }
-    const std::lock_guard<std::mutex> guard(bindLock_);
-    auto result = inner_->searchEx(a, t, capacity, waitMs);
-    searchExBound_.store(true, std::memory_order_release);
-    return result;
-}
-
 const char* verdictText(Verdict verdict) {
     switch (verdict) {
     case Verdict::Applied:

@@ -58,27 +58,6 @@ std::string clonedText(const HardwareAddress& module, const std::vector<DeviceEn
 std::string whoseBlock(const ModuleConfig& block, const std::vector<DeviceEntry>& entries,
                        const AnsiCodec& codec);
 
-// Makes a binding safe to call from several threads: the real binding looks
-// each routine up at its first call, which must not happen twice at once.
-class ThreadSafeLibrary final : public ModuleLibrary {
-  public:
-    explicit ThreadSafeLibrary(std::unique_ptr<ModuleLibrary> inner) : inner_(std::move(inner)) {}
-    std::int32_t search(const std::uint8_t* a, std::uint8_t* t) override;
-    std::int32_t getCfg(const std::uint8_t* a, const std::uint8_t* m, std::uint8_t* c) override;
-    std::int32_t setCfg(const std::uint8_t* a, const std::uint8_t* am, const std::uint8_t* m,
-                        const std::uint8_t* c) override;
-    std::int32_t reset(const std::uint8_t* a, const std::uint8_t* m) override;
-    std::optional<ExtendedSearch> searchEx(const std::uint8_t* a, std::uint8_t* t, int capacity,
-                                           int waitMs) override;
-
-  private:
-    template <class Call> std::int32_t firstUnderLock(std::atomic<bool>& bound, Call call);
-    std::unique_ptr<ModuleLibrary> inner_;
-    std::mutex bindLock_;
-    std::atomic<bool> searchBound_{false}, getBound_{false}, setBound_{false}, resetBound_{false},
-        searchExBound_{false};
-};
-
 enum class Verdict {
     Applied,        // written, and the read-back equals what was sent
     AppliedAckLost, // the write was not acknowledged, but the read-back shows it

@@ -91,6 +91,8 @@ std::vector<std::string> orbiskLibraryCandidates();
 // at the first call of any routine, and each routine is looked up at its own
 // first call, so a library that lacks a routine fails only when that routine
 // is needed. Calls throw BindingError when the library or routine is missing.
+// Several threads may call at once: the lookups take a lock, the calls none
+// (each call of our library has its own socket and transaction).
 //
 // `candidates` are tried in order; `displayName` names the library in the
 // message when none of them loads.

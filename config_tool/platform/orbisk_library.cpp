@@ -5,6 +5,7 @@
 #include "shared_library.h"
 
 #include <algorithm>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -84,15 +85,21 @@ class OrbiskLibrary final : public ModuleLibrary {
                                            int capacity, int waitMs) override {
         // Looked up once: a library of the four routines has none, and a
         // caller then falls back on Orbisk_SEARCH.
-        if (!searchExLooked_) {
-            searchEx_ = reinterpret_cast<SearchExFn>(library_.optionalRoutine("Orbisk_SEARCH_EX"));
-            searchExLooked_ = true;
+        SearchExFn routine = nullptr;
+        {
+            const std::lock_guard<std::mutex> guard(bindLock_);
+            if (!searchExLooked_) {
+                searchEx_ =
+                    reinterpret_cast<SearchExFn>(library_.optionalRoutine("Orbisk_SEARCH_EX"));
+                searchExLooked_ = true;
+            }
+            routine = searchEx_;
         }
-        if (searchEx_ == nullptr) {
+        if (routine == nullptr) {
             return std::nullopt;
         }
         int answered = 0;
-        const int filled = searchEx_(adapter16, table, capacity, waitMs, &answered);
+        const int filled = routine(adapter16, table, capacity, waitMs, &answered);
         // The routine fills at most `capacity` entries; a result beyond it
         // (a library of another make) is cut to the table.
         return ExtendedSearch{filled < 0 ? -1 : std::min(filled, capacity),
@@ -100,13 +107,17 @@ class OrbiskLibrary final : public ModuleLibrary {
     }
 
   private:
+    // The lookup (and the load at the first one) under a lock, so that
+    // several threads may call at once; the call itself takes none.
     template <class Fn> Fn bind(Fn& slot, const char* name) {
+        const std::lock_guard<std::mutex> guard(bindLock_);
         if (slot == nullptr) {
             slot = reinterpret_cast<Fn>(library_.routine(name));
         }
         return slot;
     }
 
+    std::mutex bindLock_;
     platform::LazyLibrary library_;
     SearchFn search_ = nullptr;
     GetCfgFn getCfg_ = nullptr;
