@@ -293,7 +293,7 @@ namespace {
 
 // 02-4F-52-<series>-<n high>-<n low>: generated modules count in series 00,
 // fresh ones in F0, so that both kinds can share one network.
-protocol::Mac numberedMac(std::uint8_t series, std::uint32_t n) {
+protocol::HardwareAddress numberedMac(std::uint8_t series, std::uint32_t n) {
     return {0x02,
             0x4F,
             0x52,

@@ -182,7 +182,7 @@ clone = yes
     ASSERT_EQ(found.size(), 3U);
     std::set<std::pair<Ipv4, std::uint8_t>> seen;
     for (const auto& e : found) {
-        EXPECT_EQ(e.mac, (Mac{0x02, 0x4F, 0x52, 0x00, 0x00, 0x01}));
+        EXPECT_EQ(e.mac, (HardwareAddress{0x02, 0x4F, 0x52, 0x00, 0x00, 0x01}));
         seen.insert({e.ip, e.name[0]});
     }
     const std::set<std::pair<Ipv4, std::uint8_t>> want{

@@ -145,7 +145,7 @@ TEST_F(Lab, ModuleGivenThePcsAddressSilencesNobody) {
                                            "--serial-dir", dir.path() + "/serial",
                                            "--interface",  "lab0"};
     const auto mods = sim::generateModules(3, {10, 99, 0, 0}, 24);
-    const std::set<Mac> all{mods[0].mac, mods[1].mac, mods[2].mac};
+    const std::set<HardwareAddress> all{mods[0].mac, mods[1].mac, mods[2].mac};
     {
         SimulatorProcess sim(args, onModulesSide());
         ASSERT_EQ(search(), all);

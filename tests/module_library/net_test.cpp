@@ -175,7 +175,7 @@ TEST(Search, ModulesWithOneHardwareAddressAreBothListed) {
     }
     EXPECT_EQ(lastOctets, (std::set<std::uint8_t>{10, 11}));
     // Both answer what is addressed to that hardware address.
-    readBlock(Mac{0x02, 0x4F, 0x52, 0x00, 0x00, 0x07});
+    readBlock(HardwareAddress{0x02, 0x4F, 0x52, 0x00, 0x00, 0x07});
     sim.stop();
     EXPECT_NE(sim.log().find("and its clone: sent block"), std::string::npos) << sim.log();
 }
@@ -184,11 +184,11 @@ TEST(Search, FreshModulesAllAnswerAtTheFactoryAddress) {
     SimulatorProcess sim({"--count", "20", "--factory", "--quiet"});
     Table t;
     ASSERT_EQ(Orbisk_SEARCH(kLoopback.data(), t.data()), 20) << sim.log();
-    std::set<Mac> macs;
+    std::set<HardwareAddress> macs;
     ConfigBlock first{};
     for (std::size_t i = 0; i < 20; ++i) {
         EXPECT_EQ(0, std::memcmp(t.entry(i), "\xC0\xA8\x01\xC8", 4)) << "entry " << i;
-        Mac mac;
+        HardwareAddress mac;
         std::memcpy(mac.data(), t.entry(i) + 4, 6);
         EXPECT_EQ(mac[3], 0xF0);
         macs.insert(mac);
@@ -241,9 +241,9 @@ TEST(SearchEx, FindsAThousandModulesAndCountsThemInASmallTable) {
     int answered = -1;
     EXPECT_EQ(Orbisk_SEARCH_EX(kLoopback.data(), big.data(), 1000, 0, &answered), 1000);
     EXPECT_EQ(answered, 1000);
-    std::set<Mac> macs;
+    std::set<HardwareAddress> macs;
     for (std::size_t i = 0; i < 1000; ++i) {
-        Mac mac;
+        HardwareAddress mac;
         std::memcpy(mac.data(), big.data() + i * ORBISK_ENTRY_SIZE + 4, 6);
         macs.insert(mac);
     }

@@ -150,8 +150,8 @@ TEST(Fixture, ByteOrderMarkAndClones) {
 TEST(Fixture, FreshModulesShareOneFactoryBlockAndAddress) {
     const auto mods = generateFactoryModules(3);
     ASSERT_EQ(mods.size(), 3U);
-    EXPECT_EQ(mods[0].mac, (Mac{0x02, 0x4F, 0x52, 0xF0, 0x00, 0x01}));
-    EXPECT_EQ(mods[2].mac, (Mac{0x02, 0x4F, 0x52, 0xF0, 0x00, 0x03}));
+    EXPECT_EQ(mods[0].mac, (HardwareAddress{0x02, 0x4F, 0x52, 0xF0, 0x00, 0x01}));
+    EXPECT_EQ(mods[2].mac, (HardwareAddress{0x02, 0x4F, 0x52, 0xF0, 0x00, 0x03}));
     for (const auto& m : mods) {
         EXPECT_EQ(m.ip, (Ipv4{192, 168, 1, 200}));
         EXPECT_EQ(m.mask, (Ipv4{255, 255, 255, 0}));
@@ -298,7 +298,7 @@ TEST(SimulatorReplies, ClonesBothAnswerAndBothApplyAWrite) {
     auto profiles = twoModules();
     profiles[1].mac = profiles[0].mac;
     SimRig rig(profiles);
-    const Mac mac = profiles[0].mac;
+    const HardwareAddress mac = profiles[0].mac;
     EXPECT_EQ(rig.send(Header{1, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}}).size(), 2U);
     EXPECT_EQ(rig.send(Header{2, mac, kAdapterMac}, GetConfigRequest{0}).size(), 2U);
     const auto block = patternBlock(7, 1);
@@ -314,7 +314,7 @@ TEST(SimulatorReplies, ModuleGivenTheRequestersAddressAnswersByBroadcast) {
     // Module 0 shares the requester's subnet, so it answers by unicast, until
     // it is given the requester's own address.
     SimRig rig(twoModules());
-    const Mac mac = rig.profiles[0].mac;
+    const HardwareAddress mac = rig.profiles[0].mac;
     auto block = rig.profiles[0].factory;
     block[62] = 192, block[63] = 168, block[64] = 77, block[65] = 1;
     ASSERT_EQ(rig.send(Header{1, mac, kAdapterMac}, SetConfigRequest{0, kAdapterMac, block}).size(),
