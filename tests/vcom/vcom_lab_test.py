@@ -71,8 +71,9 @@ def port_record(b, at, mode, local, dest=(0, 0, 0, 0), dport=0, rand=0, enabled=
     b[at + 19] = 1
 
 
-def block(ip, port1, port2):
+def block(ip, port1, port2, name=b""):
     b = bytearray(286)
+    b[35:35 + len(name)] = name
     b[62:66] = bytes(ip)
     b[66:70] = bytes([192, 168, 77, 254])
     b[70:74] = bytes([255, 255, 255, 0])
@@ -89,14 +90,16 @@ def fixture():
         (MOD_C, (192, 168, 77, 23), ((1, 4001), dict(dest=(192, 168, 77, 99), dport=5003)),
          ((2, 4102), {})),
         (MOD_D, (192, 168, 77, 24), ((2, 4101), {}), ((3, 4104), dict(dest=PC_ADDR, dport=5104))),
-        (MOD_E, (192, 168, 77, 25), ((0, 4001), {}), ((0, 4002), dict(enabled=0))),
+        (MOD_E, (192, 168, 77, 25), ((0, 4001), {}), ((0, 4002), dict(enabled=0)), b"Pump"),
         # The clone's ports are off: its serial links would have the first one's names.
-        (MOD_E, (192, 168, 77, 26), ((0, 4001), dict(enabled=0)), ((0, 4002), dict(enabled=0))),
+        (MOD_E, (192, 168, 77, 26), ((0, 4001), dict(enabled=0)), ((0, 4002), dict(enabled=0)),
+         b"Pump"),
     ]
     text = ""
     seen = set()
-    for mac, ip, p1, p2 in modules:
-        text += f"[module]\nmac = {mac}\nip = {'.'.join(map(str, ip))}\nblock = {block(ip, p1, p2)}\n"
+    for mac, ip, p1, p2, *name in modules:
+        text += (f"[module]\nmac = {mac}\nip = {'.'.join(map(str, ip))}\n"
+                 f"block = {block(ip, p1, p2, *name)}\n")
         if mac in seen:
             text += "clone = yes\n"
         seen.add(mac)
@@ -539,9 +542,9 @@ def case_refusals(lab):
         ([device, f"{MOD_B}:2"], 3, ["port 2 is off"]),
         ([device, f"{MOD_C}:1"], 3, ["cannot listen at 192.168.77.99:5003",
                                      "not one of this computer's"]),
-        ([device, f"{MOD_E}:1"], 3, [f"module {MOD_E} answers from 2 addresses, 192.168.77.25 "
-                                     "and 192.168.77.26: a cloned hardware address cannot be "
-                                     "mapped safely"]),
+        ([device, f"{MOD_E}:1"], 3, [f"two modules answer with hardware address {MOD_E} "
+                                     '(192.168.77.25 "Pump", 192.168.77.26 "Pump"): a cloned '
+                                     "hardware address cannot be mapped safely"]),
         ([device, f"{MOD_A}:1", "--adapter", "10.1.2.3"], 4, ["adapter '10.1.2.3' not found"]),
         ([device, "nowhere"], 2, ["'nowhere' is no target"]),
     ]

@@ -199,36 +199,49 @@ TEST(Refusal, LoggedWithTheCodesEnglishText) {
     }
 }
 
-// A search entry: the address at bytes 0..3, the hardware address at 4..9.
+// A search entry: the address at bytes 0..3, the hardware address at 4..9,
+// the name from 10.
 DeviceEntry entryAt(std::uint8_t lastOctet, std::uint8_t lastMacByte) {
     DeviceEntry e;
     e.bytes[0] = 192, e.bytes[1] = 168, e.bytes[2] = 77, e.bytes[3] = lastOctet;
     e.bytes[4] = 0x02, e.bytes[5] = 0x51, e.bytes[6] = 0x56, e.bytes[7] = 0x00, e.bytes[8] = 0x00;
     e.bytes[9] = lastMacByte;
+    e.bytes[10] = 'P', e.bytes[11] = 'u', e.bytes[12] = 'm', e.bytes[13] = 'p';
     return e;
 }
 
 TEST(Endpoint, ACloneIsRefusedNamingEveryAddress) {
+    const auto codec = makeCp936Codec();
     const HardwareAddress cloned{0x02, 0x51, 0x56, 0x00, 0x00, 0x05};
+    const auto searched = [](std::vector<DeviceEntry> entries) {
+        cli::SearchResult r;
+        r.entries = std::move(entries);
+        r.answered = r.entries.size();
+        return r;
+    };
     // Found once, or not at all (the read then says whether it answers).
-    EXPECT_TRUE(uniqueModule(cloned, {entryAt(21, 0x01), entryAt(25, 0x05)}).ok());
-    EXPECT_TRUE(uniqueModule(cloned, {}).ok());
-    // One module listed twice from one address is still one module.
-    EXPECT_TRUE(uniqueModule(cloned, {entryAt(25, 0x05), entryAt(25, 0x05)}).ok());
+    EXPECT_TRUE(
+        uniqueModule(cloned, searched({entryAt(21, 0x01), entryAt(25, 0x05)}), *codec).ok());
+    EXPECT_TRUE(uniqueModule(cloned, searched({}), *codec).ok());
 
-    auto two = uniqueModule(cloned, {entryAt(26, 0x05), entryAt(21, 0x01), entryAt(25, 0x05)});
+    auto two = uniqueModule(
+        cloned, searched({entryAt(26, 0x05), entryAt(21, 0x01), entryAt(25, 0x05)}), *codec);
     ASSERT_FALSE(two.ok());
     EXPECT_EQ(cli::messageText(two.error()),
-              "module 02-51-56-00-00-05 answers from 2 addresses, 192.168.77.25 and "
-              "192.168.77.26: a cloned hardware address cannot be mapped safely (a read, a "
-              "write or a connection may reach either module); give each module a hardware "
-              "address of its own, or map one by its HOST:PORT");
-    auto three = uniqueModule(cloned, {entryAt(27, 0x05), entryAt(25, 0x05), entryAt(26, 0x05)});
+              "two modules answer with hardware address 02-51-56-00-00-05 (192.168.77.25 "
+              "\"Pump\", 192.168.77.26 \"Pump\"): a cloned hardware address cannot be mapped "
+              "safely (a read, a write or a connection may reach either module); give each "
+              "module a hardware address of its own, or map one by its HOST:PORT");
+    auto three = uniqueModule(
+        cloned, searched({entryAt(27, 0x05), entryAt(25, 0x05), entryAt(26, 0x05)}), *codec);
     ASSERT_FALSE(three.ok());
     EXPECT_NE(cli::messageText(three.error())
-                  .find("from 3 addresses, 192.168.77.25, 192.168.77.26 and 192.168.77.27"),
+                  .find("three modules answer with hardware address 02-51-56-00-00-05 "
+                        "(192.168.77.25 \"Pump\", 192.168.77.26 \"Pump\", 192.168.77.27 "
+                        "\"Pump\")"),
               std::string::npos)
         << cli::messageText(three.error());
+    EXPECT_NE(cli::messageText(three.error()).find("may reach any of them"), std::string::npos);
 }
 
 TEST(SerialSettings, TermiosBothWays) {

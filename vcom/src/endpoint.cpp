@@ -4,9 +4,7 @@
 #include "endpoint.h"
 
 #include "field_table.h"
-#include "plan.h" // moduleAddressText: quillon-cli's form of a hardware address
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <stdexcept>
 
@@ -162,27 +160,16 @@ Result<Endpoint> endpointFromBlock(const ModuleConfig& block, int port) {
     return e;
 }
 
-Status uniqueModule(const HardwareAddress& module, const std::vector<DeviceEntry>& found) {
-    std::vector<Ipv4> addresses;
-    for (const DeviceEntry& entry : found) {
-        if (entry.mac() == module &&
-            std::find(addresses.begin(), addresses.end(), entry.ip()) == addresses.end()) {
-            addresses.push_back(entry.ip());
-        }
-    }
-    if (addresses.size() < 2) {
+Status uniqueModule(const HardwareAddress& module, const cli::SearchResult& found,
+                    const AnsiCodec& codec) {
+    const auto same = found.sharing(module);
+    if (same.size() < 2) {
         return {};
     }
-    std::sort(addresses.begin(), addresses.end()); // as numbers: the octets in order
-    std::string listed;
-    for (std::size_t i = 0; i < addresses.size(); ++i) {
-        listed += (i == 0 ? "" : i + 1 == addresses.size() ? " and " : ", ") + ipText(addresses[i]);
-    }
-    return fail("module " + cli::moduleAddressText(module) + " answers from " +
-                std::to_string(addresses.size()) + " addresses, " + listed +
+    return fail(cli::clonedText(module, same, codec) +
                 ": a cloned hardware address cannot be mapped safely (a read, a write or a "
                 "connection may reach " +
-                (addresses.size() == 2 ? "either module" : "any of them") +
+                (same.size() == 2 ? "either module" : "any of them") +
                 "); give each module a hardware address of its own, or map one by its "
                 "HOST:PORT");
 }

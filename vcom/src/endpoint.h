@@ -3,15 +3,15 @@
 // network mode.
 #pragma once
 
-#include "device_entry.h"
+#include "ansi_text.h"
 #include "mapping.h"
 #include "module_config.h"
 #include "result.h"
 #include "serial_settings.h"
+#include "session.h" // quillon-cli's SearchResult
 
 #include <netinet/in.h>
 #include <string>
-#include <vector>
 
 namespace quillon::vcom {
 
@@ -36,11 +36,13 @@ struct Endpoint {
 // name, a missing address or port).
 Result<Endpoint> endpointFromBlock(const ModuleConfig& block, int port);
 
-// Success unless `found` (a search's entries) lists `module` from more than
-// one address: a cloned hardware address, where a read, a write or a
+// Success unless the search `found` lists more than one module with
+// `module`'s hardware address: a cloned one, where a read, a write or a
 // connection may reach either module, so that the mapping cannot be made
-// safely. The Error names every address it answers from.
-Status uniqueModule(const HardwareAddress& module, const std::vector<DeviceEntry>& found);
+// safely. The Error names every module that answers with it (quillon-cli's
+// clonedText).
+Status uniqueModule(const HardwareAddress& module, const cli::SearchResult& found,
+                    const AnsiCodec& codec);
 
 // "192.168.77.21:4001".
 std::string addressText(const sockaddr_in& a);

@@ -105,7 +105,7 @@ class Service {
     ServiceEnvironment& env_;
     std::unique_ptr<ModuleLibrary> library_;
     std::optional<Session> session_;
-    std::optional<std::vector<DeviceEntry>> found_; // the search at start
+    std::optional<cli::SearchResult> found_; // the search at start
     std::vector<std::unique_ptr<Link>> links_;
     std::map<Link*, SettingsQueue> settings_;
     std::unique_ptr<Worker> worker_;
@@ -117,7 +117,8 @@ Session& Service::session() {
     }
     try {
         auto adapters = env_.makeAdapters();
-        const auto listed = cli::listAdapters(*adapters, *env_.codec);
+        // Every IPv4 adapter, as quillon-cli offers them to --adapter.
+        const auto listed = everyIpv4Adapter(*adapters, *env_.codec);
         auto chosen = cli::chooseAdapter(listed, options_.adapter);
         if (!chosen) {
             throw Stop{kExitSetup, cli::messageText(chosen.error())};
@@ -147,9 +148,9 @@ Endpoint Service::resolve(const Mapping& m) {
         // from two addresses is a cloned one, and which module a read, a
         // write or a connection reaches could not be told.
         if (!found_) {
-            found_ = session().search();
+            found_ = session().searchModules();
         }
-        if (auto unique = uniqueModule(mp.module, *found_); !unique) {
+        if (auto unique = uniqueModule(mp.module, *found_, *env_.codec); !unique) {
             throw Stop{kExitModule, where + cli::messageText(unique.error())};
         }
         auto block = session().read(mp.module);
