@@ -1,3 +1,6 @@
+// The one service the form provides itself: the steady clock that `delay`
+// waits on, which idles a millisecond at a time so that the window's events
+// keep running while it waits.
 #include "form1_services.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// Twips to Qt's pixels and back, through the form's own rounding rule, so
+// that the Qt window and the Win32 window place every control alike.
 #include "form1_layout.h"
 
 namespace quillon::ui {

@@ -1,3 +1,5 @@
+// The Qt message box and program end that the behaviour's services ask for:
+// the box sizes itself to a long refusal and keeps its title readable.
 #include "qt_services.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// Brimwick's message and confirmation boxes on Win32, with the ANSI texts of
+// the core turned into wide text for MessageBoxW.
 #include "win32_dialogs.h"
 
 #include "brimwick/application.h"
