@@ -1,0 +1,89 @@
+// A small plant for the commissioning tests: clean modules built field by
+// field (through the field table, by name), and the search entries that find
+// them.
+#pragma once
+
+#include "ansi_text.h"
+#include "commissioning/findings.h"
+#include "config_file.h"
+#include "field_table.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillon::test {
+
+using Assignments = std::initializer_list<std::pair<const char*, std::string>>;
+
+inline void setFields(ModuleConfig& block, Assignments values) {
+    const auto codec = makeCp936Codec();
+    for (const auto& [name, value] : values) {
+        const FieldSpec* spec = findField(name);
+        ASSERT_NE(spec, nullptr) << name;
+        const auto stored = cli::storeTextValue(*spec, value, block, *codec);
+        ASSERT_TRUE(stored.ok()) << name << "=" << value << ": " << stored.error().text();
+    }
+}
+
+// Module n (0, 1, 2, ...) of a plant on 192.168.77.0/24: at 192.168.77.(21+n),
+// gateway .254, DHCP off, port 1 a TCP server on 4001, port 2 a TCP client on
+// local port 4002 to 192.168.77.5:502, named "Line-(n+1)".
+inline ModuleConfig cleanBlock(int n) {
+    ModuleConfig block;
+    setFields(block, {{"deviceName", "Line-" + std::to_string(n + 1)},
+                      {"dhcp", "off"},
+                      {"deviceIp", "192.168.77." + std::to_string(21 + n)},
+                      {"subnetMask", "255.255.255.0"},
+                      {"gateway", "192.168.77.254"},
+                      {"port1.portEnabled", "on"},
+                      {"port1.networkMode", "tcp-server"},
+                      {"port1.localPort", "4001"},
+                      {"port2.portEnabled", "on"},
+                      {"port2.networkMode", "tcp-client"},
+                      {"port2.localPort", "4002"},
+                      {"port2.destIp", "192.168.77.5"},
+                      {"port2.destPort", "502"},
+                      {"port1.baudRate", "115200"},
+                      {"port1.dataBits", "8"},
+                      {"port1.stopBits", "1"},
+                      {"port2.baudRate", "9600"},
+                      {"port2.dataBits", "8"},
+                      {"port2.stopBits", "1"}});
+    return block;
+}
+
+inline HardwareAddress macOf(int n) {
+    return {0x00, 0x1C, 0xD5, 0x00, 0x10, static_cast<std::uint8_t>(n + 1)};
+}
+
+inline DeviceEntry entryOf(const HardwareAddress& mac, const Ipv4& ip, const std::string& ansiName,
+                           std::uint8_t version = 3) {
+    DeviceEntry e;
+    e.setMac(mac);
+    e.setIp(ip);
+    std::memcpy(e.name().data(), ansiName.data(), std::min(ansiName.size(), e.name().size()));
+    e.setVersion(version);
+    return e;
+}
+
+// n clean modules, each found at its own address.
+inline std::vector<cli::commissioning::CheckedModule> cleanPlant(int count) {
+    std::vector<cli::commissioning::CheckedModule> plant;
+    for (int n = 0; n < count; ++n) {
+        plant.push_back({entryOf(macOf(n), {192, 168, 77, static_cast<std::uint8_t>(21 + n)},
+                                 "Line-" + std::to_string(n + 1)),
+                         cleanBlock(n),
+                         {}});
+    }
+    return plant;
+}
+
+inline cli::commissioning::AdapterFacts labAdapter() {
+    return {{192, 168, 77, 1}, {255, 255, 255, 0}, Ipv4{192, 168, 77, 254}};
+}
+
+} // namespace quillon::test
