@@ -127,8 +127,8 @@ void probeRound(const Endpoint* endpoints, std::size_t count, std::chrono::milli
     }
     const auto deadline = Clock::now() + bound;
     while (!waiting.empty()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        // Rounded up, so that the wait never ends short of the bound.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             break;
         }
