@@ -210,7 +210,7 @@ TEST(PlanAssignment, Refusals) {
         {"a name too long",
          [](AssignRequest& r) { r.namePattern = "Production-Line-Nr-00{n}"; },
          "the name \"Production-Line-Nr-001\" is 22 bytes long; deviceName holds at most 21"},
-        {"a name the code page cannot hold", [](AssignRequest& r) { r.namePattern = "Ligne-é-{n}"; },
+        {"a name the code page cannot hold", [](AssignRequest& r) { r.namePattern = "Line-\U0001F600-{n}"; },
          "has characters that the code page cannot hold"},
         {"a range across subnets",
          [](AssignRequest& r) {
