@@ -129,8 +129,8 @@ TEST(PlanAssignment, AModuleInTheRangeKeepsItsAddressUnlessAnotherUsesIt) {
     request.range = {lab(100), lab(110)};
     // 0 holds .105 alone: kept. 1 and 2 both answer at .107: neither keeps it.
     // 3 answers at .108, which a module not chosen also answers at.
-    request.chosen = {{macOf(0), lab(105)}, {macOf(1), lab(107)}, {macOf(2), lab(107)},
-                      {macOf(3), lab(108)}};
+    request.chosen = {
+        {macOf(0), lab(105)}, {macOf(1), lab(107)}, {macOf(2), lab(107)}, {macOf(3), lab(108)}};
     request.taken = {lab(108)};
     const auto plan = planAssignment(request, *codec);
     ASSERT_TRUE(plan.ok()) << plan.error().text();
@@ -207,10 +207,10 @@ TEST(PlanAssignment, Refusals) {
          "the range 192.168.77.100-192.168.77.103 has 3 free addresses for 5 modules"},
         {"a pattern without {n}", [](AssignRequest& r) { r.namePattern = "Line"; },
          "has no {n}: every module would get the same name"},
-        {"a name too long",
-         [](AssignRequest& r) { r.namePattern = "Production-Line-Nr-00{n}"; },
+        {"a name too long", [](AssignRequest& r) { r.namePattern = "Production-Line-Nr-00{n}"; },
          "the name \"Production-Line-Nr-001\" is 22 bytes long; deviceName holds at most 21"},
-        {"a name the code page cannot hold", [](AssignRequest& r) { r.namePattern = "Line-\U0001F600-{n}"; },
+        {"a name the code page cannot hold",
+         [](AssignRequest& r) { r.namePattern = "Line-\U0001F600-{n}"; },
          "has characters that the code page cannot hold"},
         {"a range across subnets",
          [](AssignRequest& r) {
@@ -224,7 +224,10 @@ TEST(PlanAssignment, Refusals) {
              r.gateway = Ipv4{10, 0, 0, 1};
          },
          "the gateway 10.0.0.1 is outside the subnet 192.168.77.0/24 of the range"},
-        {"a mask not contiguous", [](AssignRequest& r) { r.mask = Ipv4{255, 0, 255, 0}; },
+        {"a mask not contiguous",
+         [](AssignRequest& r) {
+             r.mask = Ipv4{255, 0, 255, 0};
+         },
          "the mask 255.0.255.0 is not contiguous"},
         {"a pin on a taken address",
          [](AssignRequest& r) {
@@ -233,10 +236,14 @@ TEST(PlanAssignment, Refusals) {
          },
          "the plan pins 00-1C-D5-00-10-02 to 192.168.77.120, but something that is not chosen"},
         {"two pins on one address",
-         [](AssignRequest& r) { r.pins = {{macOf(1), lab(120), ""}, {macOf(7), lab(120), ""}}; },
+         [](AssignRequest& r) {
+             r.pins = {{macOf(1), lab(120), ""}, {macOf(7), lab(120), ""}};
+         },
          "the plan pins both 00-1C-D5-00-10-02 and 00-1C-D5-00-10-08 to 192.168.77.120"},
         {"one module chosen twice",
-         [](AssignRequest& r) { r.chosen.push_back({macOf(0), kFactory}); },
+         [](AssignRequest& r) {
+             r.chosen.push_back({macOf(0), kFactory});
+         },
          "the module 00-1C-D5-00-10-01 is chosen twice"},
     };
     for (const Row& row : rows) {
