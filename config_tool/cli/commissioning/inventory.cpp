@@ -146,7 +146,7 @@ std::vector<Cell> portCells(const PortFacts& port, const ModuleConfig& block,
     }
     const std::string p = port.key + ".";
     Cell serial{shownValue(p + "baudRate", block, codec) + " baud, " +
-                    shownValue(p + "dataBits", block, codec) + " data bits, parity " +
+                    shownValue(p + "dataBits", block, codec) + " data, parity " +
                     shownValue(p + "parity", block, codec) + ", " +
                     shownValue(p + "stopBits", block, codec) + " stop",
                 {}};
@@ -159,7 +159,9 @@ body { font-family: "WenQuanYi Micro Hei", "Microsoft YaHei", "Noto Sans CJK SC"
 h1 { font-size: 1.4em; margin-bottom: 0.2em; }
 p.meta { margin: 0.2em 0; color: #444; }
 table { border-collapse: collapse; margin-top: 1em; font-size: 0.85em; }
-th, td { border: 1px solid #bbb; padding: 0.25em 0.5em; text-align: left; vertical-align: top; }
+th, td { border: 1px solid #bbb; padding: 0.25em 0.5em; text-align: left; vertical-align: top;
+         white-space: nowrap; }
+td.findings { white-space: normal; min-width: 32em; }
 th { background: #e8edf3; cursor: pointer; user-select: none; white-space: nowrap; }
 th[aria-sort="ascending"]::after { content: " \25B2"; }
 th[aria-sort="descending"]::after { content: " \25BC"; }
@@ -284,14 +286,15 @@ std::string inventoryHtml(const std::vector<CheckedModule>& modules, const Check
         }
         const auto mine = findingsOf(report, i);
         if (mine.empty()) {
-            out += "<td class=\"ok\" data-key=\"0\">no finding</td>";
+            out += "<td class=\"findings ok\" data-key=\"0\">no finding</td>";
         } else {
             // Sorts errors before warnings, then by how many.
             std::size_t own = 0;
             for (const Finding* f : mine) {
                 own += f->severity == Severity::Error ? 1000 : 1;
             }
-            out += "<td data-key=\"" + std::to_string(own) + "\"><ul class=\"findings\">";
+            out += "<td class=\"findings\" data-key=\"" + std::to_string(own) +
+                   "\"><ul class=\"findings\">";
             for (const Finding* f : mine) {
                 const char* severity = severityText(f->severity);
                 out += std::string("<li class=\"") + severity + "\">" + severity + ": " +
