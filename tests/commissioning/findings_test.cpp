@@ -207,6 +207,26 @@ TEST(CheckFindings, EachFaultGivesExactlyItsFinding) {
     }
 }
 
+TEST(CheckFindings, TheDemosModulesHaveWhatTheyReallyHave) {
+    // Seen from the lab's pc side, 192.168.77.1/24: two modules on DHCP, and
+    // "未配置模块" on a subnet of its own as a module fresh from the factory.
+    const auto codec = makeCp936Codec();
+    const auto modules = demoModules(*codec);
+    const auto findings = checkFindings(labAdapter(), modules, *codec);
+    ASSERT_EQ(findings.size(), 3u) << describe(findings);
+    EXPECT_EQ(findings[0].code, FindingCode::DhcpOn);
+    EXPECT_EQ(findings[0].modules, std::vector<std::size_t>{2}); // 00-1C-D5-00-10-02
+    EXPECT_EQ(findings[1].code, FindingCode::DhcpOn);
+    EXPECT_EQ(findings[1].modules, std::vector<std::size_t>{5}); // 00-1C-D5-00-10-05
+    EXPECT_EQ(findings[2].code, FindingCode::OutsideAdapterSubnet);
+    EXPECT_EQ(findings[2].modules, std::vector<std::size_t>{6}); // 00-1C-D5-00-10-06
+    const ProbePlan plan = probePlan(modules, *codec);
+    // TCP servers with a known port: port 1 of 02-0B, 10-06 and 10-09, both
+    // ports of 10-05 and 10-0B.
+    EXPECT_EQ(plan.targets.size(), 7u);
+    EXPECT_EQ(plan.randomPorts, 1u); // 10-07 port 2
+}
+
 TEST(BlockFacts, ReadsWhereTheLayoutPutsEachValue) {
     // Literal block offsets: basic record at 30, port 2 at 104, port 1 at 169.
     ModuleConfig block;

@@ -24,60 +24,6 @@ namespace {
 using namespace cli::commissioning;
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The simulator's fixture format: [module] sections of "key = value" lines,
-// the block as hex over several "block =" lines.
-std::vector<CheckedModule> demoModules(const AnsiCodec& codec) {
-    std::istringstream in(readFile(fs::path(QUILLON_SOURCE_DIR) / "scripts" / "demo-modules.txt"));
-    std::vector<CheckedModule> modules;
-    std::string hex;
-    auto finish = [&] {
-        if (modules.empty()) {
-            return;
-        }
-        auto bytes = cli::parseHex(hex);
-        ASSERT_TRUE(bytes.ok());
-        ASSERT_EQ(bytes.value().size(), ModuleConfig::kSize);
-        ModuleConfig block;
-        std::copy(bytes.value().begin(), bytes.value().end(), block.bytes.begin());
-        modules.back().block = block;
-        hex.clear();
-    };
-    for (std::string line; std::getline(in, line);) {
-        if (line == "[module]") {
-            finish();
-            modules.push_back({});
-            continue;
-        }
-        const auto eq = line.find(" = ");
-        if (line.empty() || line[0] == '#' || eq == std::string::npos) {
-            continue;
-        }
-        const std::string key = line.substr(0, eq), value = line.substr(eq + 3);
-        DeviceEntry& e = modules.back().entry;
-        if (key == "mac") {
-            e.setMac(cli::parseModuleAddress(value).value());
-        } else if (key == "ip") {
-            e.setIp(parseIpv4(value, "ip").value());
-        } else if (key == "name") {
-            const std::string ansi = codec.toAnsi(value).value();
-            std::copy(ansi.begin(), ansi.end(), e.name().begin());
-        } else if (key == "version") {
-            e.setVersion(static_cast<std::uint8_t>(std::stoi(value)));
-        } else if (key == "block") {
-            hex += value;
-        }
-    }
-    finish();
-    return modules;
-}
-
 const InventoryHeading kHeading{"2027-01-02 09:30 UTC", "192.168.77.1 (lab0)", "1.4.0"};
 
 TEST(DemoModules, AreTwelve) {

@@ -1,16 +1,21 @@
 // A small plant for the commissioning tests: clean modules built field by
-// field (through the field table, by name), and the search entries that find
-// them.
+// field (through the field table, by name), the search entries that find
+// them, and the demo's twelve modules read from the simulator's fixture.
 #pragma once
 
 #include "ansi_text.h"
 #include "commissioning/findings.h"
+#include "commissioning/ipv4.h"
 #include "config_file.h"
 #include "field_table.h"
+#include "plan.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +89,61 @@ inline std::vector<cli::commissioning::CheckedModule> cleanPlant(int count) {
 
 inline cli::commissioning::AdapterFacts labAdapter() {
     return {{192, 168, 77, 1}, {255, 255, 255, 0}, Ipv4{192, 168, 77, 254}};
+}
+
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The simulator's fixture format: [module] sections of "key = value" lines,
+// the block as hex over several "block =" lines.
+inline std::vector<cli::commissioning::CheckedModule> demoModules(const AnsiCodec& codec) {
+    std::istringstream in(
+        readFile(std::filesystem::path(QUILLON_SOURCE_DIR) / "scripts" / "demo-modules.txt"));
+    std::vector<cli::commissioning::CheckedModule> modules;
+    std::string hex;
+    auto finish = [&] {
+        if (modules.empty()) {
+            return;
+        }
+        auto bytes = cli::parseHex(hex);
+        ASSERT_TRUE(bytes.ok());
+        ASSERT_EQ(bytes.value().size(), ModuleConfig::kSize);
+        ModuleConfig block;
+        std::copy(bytes.value().begin(), bytes.value().end(), block.bytes.begin());
+        modules.back().block = block;
+        hex.clear();
+    };
+    for (std::string line; std::getline(in, line);) {
+        if (line == "[module]") {
+            finish();
+            modules.push_back({});
+            continue;
+        }
+        const auto eq = line.find(" = ");
+        if (line.empty() || line[0] == '#' || eq == std::string::npos) {
+            continue;
+        }
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 3);
+        DeviceEntry& e = modules.back().entry;
+        if (key == "mac") {
+            e.setMac(cli::parseModuleAddress(value).value());
+        } else if (key == "ip") {
+            e.setIp(cli::commissioning::parseIpv4(value, "ip").value());
+        } else if (key == "name") {
+            const std::string ansi = codec.toAnsi(value).value();
+            std::copy(ansi.begin(), ansi.end(), e.name().begin());
+        } else if (key == "version") {
+            e.setVersion(static_cast<std::uint8_t>(std::stoi(value)));
+        } else if (key == "block") {
+            hex += value;
+        }
+    }
+    finish();
+    return modules;
 }
 
 } // namespace quillon::test

@@ -152,7 +152,10 @@ void addressFindings(const AdapterFacts& adapter, const ModuleIdentity& id, std:
 void blockFindings(const BlockFacts& block, const ModuleIdentity& id, std::size_t index,
                    Collector& found) {
     const std::string mask = ipv4Text(block.subnetMask);
-    if (!isContiguousMask(block.subnetMask)) {
+    if (block.dhcp) {
+        // The stored address, mask and gateway wait unused while a DHCP
+        // server gives the module its own.
+    } else if (!isContiguousMask(block.subnetMask)) {
         found.error(FindingCode::MaskNotContiguous, index, "",
                     "its mask " + mask +
                         " is not contiguous (its ones must come first): it cannot tell its "
@@ -236,6 +239,14 @@ void blockFindings(const BlockFacts& block, const ModuleIdentity& id, std::size_
                             ".destPort to its server's port.");
         }
     }
+}
+
+// Each module's findings together, in the modules' order; a finding about
+// several modules comes with its first.
+void byFirstModule(std::vector<Finding>& findings) {
+    std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+        return a.modules.front() < b.modules.front();
+    });
 }
 
 } // namespace
@@ -331,6 +342,7 @@ std::vector<Finding> checkFindings(const AdapterFacts& adapter,
         }
         blockFindings(blockFacts(*modules[i].block, codec), ids[i], i, found);
     }
+    byFirstModule(findings);
     return findings;
 }
 
@@ -419,6 +431,7 @@ void addProbe(CheckReport& report, const ProbePlan& plan, std::vector<ProbeOutco
               std::chrono::milliseconds bound) {
     auto more = probeFindings(plan, outcomes, bound);
     report.findings.insert(report.findings.end(), more.begin(), more.end());
+    byFirstModule(report.findings);
     report.probed = true;
     report.probe = plan;
     report.outcomes = std::move(outcomes);

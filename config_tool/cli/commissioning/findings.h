@@ -83,10 +83,12 @@ struct Finding {
     std::string text;                 // what is wrong, then what to do
 };
 
-// Every finding of the configuration (not of the probe), one per cause:
-// first those about several modules, then each module's, in the modules'
-// order. A module whose block could not be read has only ReadFailed and the
-// findings of its search entry (its address and hardware address).
+// Every finding of the configuration (not of the probe), one per cause, in
+// the order of the first module each names (for one module: those about
+// several modules, then its address, then its block). A module whose block could not be read has
+// only ReadFailed and the findings of its search entry (its address and hardware address); one with
+// DHCP on has no findings about its stored address, mask and gateway, which
+// it does not use.
 std::vector<Finding> checkFindings(const AdapterFacts& adapter,
                                    const std::vector<CheckedModule>& modules,
                                    const AnsiCodec& codec);
@@ -124,7 +126,7 @@ std::vector<Finding> probeFindings(const ProbePlan& plan, const std::vector<Prob
 
 struct CheckReport {
     std::vector<ModuleIdentity> modules;
-    std::vector<Finding> findings; // of the configuration, then of the probe
+    std::vector<Finding> findings; // of the configuration and the probe, by first module
     bool probed = false;
     ProbePlan probe;
     std::vector<ProbeOutcome> outcomes; // one per probe target
