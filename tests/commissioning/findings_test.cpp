@@ -207,6 +207,7 @@ TEST(CheckFindings, EachFaultGivesExactlyItsFinding) {
     }
 }
 
+#ifdef QUILLON_DEMO_MODULES
 TEST(CheckFindings, TheDemosModulesHaveWhatTheyReallyHave) {
     // Seen from the lab's pc side, 192.168.77.1/24: two modules on DHCP, and
     // "未配置模块" on a subnet of its own as a module fresh from the factory.
@@ -226,6 +227,7 @@ TEST(CheckFindings, TheDemosModulesHaveWhatTheyReallyHave) {
     EXPECT_EQ(plan.targets.size(), 7u);
     EXPECT_EQ(plan.randomPorts, 1u); // 10-07 port 2
 }
+#endif
 
 TEST(BlockFacts, ReadsWhereTheLayoutPutsEachValue) {
     // Literal block offsets: basic record at 30, port 2 at 104, port 1 at 169.

@@ -15,7 +15,7 @@
 #include <sstream>
 
 #ifndef _WIN32
-#include <unistd.h>
+#include <unistd.h> // getpid, geteuid
 #endif
 
 namespace quillon::test {
@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 
 const InventoryHeading kHeading{"2027-01-02 09:30 UTC", "192.168.77.1 (lab0)", "1.4.0"};
 
+#ifdef QUILLON_DEMO_MODULES
 TEST(DemoModules, AreTwelve) {
     const auto codec = makeCp936Codec();
     const auto modules = demoModules(*codec);
@@ -68,6 +69,7 @@ TEST(InventoryCsv, IsAPlanThatChangesNothingOnTheSameModules) {
         EXPECT_EQ(applied, *modules[i].block) << "module " << i;
     }
 }
+#endif
 
 TEST(InventoryCsv, ValuesWithoutAPlanFormUnreadModulesAndClonesStayOutOfTheRows) {
     const auto codec = makeCp936Codec();
@@ -115,6 +117,7 @@ TEST(InventoryHtml, IsSelfContainedUtf8AndEscapesWhatModulesSend) {
               std::string::npos);
 }
 
+#if defined(QUILLON_DEMO_MODULES) && !defined(_WIN32)
 // --- The page in a real browser ---
 
 std::string run(const std::string& command) {
@@ -231,6 +234,7 @@ TEST(InventoryHtml, ChromiumShowsEveryModuleAndSortsByAClickedColumn) {
         EXPECT_TRUE(fs::exists(shot));
     }
 }
+#endif
 
 } // namespace
 } // namespace quillon::test

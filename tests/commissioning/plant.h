@@ -91,6 +91,7 @@ inline cli::commissioning::AdapterFacts labAdapter() {
     return {{192, 168, 77, 1}, {255, 255, 255, 0}, Ipv4{192, 168, 77, 254}};
 }
 
+#ifdef QUILLON_DEMO_MODULES
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -101,8 +102,7 @@ inline std::string readFile(const std::filesystem::path& path) {
 // The simulator's fixture format: [module] sections of "key = value" lines,
 // the block as hex over several "block =" lines.
 inline std::vector<cli::commissioning::CheckedModule> demoModules(const AnsiCodec& codec) {
-    std::istringstream in(
-        readFile(std::filesystem::path(QUILLON_SOURCE_DIR) / "scripts" / "demo-modules.txt"));
+    std::istringstream in(readFile(QUILLON_DEMO_MODULES));
     std::vector<cli::commissioning::CheckedModule> modules;
     std::string hex;
     auto finish = [&] {
@@ -145,5 +145,7 @@ inline std::vector<cli::commissioning::CheckedModule> demoModules(const AnsiCode
     finish();
     return modules;
 }
+
+#endif
 
 } // namespace quillon::test
