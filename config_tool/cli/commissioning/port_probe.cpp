@@ -8,6 +8,8 @@
 // Room for one round of sockets in select()'s sets (Windows' default is 64;
 // its fd_set is an array, so a larger size is safe).
 #define FD_SETSIZE 512
+#include "winsock_start.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
@@ -185,6 +187,12 @@ void probeRound(const Endpoint* endpoints, std::size_t count, std::chrono::milli
 
 std::vector<ProbeOutcome> probeTcp(const std::vector<Endpoint>& endpoints,
                                    std::chrono::milliseconds bound) {
+#ifdef _WIN32
+    // Winsock counts its users: one more start is harmless where the
+    // program has started it already.
+    static const bool started = (startWinsock(), true);
+    (void)started;
+#endif
     std::vector<ProbeOutcome> out(endpoints.size());
     for (std::size_t first = 0; first < endpoints.size(); first += kProbeBatch) {
         const std::size_t count = std::min(kProbeBatch, endpoints.size() - first);
