@@ -65,12 +65,18 @@ TEST(ParseAddressRange, FormsAndRefusals) {
     }
 }
 
-TEST(PlanAssignment, TwentyFreshModulesGetTwentyFreeAddressesInHardwareAddressOrder) {
-    const auto codec = makeCp936Codec();
+// `count` fresh modules into 192.168.77.100-150, named Line-{n}.
+AssignRequest freshRequest(int count) {
     AssignRequest request;
     request.range = {lab(100), lab(150)};
     request.namePattern = "Line-{n}";
-    request.chosen = fresh(20);
+    request.chosen = fresh(count);
+    return request;
+}
+
+TEST(PlanAssignment, TwentyFreshModulesGetTwentyFreeAddressesInHardwareAddressOrder) {
+    const auto codec = makeCp936Codec();
+    AssignRequest request = freshRequest(20);
     // This computer, and a configured module answering at .103.
     request.taken = {lab(1), lab(103), kFactory};
     request.reserved = {kFactory};
@@ -98,10 +104,7 @@ TEST(PlanAssignment, TwentyFreshModulesGetTwentyFreeAddressesInHardwareAddressOr
 
 TEST(PlanAssignment, ASecondRunChangesNothing) {
     const auto codec = makeCp936Codec();
-    AssignRequest request;
-    request.range = {lab(100), lab(150)};
-    request.namePattern = "Line-{n}";
-    request.chosen = fresh(20);
+    AssignRequest request = freshRequest(20);
     request.taken = {lab(1), lab(103)};
     const auto first = planAssignment(request, *codec);
     ASSERT_TRUE(first.ok());
@@ -155,10 +158,7 @@ TEST(PlanAssignment, TheFactoryAddressIsNeverGivenNorKept) {
 
 TEST(PlanAssignment, PinsTakeTheirAddressesAndTheRangeFillsTheRest) {
     const auto codec = makeCp936Codec();
-    AssignRequest request;
-    request.range = {lab(100), lab(150)};
-    request.namePattern = "Line-{n}";
-    request.chosen = fresh(4);
+    AssignRequest request = freshRequest(4);
     request.pins = {{macOf(2), lab(100), ""},
                     {macOf(3), {10, 0, 0, 7}, "Boiler"},
                     // A module not chosen: its address stays free for it.

@@ -159,6 +159,18 @@ struct Browser {
         return "timeout 120 " + chromium.string() + flags + " " + what + " 'file://" +
                page.string() + "' 2>/dev/null";
     }
+    // The page's DOM after it loaded and after `script` (run last, as a
+    // user's clicks would) had its effect.
+    std::string domAfter(const std::string& page, const std::string& script) {
+        std::string scripted = page;
+        if (!script.empty()) {
+            scripted.insert(scripted.rfind("</body>"), "<script>" + script + "</script>\n");
+        }
+        const fs::path file = work / ("page-" + std::to_string(++pages) + ".html");
+        std::ofstream(file, std::ios::binary) << scripted;
+        return run(command("--dump-dom", file, pages));
+    }
+    int pages = 0;
 };
 
 std::vector<std::string> firstColumn(const std::string& dom) {
@@ -181,10 +193,7 @@ TEST(InventoryHtml, ChromiumShowsEveryModuleAndSortsByAClickedColumn) {
     const AdapterFacts adapter{{192, 168, 77, 1}, {255, 255, 255, 0}, Ipv4{192, 168, 77, 254}};
     const auto report = makeCheckReport(adapter, modules, *codec);
     const std::string page = inventoryHtml(modules, report, kHeading, *codec);
-    const fs::path file = browser.work / "inventory.html";
-    std::ofstream(file, std::ios::binary) << page;
-
-    const std::string dom = run(browser.command("--dump-dom", file, 1));
+    const std::string dom = browser.domAfter(page, "");
     ASSERT_NE(dom.find("id=\"inventory\""), std::string::npos) << dom.substr(0, 500);
     EXPECT_EQ(
         firstColumn(dom),
@@ -200,13 +209,8 @@ TEST(InventoryHtml, ChromiumShowsEveryModuleAndSortsByAClickedColumn) {
               std::string::npos);
 
     // Two clicks on "Address": by the module's address, numerically, downward.
-    std::string sorted = page;
-    sorted.insert(sorted.rfind("</body>"),
-                  "<script>const th = document.querySelectorAll('#inventory th')[4];"
-                  "th.click(); th.click();</script>\n");
-    const fs::path sortedFile = browser.work / "sorted.html";
-    std::ofstream(sortedFile, std::ios::binary) << sorted;
-    const std::string after = run(browser.command("--dump-dom", sortedFile, 2));
+    const std::string after = browser.domAfter(
+        page, "const th = document.querySelectorAll('#inventory th')[4]; th.click(); th.click();");
     EXPECT_EQ(
         firstColumn(after),
         (std::vector<std::string>{"00-1C-D5-00-10-0B", "00-1C-D5-00-10-0A", "00-1C-D5-00-10-09",
@@ -217,20 +221,19 @@ TEST(InventoryHtml, ChromiumShowsEveryModuleAndSortsByAClickedColumn) {
               std::string::npos);
 
     // One click on "Port 1 local": numbers as numbers (23 before 502 before 4001).
-    std::string byPort = page;
-    byPort.insert(byPort.rfind("</body>"),
-                  "<script>document.querySelectorAll('#inventory th')[9].click();</script>\n");
-    const fs::path portFile = browser.work / "by-port.html";
-    std::ofstream(portFile, std::ios::binary) << byPort;
-    const auto order = firstColumn(run(browser.command("--dump-dom", portFile, 3)));
+    const auto order = firstColumn(
+        browser.domAfter(page, "document.querySelectorAll('#inventory th')[9].click();"));
     ASSERT_EQ(order.size(), 12u);
     EXPECT_EQ(order[0], "00-1C-D5-00-10-09"); // 23
     EXPECT_EQ(order[1], "00-1C-D5-00-10-0B"); // 502
     EXPECT_EQ(order[2], "00-0A-35-01-02-0B"); // 4001, first of several in the page's order
 
     if (const char* shot = std::getenv("QUILLON_INVENTORY_SCREENSHOT")) {
+        // The documentation's picture (docs/inventory.png).
+        const fs::path file = browser.work / "inventory.html";
+        std::ofstream(file, std::ios::binary) << page;
         run(browser.command(
-            std::string("--hide-scrollbars --window-size=2400,560 --screenshot=") + shot, file, 4));
+            std::string("--hide-scrollbars --window-size=2400,560 --screenshot=") + shot, file, 0));
         EXPECT_TRUE(fs::exists(shot));
     }
 }
