@@ -1,28 +1,52 @@
 // The data-path probe against ports of this computer's loopback only: a
 // listening port answers, a closed one refuses, a listener whose queue is
-// full does not answer within the bound; all at once, in the endpoints' order.
+// full does not answer within the bound (Linux); all at once, in the
+// endpoints' order.
 #include "commissioning/port_probe.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
+
+#ifdef _WIN32
+#include "winsock_start.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+#endif
 
 namespace quillon::test {
 namespace {
 
 using namespace cli::commissioning;
 
+#ifdef _WIN32
+using Socket = SOCKET;
+void closeSocket(Socket s) {
+    closesocket(s);
+}
+#else
+using Socket = int;
+void closeSocket(Socket s) {
+    ::close(s);
+}
+#endif
+
 constexpr Ipv4 kLoopback{127, 0, 0, 1};
 
 // A TCP socket bound to an ephemeral loopback port, listening with `backlog`.
 struct Listener {
-    int fd = -1;
+    Socket fd;
     std::uint16_t port = 0;
     explicit Listener(int backlog) {
+#ifdef _WIN32
+        startWinsock();
+#endif
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in at{};
         at.sin_family = AF_INET;
@@ -35,7 +59,9 @@ struct Listener {
             EXPECT_EQ(::listen(fd, backlog), 0);
         }
     }
-    ~Listener() { ::close(fd); }
+    ~Listener() {
+        closeSocket(fd);
+    }
 };
 
 TEST(PortProbe, AnswersAndRefusedInTheEndpointsOrder) {
@@ -55,6 +81,7 @@ TEST(PortProbe, AnswersAndRefusedInTheEndpointsOrder) {
     EXPECT_EQ(outcomes[3].result, ProbeResult::Refused);
 }
 
+#ifndef _WIN32
 TEST(PortProbe, AFullListenerDoesNotAnswerWithinTheBound) {
     // Backlog 0: one connection fills the accept queue (never accepted), and
     // the kernel then drops further connection requests unanswered.
@@ -86,6 +113,7 @@ TEST(PortProbe, AFullListenerDoesNotAnswerWithinTheBound) {
     // for the system.
     EXPECT_LT(took, std::chrono::seconds(20));
 }
+#endif
 
 TEST(PortProbe, MoreEndpointsThanOneRoundHolds) {
     Listener open(512);
