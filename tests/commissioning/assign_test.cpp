@@ -156,6 +156,18 @@ TEST(PlanAssignment, TheFactoryAddressIsNeverGivenNorKept) {
     EXPECT_EQ(plan.value()[0].address, lab(253));
 }
 
+TEST(PlanAssignment, AnAddressSeveralChosenModulesShareIsNeverGiven) {
+    // Without --from's reservation too: the shared address is a factory one.
+    const auto codec = makeCp936Codec();
+    AssignRequest request;
+    request.range = {lab(253), lab(254)};
+    request.chosen = {{macOf(0), lab(254)}, {macOf(1), lab(254)}};
+    const auto plan = planAssignment(request, *codec);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_NE(plan.error().text().find("has 1 free address for 2 modules"), std::string::npos)
+        << plan.error().text();
+}
+
 TEST(PlanAssignment, PinsTakeTheirAddressesAndTheRangeFillsTheRest) {
     const auto codec = makeCp936Codec();
     AssignRequest request = freshRequest(4);

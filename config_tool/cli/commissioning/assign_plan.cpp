@@ -223,6 +223,13 @@ Result<std::vector<Assignment>> planAssignment(const AssignRequest& request,
     for (const ChosenModule& c : chosen) {
         ++holders[toNumber(c.current)];
     }
+    // An address that several chosen modules share is a factory address,
+    // reserved or not: more fresh modules may arrive at it.
+    for (const auto& [at, count] : holders) {
+        if (count > 1) {
+            blocked.insert(at);
+        }
+    }
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         const std::uint32_t at = toNumber(chosen[i].current);
         if (placed[i] || at < first || at > last || holders[at] != 1 || !usable(at)) {

@@ -79,7 +79,8 @@ struct Assignment {
 //     so that a second run changes nothing;
 //   - every other module gets the next free address of the range, from
 //     FIRST upward: free means not taken, not pinned, not kept, not given
-//     in this plan, not reserved, an address a host can have, and, with --mask, neither
+//     in this plan, not reserved nor shared by several chosen modules (a
+//     factory address), an address a host can have, and, with --mask, neither
 //     the subnet's network nor its broadcast address nor --gateway.
 // {n} in the name pattern is the address's place in the range, from 1 (so
 // a module's name follows its address: FIRST is Line-1); a pinned address
