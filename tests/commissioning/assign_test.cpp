@@ -281,6 +281,52 @@ TEST(PlanAssignment, AChineseNameThatFitsIsTaken) {
     EXPECT_EQ(plan.value()[0].name, "三号线-1");
 }
 
+TEST(ChooseModules, FromOnlyAndWatchChooseAndEverythingElseIsTaken) {
+    // A configured plant at .21 and .22, two fresh modules at the factory
+    // address, this computer at .1.
+    const std::vector<DeviceEntry> found = {
+        entryOf(macOf(0), lab(21), "Line-1"), entryOf(macOf(1), lab(22), "Line-2"),
+        entryOf(macOf(5), kFactory, ""), entryOf(macOf(4), kFactory, "")};
+    const std::vector<Ipv4> computer = {lab(1)};
+
+    const auto none = chooseModules({}, found, computer);
+    ASSERT_FALSE(none.ok());
+    EXPECT_NE(none.error().text().find("give --from ADDRESS"), std::string::npos);
+
+    const auto fromFactory = chooseModules({kFactory, {}, false}, found, computer);
+    ASSERT_TRUE(fromFactory.ok());
+    ASSERT_EQ(fromFactory.value().chosen.size(), 2u);
+    EXPECT_EQ(fromFactory.value().chosen[0].mac, macOf(5));
+    EXPECT_EQ(fromFactory.value().chosen[1].mac, macOf(4));
+    EXPECT_EQ(fromFactory.value().taken, (std::vector<Ipv4>{lab(1), lab(21), lab(22)}));
+    EXPECT_EQ(fromFactory.value().reserved, std::vector<Ipv4>{kFactory});
+
+    const auto only = chooseModules({std::nullopt, {macOf(1), macOf(9)}, false}, found, computer);
+    ASSERT_TRUE(only.ok());
+    ASSERT_EQ(only.value().chosen.size(), 1u);
+    EXPECT_EQ(only.value().chosen[0].mac, macOf(1));
+    EXPECT_EQ(only.value().chosen[0].current, lab(22));
+    EXPECT_EQ(only.value().missing, std::vector<HardwareAddress>{macOf(9)});
+
+    // --watch: what was there at the start, or is done, is never chosen.
+    const std::set<HardwareAddress> settled = {macOf(0), macOf(1), macOf(5)};
+    const auto watch = chooseModules({std::nullopt, {}, true}, found, computer, settled);
+    ASSERT_TRUE(watch.ok());
+    ASSERT_EQ(watch.value().chosen.size(), 1u);
+    EXPECT_EQ(watch.value().chosen[0].mac, macOf(4));
+    EXPECT_EQ(watch.value().taken.size(), 4u); // .1, .21, .22 and 5's factory address
+}
+
+TEST(ChooseModules, AClonedHardwareAddressIsNeverChosen) {
+    const std::vector<DeviceEntry> found = {entryOf(macOf(3), kFactory, ""),
+                                            entryOf(macOf(3), lab(40), "")};
+    const auto choice = chooseModules({std::nullopt, {macOf(3)}, false}, found, {});
+    ASSERT_FALSE(choice.ok());
+    EXPECT_NE(choice.error().text().find("00-1C-D5-00-10-04 answers from two places"),
+              std::string::npos)
+        << choice.error().text();
+}
+
 TEST(PinsFromPlan, RowsWithDeviceIpPin) {
     const auto plan = cli::parsePlan("mac,deviceName,deviceIp\n"
                                      "00-1C-D5-00-10-01,Boiler,192.168.077.120\n"

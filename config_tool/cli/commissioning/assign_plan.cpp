@@ -103,6 +103,48 @@ Result<std::vector<Pin>> pinsFromPlan(const std::vector<PlanRow>& plan) {
     return pins;
 }
 
+Result<Choice> chooseModules(const Selection& selection, const std::vector<DeviceEntry>& found,
+                             const std::vector<Ipv4>& computer,
+                             const std::set<HardwareAddress>& settled) {
+    if (!selection.from && selection.only.empty() && !selection.watch) {
+        return fail("assign changes only the modules you choose: give --from ADDRESS (the "
+                    "factory address that fresh modules share), --only MAC... (those modules), "
+                    "or --watch (each module that appears after it starts)");
+    }
+    const std::set<HardwareAddress> only(selection.only.begin(), selection.only.end());
+    Choice choice;
+    choice.taken = computer;
+    if (selection.from) {
+        choice.reserved.push_back(*selection.from);
+    }
+    std::map<HardwareAddress, int> answers;
+    for (const DeviceEntry& entry : found) {
+        ++answers[entry.mac()];
+    }
+    for (const DeviceEntry& entry : found) {
+        const HardwareAddress mac = entry.mac();
+        const bool chosen = (!selection.from || entry.ip() == *selection.from) &&
+                            (only.empty() || only.count(mac) != 0) &&
+                            (!selection.watch || settled.count(mac) == 0);
+        if (!chosen) {
+            choice.taken.push_back(entry.ip());
+            continue;
+        }
+        if (answers[mac] > 1) {
+            return fail("the module " + moduleAddressText(mac) +
+                        " answers from two places: two units carry one hardware address and "
+                        "cannot be told apart (unplug one; nothing was written)");
+        }
+        choice.chosen.push_back(ChosenModule{mac, entry.ip()});
+    }
+    for (const HardwareAddress& mac : selection.only) {
+        if (answers.count(mac) == 0) {
+            choice.missing.push_back(mac);
+        }
+    }
+    return choice;
+}
+
 Result<std::vector<Assignment>> planAssignment(const AssignRequest& request,
                                                const AnsiCodec& codec) {
     const std::uint32_t first = toNumber(request.range.first);

@@ -5,12 +5,14 @@
 #pragma once
 
 #include "ansi_text.h"
+#include "device_entry.h"
 #include "hardware_address.h"
 #include "module_config.h"
 #include "plan.h"
 #include "result.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,32 @@ struct Pin {
 // The pins of a plan: each row with a deviceIp cell (and its deviceName, if
 // any). A row without deviceIp pins nothing.
 Result<std::vector<Pin>> pinsFromPlan(const std::vector<PlanRow>& plan);
+
+// Which modules `assign` may touch: those answering at --from's address,
+// those --only names, or (--watch) those that appear after it started; with
+// --watch, --from and --only narrow the arrivals further.
+struct Selection {
+    std::optional<Ipv4> from;
+    std::vector<HardwareAddress> only;
+    bool watch = false;
+};
+
+struct Choice {
+    std::vector<ChosenModule> chosen;
+    std::vector<Ipv4> taken;              // everything else that answers, and this computer
+    std::vector<Ipv4> reserved;           // --from's address
+    std::vector<HardwareAddress> missing; // named by --only, not found
+};
+
+// The modules of one search that a selection chooses. `computer`: this
+// computer's adapter addresses. `settled` (--watch): the hardware addresses
+// found when it started or already assigned, which are never chosen again.
+// Refused: a selection that names nothing ("assign changes only the modules
+// you choose: ..."), and a chosen hardware address that answers from two
+// places (two units that cannot be told apart).
+Result<Choice> chooseModules(const Selection& selection, const std::vector<DeviceEntry>& found,
+                             const std::vector<Ipv4>& computer,
+                             const std::set<HardwareAddress>& settled = {});
 
 struct AssignRequest {
     AddressRange range;
