@@ -1,3 +1,5 @@
+// assign's plan: choosing the modules, giving each an address of the range,
+// and the --log rows; pure functions, no I/O.
 #include "commissioning/assign_plan.h"
 
 #include "commissioning/block_facts.h"

@@ -1,3 +1,5 @@
+// The dated backup folder of one command run and the reset question; the
+// only file writing of the commissioning pieces.
 #include "commissioning/backup_folder.h"
 
 #include "config_file.h"

@@ -1,3 +1,4 @@
+// The judged values of a block, read by field name through the field table.
 #include "commissioning/block_facts.h"
 
 #include "field_codec.h"

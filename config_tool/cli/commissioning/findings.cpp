@@ -1,3 +1,5 @@
+// check's findings, one function per kind of cause, and their table, JSON
+// and exit status.
 #include "commissioning/findings.h"
 
 #include "commands.h"

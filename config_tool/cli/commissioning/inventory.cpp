@@ -1,3 +1,4 @@
+// inventory's CSV and HTML page, made from the blocks and check's report.
 #include "commissioning/inventory.h"
 
 #include "commissioning/assign_plan.h"

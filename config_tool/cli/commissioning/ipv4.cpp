@@ -1,3 +1,4 @@
+// IPv4 addresses as 32-bit numbers: masks, subnets, texts.
 #include "commissioning/ipv4.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Non-blocking TCP connects to many endpoints at once, POSIX and Winsock.
 #include "commissioning/port_probe.h"
 
 #include <algorithm>

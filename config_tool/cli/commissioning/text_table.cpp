@@ -1,3 +1,4 @@
+// Column padding for the commissioning commands' tables.
 #include "commissioning/text_table.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// verify's comparison of a plan with the modules' blocks, and its output.
 #include "commissioning/verify.h"
 
 #include "commands.h"
