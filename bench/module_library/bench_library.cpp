@@ -49,7 +49,7 @@ constexpr std::uint16_t kEchoPort = 47731;
 std::string gLab = "obench";
 const char* kAdapterText = "192.168.77.1";
 const protocol::Ipv4 kAdapterIp{192, 168, 77, 1};
-const protocol::Mac kAdapterMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
+const protocol::HardwareAddress kAdapterMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
 
 // --- processes ---
 
@@ -253,7 +253,7 @@ std::size_t fixedWindowSearch() {
     }
     const protocol::Header h{randomTxid(), protocol::kBroadcastMac, adapter->mac};
     t->broadcast(protocol::encode(h, protocol::SearchRequest{0, 30, {}}));
-    std::set<protocol::Mac> found;
+    std::set<protocol::HardwareAddress> found;
     std::array<std::uint8_t, protocol::kMaxDatagram> buf{};
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (true) {
@@ -306,7 +306,7 @@ void printLine(const char* fmt, auto... args) {
     std::fflush(stdout);
 }
 
-protocol::Mac moduleMac(unsigned n) {
+protocol::HardwareAddress moduleMac(unsigned n) {
     return {0x02,
             0x4F,
             0x52,

@@ -1,3 +1,6 @@
+// Reading and writing quillon-cli's configuration files: the readable fields
+// first, the whole block as hexadecimal lines after them, so that a file
+// restores a module byte for byte.
 #include "config_file.h"
 
 #include "messages.h"
@@ -13,7 +16,7 @@ namespace {
 constexpr std::size_t kBytesPerLine = 16;
 
 Error fail(std::string message) {
-    return makeError({}, std::move(message));
+    return messageError(std::move(message));
 }
 
 std::string offsetLabel(std::size_t offset) {
@@ -79,7 +82,7 @@ Status storeJsonValue(const FieldSpec& field, const Json& value, ModuleConfig& b
         value["hex"].is_string()) {
         auto bytes = parseHex(value["hex"].get_ref<const std::string&>());
         if (!bytes) {
-            return fail(std::string(field.name) + ": " + bytes.error().text());
+            return fail(std::string(field.name) + ": " + messageText(bytes.error()));
         }
         if (auto stored = storeFieldBytes(field, bytes.value(), block); !stored) {
             return fail(
@@ -153,7 +156,7 @@ Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec
         }
         auto parsed = parseHex(hex);
         if (!parsed) {
-            return fail(where + parsed.error().text());
+            return fail(where + messageText(parsed.error()));
         }
         bytes.insert(bytes.end(), parsed.value().begin(), parsed.value().end());
         if (bytes.size() > ModuleConfig::kSize) {

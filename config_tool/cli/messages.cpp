@@ -1,109 +1,76 @@
+// The console tool's English words for the core's refusals, one text per
+// code, and its message for a library that cannot be loaded. Each text says
+// what the field accepts, so that the user can put the command right.
 #include "messages.h"
 
-#include "ansi_text.h"
-#include "decimal.h"
-#include "field_codec.h"
-
-#include <cctype>
+#include <optional>
 
 namespace quillon::cli {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-// The first run of digits (with an optional minus) in the core's detail,
-// e.g. the limit of "超出长度（最多21字节）" or the group of "第2段为空".
-std::string firstNumber(std::string_view text) {
-    std::string number;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
-        if (digit || (number.empty() && text[i] == '-' && i + 1 < text.size() &&
-                      std::isdigit(static_cast<unsigned char>(text[i + 1])) != 0)) {
-            number += text[i];
-        } else if (!number.empty()) {
-            break;
-        }
-    }
-    return number;
-}
-
-// The text in the core's full-width brackets: "（0..65535）" -> "0..65535".
-std::string_view bracketed(std::string_view text) {
-    constexpr std::string_view kOpen = "（", kClose = "）";
-    const auto open = text.find(kOpen);
-    const auto close = text.rfind(kClose);
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
-        return {};
-    }
-    return text.substr(open + kOpen.size(), close - open - kOpen.size());
-}
+constexpr RefusalText kTexts[] = {
+    {Refusal::NotANumber, "{value} is not a number; {accepted} is accepted"},
+    {Refusal::OutOfRange, "{number} is out of range {min}..{max}"},
+    {Refusal::TooLong, "{value} is longer than {bytes} bytes in the code page"},
+    {Refusal::HasNul, "the text holds a NUL character"},
+    {Refusal::NotRepresentable, "{value} has characters that the code page cannot hold"},
+    {Refusal::InvalidUtf8, "the value is not UTF-8 text"},
+    {Refusal::AddressEmpty, "an empty address is not accepted; {accepted} is"},
+    {Refusal::AddressMalformed, "{value} is not {accepted}"},
+    {Refusal::AddressGroupCount, "{value} is not {accepted} (four groups are needed)"},
+    {Refusal::AddressGroupEmpty, "{value} is not {accepted} (group {group} is empty)"},
+    {Refusal::AddressGroupDigits, "{value} is not {accepted} (group {group} is not a number)"},
+    {Refusal::AddressGroupAbove, "{value} is not {accepted} (group {group} is above 255)"},
+    {Refusal::BadCheckState, "{value} is not one of {accepted}"},
+    {Refusal::NothingChosen, "{value} is not one of {accepted}"},
+    {Refusal::WrongByteCount, "{\"hex\": ...} needs {byteCount} for this field"},
+    {Refusal::BadHardwareAddress, "{value} is not a hardware address (like 00-0A-35-01-02-0B)"},
+    {Refusal::NoControlValue, "the form holds no value for this field; every control is needed"},
+    {Refusal::NoCodePage,
+     "the system has no text conversion for code page 936 (GBK), which the module names need"},
+    {Refusal::Message, "{said}"},
+};
 
 std::string quoted(std::string_view value) {
     return "\"" + std::string(value) + "\"";
 }
 
-// What a field of this coding takes, for "... is not one of ..." messages.
-std::string accepted(const FieldSpec& field) {
-    return std::string(field.coding->accepted);
-}
-
-std::string reasonText(const FieldSpec& field, std::string_view value, const Error& error) {
-    const std::string_view reason = error.reason;
-    const std::string_view detail = bracketed(reason);
-    if (startsWith(reason, kReasonOutOfRange)) {
-        return std::string(trimmedWord(value)) + " is out of range " +
-               (detail.empty() ? std::string("for this field") : std::string(detail));
-    }
-    if (startsWith(reason, kReasonNotANumber)) {
-        return quoted(value) + " is not a number; " + accepted(field) + " is accepted";
-    }
-    if (startsWith(reason, kReasonTooLong)) {
-        return quoted(value) + " is longer than " + firstNumber(detail) + " bytes in the code page";
-    }
-    if (startsWith(reason, kReasonHasNul)) {
-        return "the text holds a NUL character";
-    }
-    if (startsWith(reason, kReasonNotRepresentable)) {
-        return quoted(value) + " has characters that the code page cannot hold";
-    }
-    if (startsWith(reason, kReasonInvalidUtf8)) {
-        return "the value is not UTF-8 text";
-    }
-    if (startsWith(reason, kReasonIpv4Empty)) {
-        return "an empty address is not accepted; " + accepted(field) + " is";
-    }
-    if (startsWith(reason, kReasonIpv4Malformed)) {
-        std::string why;
-        if (detail.find("四段") != std::string_view::npos) {
-            why = "four groups are needed";
-        } else if (const std::string group = firstNumber(detail); !group.empty()) {
-            why = "group " + group +
-                  (detail.find("为空") != std::string_view::npos       ? " is empty"
-                   : detail.find("不是数字") != std::string_view::npos ? " is not a number"
-                                                                       : " is above 255");
-        }
-        return quoted(value) + " is not " + accepted(field) + (why.empty() ? "" : " (" + why + ")");
-    }
-    if (startsWith(reason, kReasonBadCheckState) || startsWith(reason, kReasonNothingChosen)) {
-        return quoted(value) + " is not one of " + accepted(field);
-    }
-    if (startsWith(reason, "字节数应为")) {
-        const std::string width = firstNumber(reason);
-        return "{\"hex\": ...} needs " + width + (width == "1" ? " byte" : " bytes") +
-               " for this field";
-    }
-    // A refusal this tool does not know yet: the core's own words.
-    return std::string(reason);
+// The pattern filled in; `value` and `accepted` are unknown (nullopt) where
+// no field is at hand.
+std::string consoleReason(const Error& error, std::optional<std::string_view> value,
+                          std::optional<std::string_view> accepted) {
+    return fillPattern(
+        consolePattern(error.code), [&](std::string_view name) -> std::optional<std::string> {
+            if (name == "value") {
+                return value ? quoted(*value) : std::string("the value");
+            }
+            if (name == "number") {
+                return value ? std::string(trimmedWord(*value)) : std::string("the value");
+            }
+            if (name == "accepted") {
+                return accepted ? std::string(*accepted) : std::string("what the field takes");
+            }
+            if (name == "byteCount") {
+                return std::to_string(error.bytes) + (error.bytes == 1 ? " byte" : " bytes");
+            }
+            return refusalParameter(error, name);
+        });
 }
 
 } // namespace
 
+std::string_view consolePattern(Refusal code) {
+    return patternOf(kTexts, code);
+}
+
 std::string refusalText(const FieldSpec& field, std::string_view value, const Error& error) {
-    return std::string(field.name) + ": " + reasonText(field, value, error) + " (" +
-           std::string(field.caption) + ")";
+    return std::string(field.name) + ": " + consoleReason(error, value, field.coding->accepted) +
+           " (" + std::string(field.caption) + ")";
+}
+
+std::string messageText(const Error& error) {
+    return consoleReason(error, std::nullopt, std::nullopt);
 }
 
 std::string bindingText(const BindingError& error) {

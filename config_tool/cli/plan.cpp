@@ -1,6 +1,10 @@
+// Parsing batch plans (CSV, one module per row) and the module addresses and
+// assignments the command line gives, with messages that name the line and
+// column at fault.
 #include "plan.h"
 
 #include "config_file.h"
+#include "messages.h"
 #include "quillon/hardware_address_text.h"
 
 #include <algorithm>
@@ -11,7 +15,7 @@ namespace quillon::cli {
 
 namespace {
 Error fail(std::string message) {
-    return makeError({}, std::move(message));
+    return messageError(std::move(message));
 }
 
 } // namespace
@@ -169,7 +173,7 @@ Result<std::vector<PlanRow>> parsePlan(std::string_view text) {
         }
         auto module = parseModuleAddress(first);
         if (!module) {
-            return fail(where + module.error().text());
+            return fail(where + messageText(module.error()));
         }
         if (!seen.insert(module.value()).second) {
             return fail(where + "the module " + moduleAddressText(module.value()) + " comes twice");
@@ -199,7 +203,8 @@ std::vector<std::string> refusedCells(const std::vector<PlanRow>& plan, const An
             const auto& [field, value] = row.changes[i];
             if (auto stored = storeTextValue(*field, value, trial, codec); !stored) {
                 refused.push_back("line " + std::to_string(row.line) + ", column " +
-                                  std::to_string(row.columns[i]) + ": " + stored.error().text());
+                                  std::to_string(row.columns[i]) + ": " +
+                                  messageText(stored.error()));
             }
         }
     }

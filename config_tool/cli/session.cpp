@@ -1,7 +1,10 @@
+// The calls to modules through one adapter: reads asked again when lost,
+// writes checked by reading back, and the reason a module failed.
 #include "session.h"
 
 #include "config_file.h"
 #include "field_table.h"
+#include "messages.h"
 #include "plan.h"
 
 #include <algorithm>
@@ -12,7 +15,7 @@ namespace quillon::cli {
 
 namespace {
 Error fail(std::string message) {
-    return makeError({}, std::move(message));
+    return messageError(std::move(message));
 }
 } // namespace
 
@@ -128,7 +131,7 @@ constexpr int kWritesPerCheck = 3;
 Result<ModuleConfig> Session::read(const HardwareAddress& module) {
     ModuleConfig block;
     for (int call = 0; call < kCallsPerRead; ++call) {
-        if (lowWord(library_.getCfg(adapterBytes_.data(), module.data(), block.data())) != 0) {
+        if (succeeded(library_.getCfg(adapterBytes_.data(), module.data(), block.data()))) {
             return block;
         }
     }
@@ -149,8 +152,8 @@ Outcome Session::writeChecked(const HardwareAddress& module, const ModuleConfig&
     // module acknowledged and holds otherwise would not change by repeating.
     for (int write = 0; write < kWritesPerCheck; ++write) {
         ModuleConfig sent = block; // the library gets a buffer of its own
-        acknowledged = lowWord(library_.setCfg(adapterBytes_.data(), adapterMac_.data(),
-                                               module.data(), sent.data())) != 0;
+        acknowledged = succeeded(
+            library_.setCfg(adapterBytes_.data(), adapterMac_.data(), module.data(), sent.data()));
         back = read(module);
         if (acknowledged || (back && back.value() == block)) {
             break;
@@ -191,7 +194,7 @@ Outcome Session::update(const HardwareAddress& module,
     ModuleConfig wanted = current.value();
     if (auto changed = change(wanted); !changed) {
         Outcome refused;
-        refused.detail = changed.error().text() + " (nothing sent)";
+        refused.detail = messageText(changed.error()) + " (nothing sent)";
         return refused;
     }
     if (wanted == current.value()) {
@@ -211,7 +214,7 @@ Outcome Session::update(const HardwareAddress& module,
 
 std::vector<DeviceEntry> Session::search() {
     SearchTable table;
-    const int count = lowWord(library_.search(adapterBytes_.data(), table.data()));
+    const int count = foundCount(library_.search(adapterBytes_.data(), table.data()));
     std::vector<DeviceEntry> found;
     for (int i = 0; i < std::min<int>(count, static_cast<int>(kSearchTableEntries)); ++i) {
         found.push_back(table.entry(static_cast<std::size_t>(i)));
@@ -220,7 +223,7 @@ std::vector<DeviceEntry> Session::search() {
 }
 
 bool Session::reset(const HardwareAddress& module) {
-    return lowWord(library_.reset(adapterBytes_.data(), module.data())) != 0;
+    return succeeded(library_.reset(adapterBytes_.data(), module.data()));
 }
 
 std::string Session::whyFailed(const HardwareAddress& module, const std::string& what) {

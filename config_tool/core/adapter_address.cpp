@@ -1,3 +1,5 @@
+// The adapter address of every library call: the adapter's IPv4 text in the
+// code page, blank-padded to 16 bytes, as the library reads it.
 #include "adapter_address.h"
 
 #include <algorithm>
@@ -24,7 +26,7 @@ std::string makeAdapterIp(std::string_view ipText) {
 Result<AdapterAddress> adapterAddressBytes(std::string_view adapterIp, const AnsiCodec& codec) {
     auto ansi = codec.toAnsi(adapterIp);
     if (!ansi) {
-        return makeError("网卡IP", ansi.error().reason);
+        return ansi.error().about("网卡IP");
     }
     AdapterAddress bytes;
     bytes.fill(static_cast<std::uint8_t>(' '));

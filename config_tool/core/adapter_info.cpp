@@ -1,3 +1,6 @@
+// Reading the adapter-information records and laying them out: the POSIX
+// adapter source and the tests write records the window reads as it reads
+// the system's own.
 #include "adapter_info.h"
 
 #include "field_codec.h"
@@ -16,15 +19,14 @@ Status putText(std::span<std::uint8_t> field, std::string_view text, const AnsiC
                const char* name) {
     auto ansi = codec.toAnsi(text);
     if (!ansi) {
-        return makeError(name, ansi.error().reason);
+        return ansi.error().about(name);
     }
     const std::string& bytes = ansi.value();
     if (bytes.size() + 1 > field.size()) {
-        return makeError(name, std::string(kReasonTooLong) + "（最多" +
-                                   std::to_string(field.size() - 1) + "字节）");
+        return refuseBytes(Refusal::TooLong, name, field.size() - 1);
     }
     if (bytes.find('\0') != std::string::npos) {
-        return makeError(name, kReasonHasNul);
+        return refuse(Refusal::HasNul, name);
     }
     std::memcpy(field.data(), bytes.data(), bytes.size());
     return {};

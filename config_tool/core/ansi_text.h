@@ -66,11 +66,4 @@ Status checkSystemAnsiCodec();
 Status checkCodePageConverter(const char* codePage);
 #endif
 
-// The start-up message when the check fails.
-inline constexpr const char* kMessageNoCodePage = "找不到代码页 936 (GBK) 的文字转换，程序将退出。";
-
-// Reason texts used by the codecs, so callers and tests can recognise them.
-inline constexpr const char* kReasonNotRepresentable = "含有当前代码页无法表示的字符";
-inline constexpr const char* kReasonInvalidUtf8 = "不是有效的文本";
-
 } // namespace quillon

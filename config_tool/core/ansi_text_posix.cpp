@@ -49,7 +49,7 @@ class Cp936Codec final : public AnsiCodec {
 
     Result<std::string> toAnsi(std::string_view utf8) const override {
         if (!utf::decodeUtf8(utf8)) {
-            return makeError("", kReasonInvalidUtf8);
+            return refuse(Refusal::InvalidUtf8);
         }
         IconvHandle cd(kCodePageName, "UTF-8");
         if (!cd.valid()) {
@@ -60,7 +60,7 @@ class Cp936Codec final : public AnsiCodec {
             if (isAscii(utf8)) {
                 return std::string(utf8);
             }
-            return makeError("", kReasonNotRepresentable);
+            return refuse(Refusal::NotRepresentable);
         }
         std::string out(utf8.size() * 2 + 8, '\0'); // GBK needs at most 2 bytes per character
         char* in = const_cast<char*>(utf8.data());
@@ -76,7 +76,7 @@ class Cp936Codec final : public AnsiCodec {
                     outLeft = out.size() - used;
                     continue;
                 }
-                return makeError("", kReasonNotRepresentable);
+                return refuse(Refusal::NotRepresentable);
             }
         }
         out.resize(static_cast<std::size_t>(outPtr - out.data()));
@@ -85,7 +85,7 @@ class Cp936Codec final : public AnsiCodec {
         // Accept only texts that come back unchanged, as Windows does with
         // WC_NO_BEST_FIT_CHARS.
         if (fromAnsi(out) != utf8) {
-            return makeError("", kReasonNotRepresentable);
+            return refuse(Refusal::NotRepresentable);
         }
         return out;
     }
@@ -136,7 +136,7 @@ Status checkCodePageConverter(const char* codePage) {
     const IconvHandle to(codePage, "UTF-8");
     const IconvHandle from("UTF-8", codePage);
     if (!to.valid() || !from.valid()) {
-        return makeError("", kMessageNoCodePage);
+        return refuse(Refusal::NoCodePage);
     }
     return {};
 }

@@ -36,7 +36,7 @@ class CodePageCodec final : public AnsiCodec {
     Result<std::string> toAnsi(std::string_view utf8) const override {
         const auto wide16 = utf::utf8ToUtf16(utf8);
         if (!wide16) {
-            return makeError("", kReasonInvalidUtf8);
+            return refuse(Refusal::InvalidUtf8);
         }
         if (wide16->empty()) {
             return std::string();
@@ -55,14 +55,14 @@ class CodePageCodec final : public AnsiCodec {
         const int size =
             WideCharToMultiByte(cp, flags, wide, wideLength, nullptr, 0, nullptr, usedDefaultPtr);
         if (size <= 0 || usedDefault) {
-            return makeError("", kReasonNotRepresentable);
+            return refuse(Refusal::NotRepresentable);
         }
         std::string out(static_cast<std::size_t>(size), '\0');
         usedDefault = FALSE;
         const int written = WideCharToMultiByte(cp, flags, wide, wideLength, out.data(), size,
                                                 nullptr, usedDefaultPtr);
         if (written != size || usedDefault) {
-            return makeError("", kReasonNotRepresentable);
+            return refuse(Refusal::NotRepresentable);
         }
         return out;
     }

@@ -11,8 +11,6 @@
 
 namespace quillon {
 
-using coding_parts::fieldError;
-
 std::string showText(std::span<const std::uint8_t> field, const AnsiCodec& codec) {
     const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
     return codec.fromAnsi(field.first(static_cast<std::size_t>(end - field.begin())));
@@ -28,16 +26,15 @@ Status storeText(std::string_view text, std::span<std::uint8_t> field, const Ans
         return {};
     }
     if (text.find('\0') != std::string_view::npos) {
-        return fieldError(fieldCaption, kReasonHasNul);
+        return refuse(Refusal::HasNul, fieldCaption);
     }
     auto ansi = codec.toAnsi(text);
     if (!ansi) {
-        return fieldError(fieldCaption, ansi.error().reason);
+        return ansi.error().about(fieldCaption);
     }
     const std::string& bytes = ansi.value();
     if (bytes.size() > field.size()) {
-        return fieldError(fieldCaption, std::string(kReasonTooLong) + "（最多" +
-                                            std::to_string(field.size()) + "字节）");
+        return refuseBytes(Refusal::TooLong, fieldCaption, field.size());
     }
     std::fill(field.begin(), field.end(), std::uint8_t{0});
     std::transform(bytes.begin(), bytes.end(), field.begin(),
@@ -66,23 +63,20 @@ Result<std::optional<Ipv4>> parseIpv4Box(std::string_view text, std::string_view
         const std::string_view part = text.substr(
             start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (group >= 4) {
-            return fieldError(field, std::string(kReasonIpv4Malformed) + "（应为四段）");
+            return refuse(Refusal::AddressGroupCount, field);
         }
-        const std::string groupName = "第" + std::to_string(group + 1) + "段";
+        const int groupNumber = static_cast<int>(group) + 1;
         if (part.empty()) {
-            return fieldError(field,
-                              std::string(kReasonIpv4Malformed) + "（" + groupName + "为空）");
+            return refuseGroup(Refusal::AddressGroupEmpty, field, groupNumber);
         }
         if (!std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            return fieldError(field,
-                              std::string(kReasonIpv4Malformed) + "（" + groupName + "不是数字）");
+            return refuseGroup(Refusal::AddressGroupDigits, field, groupNumber);
         }
         // Leading zeros do not count ("010" is 10); a value too large for
         // any integer is above 255 too.
         const auto value = parseWholeNumber<unsigned>(part);
         if (!value || *value > 255) {
-            return fieldError(field,
-                              std::string(kReasonIpv4Malformed) + "（" + groupName + "大于255）");
+            return refuseGroup(Refusal::AddressGroupAbove, field, groupNumber);
         }
         address[group++] = static_cast<std::uint8_t>(*value);
         if (dot == std::string_view::npos) {
@@ -91,7 +85,7 @@ Result<std::optional<Ipv4>> parseIpv4Box(std::string_view text, std::string_view
         start = dot + 1;
     }
     if (group != 4) {
-        return fieldError(field, std::string(kReasonIpv4Malformed) + "（应为四段）");
+        return refuse(Refusal::AddressGroupCount, field);
     }
     return std::optional<Ipv4>{address};
 }
@@ -194,7 +188,7 @@ Status storeAddressBox(const ControlValue& value, std::span<std::uint8_t> out,
     if (parsed.value()) {
         std::copy(parsed.value()->begin(), parsed.value()->end(), out.begin());
     } else if (!value.hidden) {
-        return makeError(std::string(caption), kReasonIpv4Empty);
+        return refuse(Refusal::AddressEmpty, caption);
     }
     return {};
 }
@@ -211,7 +205,7 @@ Status storeNamedAddress(std::string_view text, std::span<std::uint8_t> out,
         return address.error();
     }
     if (!address.value()) {
-        return makeError(std::string(caption), kReasonIpv4Malformed);
+        return refuse(Refusal::AddressMalformed, caption);
     }
     std::copy(address.value()->begin(), address.value()->end(), out.begin());
     return {};

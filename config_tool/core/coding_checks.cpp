@@ -7,8 +7,6 @@
 
 namespace quillon {
 
-using coding_parts::fieldError;
-
 FlagShown showFlag(std::uint8_t byte) {
     if (byte <= kGrayed) {
         return FlagShown{byte, false};
@@ -18,7 +16,7 @@ FlagShown showFlag(std::uint8_t byte) {
 
 Result<std::uint8_t> storeFlag(int state, std::uint8_t current, std::string_view field) {
     if (state < kUnchecked || state > kGrayed) {
-        return fieldError(field, kReasonBadCheckState);
+        return refuse(Refusal::BadCheckState, field);
     }
     // Grayed is only ever set by a read; over a byte above 2 it stands for
     // that byte, which the user has not touched.
@@ -127,7 +125,7 @@ Status storeNamedTwoState(std::string_view text, std::span<std::uint8_t> out,
                           std::string_view caption, const AnsiCodec&) {
     const int state = boxState(text);
     if (state < 0) {
-        return makeError(std::string(caption), kReasonBadCheckState);
+        return refuse(Refusal::BadCheckState, caption);
     }
     out[0] = store(state);
     return {};

@@ -5,8 +5,6 @@
 
 namespace quillon {
 
-using coding_parts::fieldError;
-
 ListShown showNetworkMode(std::uint8_t byte) {
     if (byte < kNetworkModeCount) {
         return ListShown{byte, false};
@@ -21,7 +19,7 @@ Result<std::uint8_t> storeNetworkMode(int index, std::uint8_t current, std::stri
     if (index == -1 && current >= kNetworkModeCount) {
         return current;
     }
-    return fieldError(field, kReasonNothingChosen);
+    return refuse(Refusal::NothingChosen, field);
 }
 
 int showDestIsDomain(std::uint8_t byte) {
@@ -32,7 +30,7 @@ Result<std::uint8_t> storeDestIsDomain(int index, std::string_view field) {
     if (index == 0 || index == 1) {
         return static_cast<std::uint8_t>(index);
     }
-    return fieldError(field, kReasonNothingChosen);
+    return refuse(Refusal::NothingChosen, field);
 }
 
 } // namespace quillon

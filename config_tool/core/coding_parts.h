@@ -12,11 +12,6 @@
 
 namespace quillon::coding_parts {
 
-// A refusal naming the field's caption.
-inline Error fieldError(std::string_view field, std::string reason) {
-    return makeError(std::string(field), std::move(reason));
-}
-
 // A stored value, or the refusal, into a field of 1, 2 or 4 bytes.
 template <class T> Status putInteger(Result<T> value, std::span<std::uint8_t> out) {
     if (!value) {

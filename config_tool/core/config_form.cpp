@@ -1,3 +1,5 @@
+// The window's write in one step: every control encoded into copies of the
+// records, which replace the buffers only when all of them encode.
 #include "config_form.h"
 
 namespace quillon {
@@ -14,7 +16,7 @@ Status storeForm(const FormValues& values, ConfigBuffers& buffers, const AnsiCod
         }
         const auto value = values.find(field.control);
         if (value == values.end()) {
-            return makeError(std::string(field.formCaption()), kReasonNoControlValue);
+            return refuse(Refusal::NoControlValue, field.formCaption());
         }
         if (auto stored = storeControl(field, value->second, work, codec); !stored) {
             return stored;

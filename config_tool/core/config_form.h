@@ -32,13 +32,11 @@ namespace quillon {
 // What the window's controls hold, by control name.
 using FormValues = std::map<std::string, ControlValue, std::less<>>;
 
-// A control the table names but `values` lacks: the window gathers every
-// one, so this never reaches the user.
-inline constexpr const char* kReasonNoControlValue = "缺少控件值";
-
 // The whole write: every field of the table that has a control, in the
 // table's order, then the records onto cfgOut. On error the buffers are
-// untouched.
+// untouched. A control the table names but `values` lacks is
+// Refusal::NoControlValue: the window gathers every one, so this never
+// reaches the user.
 Status storeForm(const FormValues& values, ConfigBuffers& buffers, const AnsiCodec& codec);
 
 } // namespace quillon

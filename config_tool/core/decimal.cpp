@@ -1,3 +1,6 @@
+// Scanning and rounding the decimal numbers typed into the form, on the
+// digits themselves so that no floating-point error moves a value across a
+// bound.
 #include "decimal.h"
 
 #include <string>
@@ -92,17 +95,11 @@ Rounded roundHalfEven(const Scanned& n) {
     return Rounded{n.negative ? -magnitude : magnitude, false};
 }
 
-Error rangeError(std::string_view field, std::int64_t min, std::int64_t max) {
-    return makeError(std::string(field), std::string(kReasonOutOfRange) + "（" +
-                                             std::to_string(min) + ".." + std::to_string(max) +
-                                             "）");
-}
-
 Result<std::int64_t> checkRange(const Scanned& n, std::int64_t min, std::int64_t max,
                                 std::string_view field) {
     const Rounded r = roundHalfEven(n);
     if (r.huge || r.value < min || r.value > max) {
-        return rangeError(field, min, max);
+        return refuseRange(field, min, max);
     }
     return r.value;
 }
@@ -119,7 +116,7 @@ Result<std::int64_t> parseDecimal(std::string_view text, std::int64_t min, std::
     }
     const Scanned n = scanNumber(text);
     if (n.length == 0 || n.length != text.size()) {
-        return makeError(std::string(field), kReasonNotANumber);
+        return refuse(Refusal::NotANumber, field);
     }
     return checkRange(n, min, max, field);
 }
@@ -132,7 +129,7 @@ Result<std::int64_t> parseLeadingDecimal(std::string_view text, std::int64_t min
     const Scanned n = scanNumber(text);
     if (n.length == 0) {
         if (0 < min || 0 > max) {
-            return rangeError(field, min, max);
+            return refuseRange(field, min, max);
         }
         return std::int64_t{0};
     }

@@ -17,21 +17,18 @@
 
 namespace quillon {
 
-inline constexpr const char* kReasonNotANumber = "不是数字";
-inline constexpr const char* kReasonOutOfRange = "超出范围";
-
 // A whole text that is one number. Blanks (spaces and tabs) before and after
 // the number are ignored, because a stray blank is invisible in a text box
 // and carries no meaning; anything else around the number, or an empty text,
-// is "不是数字". After rounding the value must lie in [min, max], else
-// "超出范围 (min..max)". The Error names `field`.
+// is Refusal::NotANumber. After rounding the value must lie in [min, max],
+// else Refusal::OutOfRange with the bounds. The Error names `field`.
 Result<std::int64_t> parseDecimal(std::string_view text, std::int64_t min, std::int64_t max,
                                   std::string_view field);
 
 // The number that a text begins with: leading blanks are skipped, the
 // longest number in the form above is taken and the rest ignored ("9600bps"
 // -> 9600); a text that does not begin with a number gives 0. After rounding
-// the value must lie in [min, max], else "超出范围 (min..max)".
+// the value must lie in [min, max], else Refusal::OutOfRange.
 Result<std::int64_t> parseLeadingDecimal(std::string_view text, std::int64_t min, std::int64_t max,
                                          std::string_view field);
 

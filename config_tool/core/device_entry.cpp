@@ -1,3 +1,6 @@
+// A search entry's four list columns: the entry's own bytes turned into the
+// texts the device list shows, and a table's rows read without ever going
+// past its 100 entries or the caller's buffer.
 #include "device_entry.h"
 
 #include "field_codec.h"
@@ -20,10 +23,6 @@ HardwareAddress DeviceEntry::mac() const {
     HardwareAddress mac{};
     std::copy_n(bytes.begin() + kMacOffset, mac.size(), mac.begin());
     return mac;
-}
-
-void DeviceEntry::setMac(const HardwareAddress& mac) {
-    std::copy(mac.begin(), mac.end(), bytes.begin() + kMacOffset);
 }
 
 DeviceRow deviceRow(const DeviceEntry& entry, const AnsiCodec& codec) {

@@ -32,18 +32,13 @@ class DeviceEntry {
 
     std::array<std::uint8_t, kSize> bytes{};
 
+    // The library writes the entries; the tool only reads them.
     Ipv4 ip() const { return loadIpv4(bytes, kIpOffset); }
-    void setIp(const Ipv4& ip) { storeIpv4(bytes, kIpOffset, ip); }
     HardwareAddress mac() const;
-    void setMac(const HardwareAddress& mac);
     std::span<const std::uint8_t, kNameWidth> name() const {
         return std::span<const std::uint8_t, kSize>(bytes).subspan<kNameOffset, kNameWidth>();
     }
-    std::span<std::uint8_t, kNameWidth> name() {
-        return std::span<std::uint8_t, kSize>(bytes).subspan<kNameOffset, kNameWidth>();
-    }
     std::uint8_t version() const { return bytes[kVersionOffset]; }
-    void setVersion(std::uint8_t v) { bytes[kVersionOffset] = v; }
 
     bool operator==(const DeviceEntry&) const = default;
 };

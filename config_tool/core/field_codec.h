@@ -48,15 +48,6 @@
 
 namespace quillon {
 
-// Reasons used in the Errors below.
-inline constexpr const char* kReasonBadCheckState = "复选框状态无效";
-inline constexpr const char* kReasonNothingChosen = "未选择";
-inline constexpr const char* kReasonTooLong =
-    "超出长度"; // followed by the limit, e.g. "超出长度（最多21字节）"
-inline constexpr const char* kReasonHasNul = "含有空字符";
-inline constexpr const char* kReasonIpv4Malformed = "IP地址格式错误";
-inline constexpr const char* kReasonIpv4Empty = "IP地址为空";
-
 // --- Flags whose box state equals the byte: dhcp, portEnabled,
 // randomLocalPort, clearSerialOnConnect.
 struct FlagShown {

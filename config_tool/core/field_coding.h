@@ -9,10 +9,9 @@
 //   bytes -> showText -> the value as text (command line, files, plans)
 //   text (the words listed in `accepted`) -> storeText -> bytes
 //
-// A new coding is one more constant: its control kind, the four functions,
-// whether its text is a number in configuration files, and the English
-// words for what it accepts; declare it below and name it in the rows of
-// the fields that use it.
+// A new coding is one more constant, declared below and named in the rows of
+// the fields that use it; what it must give is in "Adding a field",
+// config_tool/core/README.md, the one recipe for a new field.
 #pragma once
 
 #include "ansi_text.h"

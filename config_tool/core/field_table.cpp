@@ -1,3 +1,5 @@
+// The field table itself, one row per field of the block, and the walks
+// over it that show and store a field by name or through its control.
 #include "field_table.h"
 
 #include <algorithm>
@@ -126,7 +128,7 @@ Status storeControl(const FieldSpec& field, const ControlValue& value, ModuleCon
 Status storeFieldBytes(const FieldSpec& field, std::span<const std::uint8_t> bytes,
                        ModuleConfig& block) {
     if (bytes.size() != field.width) {
-        return makeError(std::string(field.caption), "字节数应为" + std::to_string(field.width));
+        return refuseBytes(Refusal::WrongByteCount, field.caption, field.width);
     }
     std::copy(bytes.begin(), bytes.end(), fieldBytes(field, block).begin());
     return {};

@@ -11,12 +11,9 @@
 //   - programs working with named values (quillon-cli, configuration files,
 //     batch plans): showField() and storeField(), with the window's codings
 //     (field_coding.h), the same refusals, named with the same captions.
-// A field with an existing coding takes one row here; when the window shows
-// it, also a control of the coding's kind in the window's design
-// (config_tool/form/form1_design.cpp) under the row's control name, its
-// caption label, and, if the control changes what other controls show, a
-// panel rule (config_tool/form/form1_panels.cpp). A new kind of value also
-// takes a new coding (field_coding.h).
+// A new field takes a row here and more besides (its offset in
+// quillon/block_layout.h, the window's control, the tests that list the
+// fields): the one recipe is "Adding a field" in config_tool/core/README.md.
 //
 // Values as text (each coding's storeText and showText)
 // -----------------------------------------------------

@@ -1,3 +1,6 @@
+// The tool's two texts of a hardware address (adapter form, device-list form)
+// and reading them back, as the tool's choices among the shared rules of
+// quillon/hardware_address_text.h.
 #include "hardware_address.h"
 
 #include "quillon/hardware_address_text.h"
@@ -21,7 +24,7 @@ std::string formatDeviceHardwareAddress(const HardwareAddress& address) {
 Result<HardwareAddress> parseHardwareAddress(std::string_view text, std::string_view field) {
     const auto address = mac::parseGroups(text, "-");
     if (!address) {
-        return makeError(std::string(field), kReasonBadHardwareAddress);
+        return refuse(Refusal::BadHardwareAddress, field);
     }
     return *address;
 }

@@ -11,17 +11,15 @@
 // mac::parseGroups), shared with the module library and the command line.
 #pragma once
 
+#include "quillon/hardware_address.h" // HardwareAddress
 #include "result.h"
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace quillon {
-
-using HardwareAddress = std::array<std::uint8_t, 6>; // first byte first
 
 inline constexpr std::size_t kAdapterAddressBytes = 8; // width of the adapter record's field
 
@@ -35,12 +33,10 @@ formatAdapterHardwareAddress(std::span<const std::uint8_t, kAdapterAddressBytes>
 // Device-list form of six bytes.
 std::string formatDeviceHardwareAddress(const HardwareAddress& address);
 
-inline constexpr const char* kReasonBadHardwareAddress = "硬件地址格式错误";
-
 // Splits at "-"; each part must be one or two hexadecimal digits (either
 // case). Exactly six parts give the address; anything else, including the
-// initial adapterMac of 16 zero characters and an empty text, is an Error
-// naming `field` (e.g. "设备MAC", "网卡MAC").
+// initial adapterMac of 16 zero characters and an empty text, is
+// Refusal::BadHardwareAddress naming `field` (e.g. "设备MAC", "网卡MAC").
 Result<HardwareAddress> parseHardwareAddress(std::string_view text, std::string_view field);
 
 } // namespace quillon

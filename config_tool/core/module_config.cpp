@@ -1,3 +1,6 @@
+// Taking the three records out of a block and laying them back at their
+// offsets, and the buffers' two steps: keeping a read and laying the edited
+// records onto the block a write sends.
 #include "module_config.h"
 
 #include <algorithm>

@@ -7,14 +7,12 @@
 // port 1's at offset 169. Every other byte goes back to the module exactly as
 // the last successful read returned it.
 //
-// The records are plain byte arrays with accessors at fixed offsets.
-// Integers are little-endian and the layout has no padding (the 16- and
-// 32-bit fields of port 1 sit on odd block offsets), so nothing here relies
-// on struct packing or on the host's byte order.
-//
-// The accessors neither check nor interpret values: they read and write the
-// stored bytes. Turning bytes into what a control shows, and back, is the
-// job of field_codec.h and field_table.h.
+// The records are plain byte arrays; where each field lies is
+// quillon/block_layout.h (layout::). Integers are little-endian and the
+// layout has no padding (the 16- and 32-bit fields of port 1 sit on odd block
+// offsets), so nothing here relies on struct packing or on the host's byte
+// order. Reaching a field, and turning its bytes into what a control shows
+// and back, is the job of field_table.h and its codings.
 #pragma once
 
 #include "quillon/block_layout.h"
@@ -35,107 +33,22 @@ using Ipv4 = std::array<std::uint8_t, 4>; // first octet first
 inline Ipv4 loadIpv4(std::span<const std::uint8_t> b, std::size_t at) {
     return {b[at], b[at + 1], b[at + 2], b[at + 3]};
 }
-inline void storeIpv4(std::span<std::uint8_t> b, std::size_t at, const Ipv4& v) {
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        b[at + i] = v[i];
-    }
-}
 
-// The 74-byte basic settings record.
+// The 74-byte basic settings record and the 65-byte record of one serial
+// port (the same layout for both ports): plain bytes. Their fields lie at the
+// offsets of layout::, and the field table (field_table.h) reaches each of
+// them there.
 class BasicConfig {
   public:
     static constexpr std::size_t kSize = layout::kBasicConfigSize;
     std::array<std::uint8_t, kSize> bytes{};
-
-    std::span<std::uint8_t, layout::kDeviceNameWidth> deviceName() {
-        return std::span<std::uint8_t, kSize>(bytes)
-            .subspan<layout::kDeviceNameOffset, layout::kDeviceNameWidth>();
-    }
-    std::span<const std::uint8_t, layout::kDeviceNameWidth> deviceName() const {
-        return std::span<const std::uint8_t, kSize>(bytes)
-            .subspan<layout::kDeviceNameOffset, layout::kDeviceNameWidth>();
-    }
-
-    Ipv4 deviceIp() const { return loadIpv4(bytes, layout::kDeviceIpOffset); }
-    void setDeviceIp(const Ipv4& v) { storeIpv4(bytes, layout::kDeviceIpOffset, v); }
-    Ipv4 gateway() const { return loadIpv4(bytes, layout::kGatewayOffset); }
-    void setGateway(const Ipv4& v) { storeIpv4(bytes, layout::kGatewayOffset, v); }
-    Ipv4 subnetMask() const { return loadIpv4(bytes, layout::kSubnetMaskOffset); }
-    void setSubnetMask(const Ipv4& v) { storeIpv4(bytes, layout::kSubnetMaskOffset, v); }
-
-    std::uint8_t dhcp() const { return bytes[layout::kDhcpOffset]; }
-    void setDhcp(std::uint8_t v) { bytes[layout::kDhcpOffset] = v; }
-    std::uint8_t serialNegotiation() const { return bytes[layout::kSerialNegotiationOffset]; }
-    void setSerialNegotiation(std::uint8_t v) { bytes[layout::kSerialNegotiationOffset] = v; }
-
     bool operator==(const BasicConfig&) const = default;
 };
 
-// The 65-byte record of one serial port (the same layout for both ports).
 class PortConfig {
   public:
     static constexpr std::size_t kSize = layout::kPortConfigSize;
     std::array<std::uint8_t, kSize> bytes{};
-
-    std::uint8_t portEnabled() const { return bytes[layout::kPortEnabledOffset]; }
-    void setPortEnabled(std::uint8_t v) { bytes[layout::kPortEnabledOffset] = v; }
-    std::uint8_t networkMode() const { return bytes[layout::kNetworkModeOffset]; }
-    void setNetworkMode(std::uint8_t v) { bytes[layout::kNetworkModeOffset] = v; }
-    std::uint8_t randomLocalPort() const { return bytes[layout::kRandomLocalPortOffset]; }
-    void setRandomLocalPort(std::uint8_t v) { bytes[layout::kRandomLocalPortOffset] = v; }
-
-    std::uint16_t localPort() const { return le::loadU16(bytes, layout::kLocalPortOffset); }
-    void setLocalPort(std::uint16_t v) { le::storeU16(bytes, layout::kLocalPortOffset, v); }
-
-    Ipv4 destIp() const { return loadIpv4(bytes, layout::kDestIpOffset); }
-    void setDestIp(const Ipv4& v) { storeIpv4(bytes, layout::kDestIpOffset, v); }
-
-    std::uint16_t destPort() const { return le::loadU16(bytes, layout::kDestPortOffset); }
-    void setDestPort(std::uint16_t v) { le::storeU16(bytes, layout::kDestPortOffset, v); }
-
-    std::int32_t baudRate() const {
-        return le::toSigned(le::loadU32(bytes, layout::kBaudRateOffset));
-    }
-    void setBaudRate(std::int32_t v) {
-        le::storeU32(bytes, layout::kBaudRateOffset, le::toUnsigned(v));
-    }
-    std::uint8_t dataBits() const { return bytes[layout::kDataBitsOffset]; }
-    void setDataBits(std::uint8_t v) { bytes[layout::kDataBitsOffset] = v; }
-    std::uint8_t stopBits() const { return bytes[layout::kStopBitsOffset]; }
-    void setStopBits(std::uint8_t v) { bytes[layout::kStopBitsOffset] = v; }
-    std::uint8_t parity() const { return bytes[layout::kParityOffset]; }
-    void setParity(std::uint8_t v) { bytes[layout::kParityOffset] = v; }
-
-    std::uint8_t closeOnCableLoss() const { return bytes[layout::kCloseOnCableLossOffset]; }
-    void setCloseOnCableLoss(std::uint8_t v) { bytes[layout::kCloseOnCableLossOffset] = v; }
-
-    std::int32_t rxPackLength() const {
-        return le::toSigned(le::loadU32(bytes, layout::kRxPackLengthOffset));
-    }
-    void setRxPackLength(std::int32_t v) {
-        le::storeU32(bytes, layout::kRxPackLengthOffset, le::toUnsigned(v));
-    }
-    std::int32_t rxPackTimeout() const {
-        return le::toSigned(le::loadU32(bytes, layout::kRxPackTimeoutOffset));
-    }
-    void setRxPackTimeout(std::int32_t v) {
-        le::storeU32(bytes, layout::kRxPackTimeoutOffset, le::toUnsigned(v));
-    }
-
-    std::uint8_t clearSerialOnConnect() const { return bytes[layout::kClearSerialOnConnectOffset]; }
-    void setClearSerialOnConnect(std::uint8_t v) { bytes[layout::kClearSerialOnConnectOffset] = v; }
-    std::uint8_t destIsDomain() const { return bytes[layout::kDestIsDomainOffset]; }
-    void setDestIsDomain(std::uint8_t v) { bytes[layout::kDestIsDomainOffset] = v; }
-
-    std::span<std::uint8_t, layout::kDnsNameWidth> dnsName() {
-        return std::span<std::uint8_t, kSize>(bytes)
-            .subspan<layout::kDnsNameOffset, layout::kDnsNameWidth>();
-    }
-    std::span<const std::uint8_t, layout::kDnsNameWidth> dnsName() const {
-        return std::span<const std::uint8_t, kSize>(bytes)
-            .subspan<layout::kDnsNameOffset, layout::kDnsNameWidth>();
-    }
-
     bool operator==(const PortConfig&) const = default;
 };
 

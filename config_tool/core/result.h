@@ -1,7 +1,9 @@
-// A small result type for the core: a value or an error that names the form
-// field it is about, so that a write can refuse before anything is sent and
-// the window can tell the user which box to fix.
+// A small result type for the core: a value or a refusal (refusal.h) that
+// names the form field it is about, so that a write can refuse before
+// anything is sent and the window can tell the user which box to fix.
 #pragma once
+
+#include "refusal.h"
 
 #include <optional>
 #include <stdexcept>
@@ -10,23 +12,6 @@
 #include <variant>
 
 namespace quillon {
-
-struct Error {
-    // The field's caption as the form shows it, without the trailing colon
-    // ("设备名", "端口1 本地端口"); empty when the error is not about one field.
-    std::string field;
-    // Why the input cannot be used, in Chinese ("超过21字节").
-    std::string reason;
-
-    // "设备名：超过21字节", or the reason alone when no field is named.
-    std::string text() const { return field.empty() ? reason : field + "：" + reason; }
-
-    bool operator==(const Error&) const = default;
-};
-
-inline Error makeError(std::string field, std::string reason) {
-    return Error{std::move(field), std::move(reason)};
-}
 
 // Either a value of T or an Error. Asking a failed result for its value (or a
 // successful one for its error) throws std::logic_error: that is a bug in the

@@ -1,3 +1,6 @@
+// UTF-8 and UTF-16 conversions for the ANSI codecs. Text the user gives is
+// decoded strictly, so that invalid UTF-8 is refused rather than guessed at;
+// text from the system or a module is shown, with U+FFFD where it is broken.
 #include "utf.h"
 
 namespace quillon::utf {

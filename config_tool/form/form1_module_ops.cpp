@@ -17,6 +17,7 @@
 #include "field_table.h"
 #include "form1.h"
 #include "hardware_address.h"
+#include "refusal_texts_zh.h"
 
 namespace quillon::form {
 
@@ -28,7 +29,7 @@ constexpr int kMacColumn = 2;
 // The chosen adapter's hardware address, which only the write hands over.
 Result<HardwareAddress> adapterHardwareAddress(const std::string& adapterMac) {
     if (adapterMac == initialAdapterText()) {
-        return makeError({}, "请先选择网卡！");
+        return messageError("请先选择网卡！");
     }
     return parseHardwareAddress(adapterMac, "网卡MAC");
 }
@@ -62,7 +63,7 @@ struct Form1::Target {
 bool Form1::target(Target& to) {
     const auto adapter = adapterAddressBytes(adapterIp, codec());
     if (!adapter) {
-        message(adapter.error().text());
+        message(windowText(adapter.error()));
         return false;
     }
     // The module that Combo2 names.
@@ -74,7 +75,7 @@ bool Form1::target(Target& to) {
     const auto module =
         parseHardwareAddress(view_.reportText("ListView1", index, kMacColumn), "设备MAC");
     if (!module) {
-        message(module.error().text());
+        message(windowText(module.error()));
         return false;
     }
     to = Target{adapter.value(), module.value()};
@@ -136,7 +137,7 @@ void Form1::Command3_Click() {
             [&] { raw = library().getCfg(to.adapter.data(), to.module.data(), cfgIn.data()); })) {
         return;
     }
-    if (lowWord(raw) == 0) {
+    if (!succeeded(raw)) {
         // cfgIn holds whatever the library left; nothing reads it until the
         // next successful read, and the form, cfgOut and the records stay.
         message("获取设备数据失败！");
@@ -171,7 +172,7 @@ void Form1::Command4_Click() {
     }
     const auto adapterMacBytes = adapterHardwareAddress(adapterMac);
     if (!adapterMacBytes) {
-        message(adapterMacBytes.error().text());
+        message(windowText(adapterMacBytes.error()));
         return;
     }
 
@@ -183,7 +184,7 @@ void Form1::Command4_Click() {
         }
     }
     if (auto stored = storeForm(values, buffers, codec()); !stored) {
-        message(stored.error().text() + "，设置未发送！");
+        message(windowText(stored.error()) + "，设置未发送！");
         return;
     }
 
@@ -194,7 +195,7 @@ void Form1::Command4_Click() {
         })) {
         return;
     }
-    message(lowWord(raw) == 0 ? "设置设备数据失败！" : "设置设备数据,成功！");
+    message(succeeded(raw) ? "设置设备数据,成功！" : "设置设备数据失败！");
 }
 
 void Form1::Command5_Click() {
@@ -206,7 +207,7 @@ void Form1::Command5_Click() {
     if (!callOut([&] { raw = library().reset(to.adapter.data(), to.module.data()); })) {
         return;
     }
-    if (lowWord(raw) == 0) {
+    if (!succeeded(raw)) {
         message("设备初始化失败！");
         return;
     }

@@ -2,13 +2,14 @@
 #include "adapter_address.h"
 #include "device_entry.h"
 #include "form1.h"
+#include "refusal_texts_zh.h"
 
 namespace quillon::form {
 
 void Form1::Command2_Click() {
     const auto address = adapterAddressBytes(adapterIp, codec());
     if (!address) {
-        message(address.error().text());
+        message(windowText(address.error()));
         return;
     }
 
@@ -17,8 +18,8 @@ void Form1::Command2_Click() {
     if (!callOut([&] { raw = library().search(address.value().data(), table.data()); })) {
         return;
     }
-    const int count = lowWord(raw);
-    if (count < 1) {
+    const int count = foundCount(raw);
+    if (count == 0) {
         // Nothing found: the previous list, selection and buttons stay.
         message("未搜索到设备！");
         return;

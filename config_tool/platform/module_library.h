@@ -8,7 +8,8 @@
 // the library declares 16-bit results, and the window reads only the low 16
 // bits (lowWord below). Keeping the whole value lets a fake set high bits, as
 // a badly behaved library on Windows could, and lets tests show that the
-// window ignores them.
+// window ignores them. What a result means is decided once, below the
+// interface (foundCount, succeeded); callers ask those, not the bits.
 #pragma once
 
 #include "shared_library.h"
@@ -42,6 +43,20 @@ inline std::int16_t lowWord(std::int32_t raw) {
     const auto bits = static_cast<std::uint16_t>(static_cast<std::uint32_t>(raw) & 0xFFFFu);
     return bits <= 0x7FFF ? static_cast<std::int16_t>(bits)
                           : static_cast<std::int16_t>(-static_cast<int>(0xFFFFu - bits) - 1);
+}
+
+// search's result: how many entries of the table the library filled, 0 when
+// it found none (a result below 1 is none). Readers of the table still stop
+// at its 100 entries whatever the count says.
+inline int foundCount(std::int32_t raw) {
+    const int count = lowWord(raw);
+    return count < 1 ? 0 : count;
+}
+
+// getCfg's, setCfg's and reset's result: 0 is failure, any other value
+// success.
+inline bool succeeded(std::int32_t raw) {
+    return lowWord(raw) != 0;
 }
 
 // The file name under which the library is looked for on this system.

@@ -5,6 +5,7 @@
 #include "ansi_text.h"
 #include "module_library.h"
 #include "qt_form1.h"
+#include "refusal_texts_zh.h"
 #include "winsock_start.h"
 
 #include <QApplication>
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     // every Chinese name would be shown and written wrongly, so say so and
     // end, as for a missing library.
     if (const auto codePage = quillon::checkSystemAnsiCodec(); !codePage) {
-        quillon::ui::BoxMessages().show(codePage.error().text());
+        quillon::ui::BoxMessages().show(windowText(codePage.error()));
         return 1;
     }
 

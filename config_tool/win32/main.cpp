@@ -8,6 +8,7 @@
 #include "form1_services.h"
 #include "form_window.h"
 #include "module_library.h"
+#include "refusal_texts_zh.h"
 #include "utf.h"
 #include "winsock_start.h"
 
@@ -57,7 +58,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // converter every Chinese name would be shown and written wrongly, so
     // say so and end, as for a missing library.
     if (const auto codePage = quillon::checkSystemAnsiCodec(); !codePage) {
-        messages.show(codePage.error().text());
+        messages.show(windowText(codePage.error()));
         return 1;
     }
 

@@ -1,3 +1,5 @@
+// The title of the installer's message boxes, made from the program's own
+// file name, as the program of its kind does.
 #include "brimwick/application.h"
 
 #include "brimwick/paths.h"

@@ -1,3 +1,5 @@
+// The busy text while the launched programs work: one more dot each tick,
+// ending at the first tick that finds the busy period over.
 #include "brimwick/busy_display.h"
 
 #include "brimwick/date_time.h"

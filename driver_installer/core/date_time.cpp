@@ -1,3 +1,6 @@
+// Date-times as a count of days since 30 December 1899 with the time of day
+// as the fraction, and the whole seconds between two of them (a clock set
+// back counts as well as one that ran on).
 #include "brimwick/date_time.h"
 
 #include <chrono>

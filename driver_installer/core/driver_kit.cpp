@@ -1,3 +1,5 @@
+// Which folder of the driver kit serves this system: one per Windows
+// generation and bitness.
 #include "brimwick/driver_kit.h"
 
 namespace brimwick {

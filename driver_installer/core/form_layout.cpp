@@ -1,3 +1,6 @@
+// Looking up frmMain's controls by name in the one description both windows
+// are built from; a name that is not there is a programming error, said as
+// such.
 #include "brimwick/form_layout.h"
 
 #include <stdexcept>

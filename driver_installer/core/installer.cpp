@@ -1,3 +1,6 @@
+// The installer's run: the folder check, the confirmation, the launches of
+// the install or the uninstall and the busy display, with any error while
+// launching reported and the window given back, never left disabled.
 #include "brimwick/installer.h"
 
 #include "brimwick/driver_kit.h"

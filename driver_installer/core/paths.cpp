@@ -1,3 +1,5 @@
+// Joining and splitting paths with the platform's own separator, in the one
+// place that chooses it (a slash is accepted as a separator everywhere).
 #include "brimwick/paths.h"
 
 namespace brimwick {

@@ -1,3 +1,5 @@
+// What the real platform layer does alike on Windows and POSIX: splitting a
+// command's parameters and finding the folder of the running program.
 #include "brimwick/system.h"
 
 #include "brimwick/paths.h"

@@ -1,3 +1,5 @@
+// The installer's message boxes as Qt message boxes over the window, wide
+// enough that the window manager shows the whole title.
 #include "qt_dialogs.h"
 
 #include "brimwick/application.h"

@@ -1,3 +1,5 @@
+// frmMain in Qt: the controls built from the core's form description, their
+// fonts, and the glue that turns them into choices for the core and back.
 #include "untMain.h"
 
 #include "brimwick/busy_display.h"

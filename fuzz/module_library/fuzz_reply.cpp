@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // input can match (the client's ids count from 1).
     std::uint32_t next = 0;
     auto txid = [&next] { return ++next; };
-    const protocol::Mac adapter{0, 0x0C, 0x29, 0x3A, 0x5B, 0x7C};
+    const protocol::HardwareAddress adapter{0, 0x0C, 0x29, 0x3A, 0x5B, 0x7C};
     {
         InputTransport t(data, size);
         Client c(t, adapter, Timing{}, txid);

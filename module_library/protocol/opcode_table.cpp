@@ -92,7 +92,7 @@ std::optional<std::size_t> expectedPayloadSize(Opcode op, std::span<const std::u
         if (known > kMaxKnown) {
             return std::nullopt;
         }
-        return kSearchRequestFixed + known * kMacSize;
+        return kSearchRequestFixed + known * kHardwareAddressSize;
     }
     case Opcode::GetConfigReply:
         if (payload.empty()) {

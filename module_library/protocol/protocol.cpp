@@ -366,8 +366,8 @@ std::optional<RawHeader> peekHeader(std::span<const std::uint8_t> d) {
     RawHeader raw;
     raw.opcode = d[kOpcodeOffset];
     raw.header.txid = le::loadU32(d, kTxidOffset);
-    std::copy_n(d.begin() + kTargetOffset, kMacSize, raw.header.target.begin());
-    std::copy_n(d.begin() + kSenderOffset, kMacSize, raw.header.sender.begin());
+    std::copy_n(d.begin() + kTargetOffset, kHardwareAddressSize, raw.header.target.begin());
+    std::copy_n(d.begin() + kSenderOffset, kHardwareAddressSize, raw.header.sender.begin());
     return raw;
 }
 

@@ -54,14 +54,14 @@ std::string formatIpv4(const Ipv4& ip) {
            std::to_string(ip[3]);
 }
 
-std::optional<Mac> parseMac(std::string_view text) {
+std::optional<HardwareAddress> parseMac(std::string_view text) {
     if (text.size() == 12 && text.find_first_of("-:") == std::string_view::npos) {
         return quillon::mac::parseBare(text);
     }
     return quillon::mac::parseGroups(text, "-:");
 }
 
-std::string formatMac(const Mac& mac) {
+std::string formatMac(const HardwareAddress& mac) {
     return quillon::mac::fullText(mac);
 }
 

@@ -1,3 +1,6 @@
+// The search rounds and the request/reply exchanges with their retries,
+// over any Transport: every reply is checked against its request before it
+// is used, and anything else is dropped with the reason traced.
 #include "client.h"
 
 #include <algorithm>
@@ -10,8 +13,8 @@ namespace orbisk {
 
 using namespace protocol;
 
-ReplyCheck checkReply(const Header& sent, Opcode sentOpcode, const std::optional<Mac>& module,
-                      const DecodedReply& reply) {
+ReplyCheck checkReply(const Header& sent, Opcode sentOpcode,
+                      const std::optional<HardwareAddress>& module, const DecodedReply& reply) {
     if (opcodeOf(reply.message) != replyOpcodeFor(sentOpcode)) {
         return ReplyCheck::WrongOpcode;
     }
@@ -43,7 +46,7 @@ const char* to_string(ReplyCheck c) {
     return "?";
 }
 
-Client::Client(Transport& transport, const Mac& sender, Timing timing,
+Client::Client(Transport& transport, const HardwareAddress& sender, Timing timing,
                std::function<std::uint32_t()> nextTxid, const Trace& trace)
     : transport_(transport), sender_(sender), timing_(std::move(timing)),
       nextTxid_(std::move(nextTxid)), trace_(trace) {}
@@ -63,7 +66,8 @@ Clock::duration leftUntil(Clock::time_point deadline, Clock::time_point now) {
 // The reply in `datagram` if it answers the request; otherwise nullopt, and
 // the trace says why it was dropped.
 std::optional<DecodedReply> answerTo(std::span<const std::uint8_t> datagram, const Header& sent,
-                                     Opcode sentOpcode, const std::optional<Mac>& module,
+                                     Opcode sentOpcode,
+                                     const std::optional<HardwareAddress>& module,
                                      const Trace& trace) {
     auto reply = decodeReply(datagram);
     if (!reply) {
@@ -179,7 +183,7 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
     return found;
 }
 
-Outcome Client::transact(const Mac& module, const Mac& sender,
+Outcome Client::transact(const HardwareAddress& module, const HardwareAddress& sender,
                          const std::function<Request(std::uint8_t)>& make,
                          const std::function<Outcome(const Reply&)>& accept) {
     const Header header{nextTxid_(), module, sender};
@@ -231,7 +235,7 @@ Outcome Client::judge(std::uint8_t status) {
     return Outcome::Refused;
 }
 
-Outcome Client::getConfig(const Mac& module, ConfigBlock& out) {
+Outcome Client::getConfig(const HardwareAddress& module, ConfigBlock& out) {
     return transact(
         module, sender_, [](std::uint8_t a) -> Request { return GetConfigRequest{a}; },
         [&](const Reply& r) {
@@ -244,7 +248,8 @@ Outcome Client::getConfig(const Mac& module, ConfigBlock& out) {
         });
 }
 
-Outcome Client::setConfig(const Mac& module, const Mac& adapterMac, const ConfigBlock& config) {
+Outcome Client::setConfig(const HardwareAddress& module, const HardwareAddress& adapterMac,
+                          const ConfigBlock& config) {
     return transact(
         module, adapterMac,
         [&](std::uint8_t a) -> Request {
@@ -253,7 +258,7 @@ Outcome Client::setConfig(const Mac& module, const Mac& adapterMac, const Config
         [this](const Reply& r) { return judge(std::get<SetConfigReply>(r).status); });
 }
 
-Outcome Client::reset(const Mac& module) {
+Outcome Client::reset(const HardwareAddress& module) {
     return transact(
         module, sender_, [](std::uint8_t a) -> Request { return ResetRequest{a}; },
         [this](const Reply& r) { return judge(std::get<ResetReply>(r).status); });

@@ -43,24 +43,25 @@ const char* to_string(ReplyCheck c);
 
 // `module` is the module asked; nullopt accepts any module (search).
 ReplyCheck checkReply(const protocol::Header& sent, protocol::Opcode sentOpcode,
-                      const std::optional<protocol::Mac>& module,
+                      const std::optional<protocol::HardwareAddress>& module,
                       const protocol::DecodedReply& reply);
 
 class Client {
   public:
     // Every datagram sent, used or dropped gets a line in `trace` (which must
     // outlive the client), and so does the end of a search.
-    Client(Transport& transport, const protocol::Mac& sender, Timing timing,
+    Client(Transport& transport, const protocol::HardwareAddress& sender, Timing timing,
            std::function<std::uint32_t()> nextTxid, const Trace& trace = noTrace());
 
     // Distinct modules in the order their first answer arrived, at most
     // `capacity` of them.
     std::vector<protocol::SearchReply> search(std::size_t capacity);
 
-    Outcome getConfig(const protocol::Mac& module, protocol::ConfigBlock& out);
-    Outcome setConfig(const protocol::Mac& module, const protocol::Mac& adapterMac,
+    Outcome getConfig(const protocol::HardwareAddress& module, protocol::ConfigBlock& out);
+    Outcome setConfig(const protocol::HardwareAddress& module,
+                      const protocol::HardwareAddress& adapterMac,
                       const protocol::ConfigBlock& config);
-    Outcome reset(const protocol::Mac& module);
+    Outcome reset(const protocol::HardwareAddress& module);
 
     // The status byte of the last refusal (Outcome::Refused).
     std::uint8_t refusalStatus() const { return refusalStatus_; }
@@ -70,14 +71,15 @@ class Client {
   private:
     // Sends `make(attempt)` until a matching reply arrives; `accept` takes the
     // matching reply and returns its outcome.
-    Outcome transact(const protocol::Mac& module, const protocol::Mac& sender,
+    Outcome transact(const protocol::HardwareAddress& module,
+                     const protocol::HardwareAddress& sender,
                      const std::function<protocol::Request(std::uint8_t)>& make,
                      const std::function<Outcome(const protocol::Reply&)>& accept);
     // Ok for status 0; otherwise Refused, remembering the status.
     Outcome judge(std::uint8_t status);
 
     Transport& transport_;
-    protocol::Mac sender_;
+    protocol::HardwareAddress sender_;
     Timing timing_;
     std::function<std::uint32_t()> nextTxid_;
     const Trace& trace_;

@@ -19,8 +19,8 @@ using namespace orbisk;
 using namespace orbisk::protocol;
 
 static_assert(ORBISK_CONFIG_SIZE == kConfigSize);
-static_assert(ORBISK_MAC_SIZE == kMacSize);
-static_assert(ORBISK_ENTRY_SIZE == 4 + kMacSize + kNameSize + 1);
+static_assert(ORBISK_MAC_SIZE == kHardwareAddressSize);
+static_assert(ORBISK_ENTRY_SIZE == 4 + kHardwareAddressSize + kNameSize + 1);
 
 struct Session {
     LocalAdapter adapter;
@@ -129,15 +129,15 @@ void closeSession(std::optional<Session>& s) {
     }
 }
 
-Mac readMac(const unsigned char* p) {
-    Mac m{};
+HardwareAddress readMac(const unsigned char* p) {
+    HardwareAddress m{};
     std::memcpy(m.data(), p, m.size());
     return m;
 }
 
 void writeEntry(unsigned char* entry, const SearchReply& r) {
     std::memcpy(entry, r.ip.data(), 4);
-    std::memcpy(entry + 4, r.mac.data(), kMacSize);
+    std::memcpy(entry + 4, r.mac.data(), kHardwareAddressSize);
     // The name ends at its first zero byte; whatever a module left behind it
     // is not passed on, so the field is zero-filled after the name.
     unsigned char* name = entry + 10;

@@ -1,3 +1,6 @@
+// The part of the socket transports that is the same on every platform:
+// where a broadcast goes, and waiting until a deadline for a datagram that
+// fits the caller's buffer.
 #include "socket_transport.h"
 
 #include <algorithm>

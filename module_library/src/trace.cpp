@@ -1,3 +1,6 @@
+// The trace's sink (a file or standard error, chosen by ORBISK_TRACE) and its
+// lines, one per datagram and per outcome, written whole so that two calls
+// at once do not interleave.
 #include "trace.h"
 
 #include <algorithm>
@@ -142,7 +145,7 @@ std::string describeDatagram(std::span<const std::uint8_t> d) {
     const std::uint8_t op = raw->opcode;
     // A request names its module as the target, a reply as the sender.
     const bool request = (op & 0x80U) == 0;
-    const Mac& module = request ? raw->header.target : raw->header.sender;
+    const HardwareAddress& module = request ? raw->header.target : raw->header.sender;
     char opcode[24];
     if (isKnownOpcode(op)) {
         std::snprintf(opcode, sizeof opcode, "%s", opcodeName(static_cast<Opcode>(op)));

@@ -1,3 +1,5 @@
+// What every transport needs from a caller's adapter: its 16-byte address
+// text read strictly, and the directed broadcast of its subnet.
 #include "transport.h"
 
 #include <string_view>

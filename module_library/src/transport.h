@@ -58,7 +58,7 @@ class Transport {
 struct LocalAdapter {
     protocol::Ipv4 ip{};
     protocol::Ipv4 mask{};
-    protocol::Mac mac{}; // zeros where the adapter has none (loopback)
+    protocol::HardwareAddress mac{}; // zeros where the adapter has none (loopback)
     unsigned ifindex = 0;
     bool loopback = false;
 };

@@ -23,7 +23,7 @@ enum Role { kMaster, kListen, kConn, kUdp };
 } // namespace
 
 struct Bridges::Module {
-    protocol::Mac mac{};
+    protocol::HardwareAddress mac{};
     AddressHolding address;
     std::array<std::unique_ptr<Port>, 2> ports;
 };
@@ -51,7 +51,7 @@ Bridges::~Bridges() {
     }
 }
 
-std::string Bridges::linkPath(const protocol::Mac& mac, int port) const {
+std::string Bridges::linkPath(const protocol::HardwareAddress& mac, int port) const {
     return options_.serialDir + "/" + protocol::formatMac(mac) + ".port" + std::to_string(port);
 }
 
@@ -62,7 +62,7 @@ std::optional<Lease> Bridges::lease(std::size_t index) const {
     return addresses_.lease(modules_[index]->address);
 }
 
-void Bridges::apply(std::size_t index, const protocol::Mac& mac,
+void Bridges::apply(std::size_t index, const protocol::HardwareAddress& mac,
                     const protocol::ConfigBlock& block) {
     while (modules_.size() <= index) {
         modules_.push_back(std::make_unique<Module>());
@@ -72,9 +72,9 @@ void Bridges::apply(std::size_t index, const protocol::Mac& mac,
     const auto addr = addresses_.assign(mac, m.address, block);
     for (int port = 1; port <= 2; ++port) {
         auto& slot = m.ports[static_cast<std::size_t>(port - 1)];
-        std::array<std::uint8_t, kPortRecordSize> record;
+        std::array<std::uint8_t, layout::kPortConfigSize> record;
         std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(portRecordOffset(port)),
-                    kPortRecordSize, record.begin());
+                    layout::kPortConfigSize, record.begin());
         if (slot && addr && slot->record == record && slot->addr == *addr) {
             continue; // unchanged: its connections stay
         }

@@ -43,7 +43,8 @@ class Bridges {
     // Brings module `index` in line with `block`, as a module does when it
     // restarts: ports whose settings (and the module's address) are unchanged
     // keep their connections, the others close and open again.
-    void apply(std::size_t index, const protocol::Mac& mac, const protocol::ConfigBlock& block);
+    void apply(std::size_t index, const protocol::HardwareAddress& mac,
+               const protocol::ConfigBlock& block);
     std::optional<Lease> lease(std::size_t index) const;
 
     // The cable of every module pulled and plugged back in: ports that close
@@ -58,7 +59,7 @@ class Bridges {
     void onTime();
 
     // Where port `port` (1 or 2) of a module has its link.
-    std::string linkPath(const protocol::Mac& mac, int port) const;
+    std::string linkPath(const protocol::HardwareAddress& mac, int port) const;
 
     struct Port;
     struct Module;

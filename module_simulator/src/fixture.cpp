@@ -16,7 +16,7 @@ namespace orbisk::sim {
 namespace {
 
 using protocol::ConfigBlock;
-using namespace block;
+using namespace quillon::layout;
 namespace le = quillon::le;
 
 std::string trim(const std::string& s) {
@@ -133,33 +133,33 @@ ConfigBlock defaultBlock(const ModuleProfile& m, std::size_t index) {
     for (std::size_t i = 0; i < kBasicOffset; ++i) {
         b[i] = static_cast<std::uint8_t>((i * 7 + index * 13 + 1) & 0xFF);
     }
-    for (std::size_t i = kPort1Offset + kPortRecordSize; i < protocol::kConfigSize; ++i) {
+    for (std::size_t i = kPort1Offset + kPortConfigSize; i < protocol::kConfigSize; ++i) {
         b[i] = static_cast<std::uint8_t>((i * 5 + index * 3 + 2) & 0xFF);
     }
-    std::copy(m.name.begin(), m.name.end(), b.begin() + kDeviceName);
-    std::copy(m.ip.begin(), m.ip.end(), b.begin() + kDeviceIp);
+    std::copy(m.name.begin(), m.name.end(), b.begin() + kBasicOffset + kDeviceNameOffset);
+    std::copy(m.ip.begin(), m.ip.end(), b.begin() + kBasicOffset + kDeviceIpOffset);
     protocol::Ipv4 gateway = m.ip;
     for (std::size_t i = 0; i < 4; ++i) {
         gateway[i] = static_cast<std::uint8_t>(m.ip[i] & m.mask[i]);
     }
     gateway[3] = static_cast<std::uint8_t>(gateway[3] | 1);
-    std::copy(gateway.begin(), gateway.end(), b.begin() + kGateway);
-    std::copy(m.mask.begin(), m.mask.end(), b.begin() + kSubnetMask);
+    std::copy(gateway.begin(), gateway.end(), b.begin() + kBasicOffset + kGatewayOffset);
+    std::copy(m.mask.begin(), m.mask.end(), b.begin() + kBasicOffset + kSubnetMaskOffset);
     // Port 1 first, then port 2 (whose record comes first in the block).
     const std::size_t ports[2] = {kPort1Offset, kPort2Offset};
     for (std::size_t p = 0; p < 2; ++p) {
         const std::size_t at = ports[p];
-        b[at + kPortEnabled] = 1;
-        b[at + kNetworkMode] = 0; // TCP server
-        le::storeU16(b, at + kLocalPort, static_cast<std::uint16_t>(4001 + p));
-        le::storeU16(b, at + kDestPort, static_cast<std::uint16_t>(5001 + p));
-        le::storeU32(b, at + kBaudRate, 115200);
-        b[at + kDataBits] = 8;
-        b[at + kStopBits] = 1;
-        b[at + kParity] = 4; // none
-        b[at + kCloseOnCableLoss] = 1;
-        le::storeU32(b, at + kPackLength, 1024);
-        le::storeU32(b, at + kPackTimeout, 1);
+        b[at + kPortEnabledOffset] = 1;
+        b[at + kNetworkModeOffset] = 0; // TCP server
+        le::storeU16(b, at + kLocalPortOffset, static_cast<std::uint16_t>(4001 + p));
+        le::storeU16(b, at + kDestPortOffset, static_cast<std::uint16_t>(5001 + p));
+        le::storeU32(b, at + kBaudRateOffset, 115200);
+        b[at + kDataBitsOffset] = 8;
+        b[at + kStopBitsOffset] = 1;
+        b[at + kParityOffset] = 4; // none
+        b[at + kCloseOnCableLossOffset] = 1;
+        le::storeU32(b, at + kRxPackLengthOffset, 1024);
+        le::storeU32(b, at + kRxPackTimeoutOffset, 1);
     }
     return b;
 }

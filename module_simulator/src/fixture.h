@@ -13,7 +13,7 @@
 namespace orbisk::sim {
 
 struct ModuleProfile {
-    protocol::Mac mac{};
+    protocol::HardwareAddress mac{};
     protocol::Ipv4 ip{};
     protocol::Ipv4 mask{};
     protocol::Name name{}; // code page 936 bytes, zero-filled after the name

@@ -60,7 +60,7 @@ void ModuleAddresses::release(AddressHolding& h) {
     }
 }
 
-std::optional<Ipv4> ModuleAddresses::assign(const protocol::Mac& mac, AddressHolding& m,
+std::optional<Ipv4> ModuleAddresses::assign(const protocol::HardwareAddress& mac, AddressHolding& m,
                                             const protocol::ConfigBlock& block) {
     const std::string who = protocol::formatMac(mac);
     const ModuleAddress a = parseAddress(block);

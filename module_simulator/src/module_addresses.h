@@ -37,7 +37,7 @@ class ModuleAddresses {
     // The address module `mac` bridges on with `block`, taken (and leased)
     // for it, the one it held before given back; none when it has none that
     // can be bridged (said in the log).
-    std::optional<protocol::Ipv4> assign(const protocol::Mac& mac, AddressHolding& h,
+    std::optional<protocol::Ipv4> assign(const protocol::HardwareAddress& mac, AddressHolding& h,
                                          const protocol::ConfigBlock& block);
     std::optional<Lease> lease(const AddressHolding& h) const;
     // The module's address given back (at exit).

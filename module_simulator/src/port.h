@@ -23,7 +23,7 @@ struct Bridges::Port {
     std::string ptyName;
     int master = -1;
     int slave = -1; // held open, so the master never sees a hang-up
-    std::array<std::uint8_t, kPortRecordSize> record{};
+    std::array<std::uint8_t, layout::kPortConfigSize> record{};
     PortSettings s;
     std::string notedSerial; // the settings whose refusal by the terminal was logged
     protocol::Ipv4 addr{};

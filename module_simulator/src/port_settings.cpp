@@ -11,7 +11,7 @@ namespace orbisk::sim {
 
 namespace {
 
-using namespace block;
+using namespace quillon::layout;
 namespace le = quillon::le;
 
 std::int32_t getI32(const protocol::ConfigBlock& b, std::size_t at) {
@@ -39,26 +39,26 @@ std::size_t portRecordOffset(int port) {
 PortSettings parsePort(const protocol::ConfigBlock& b, int port) {
     const std::size_t at = portRecordOffset(port);
     PortSettings s;
-    const std::uint8_t enabled = b[at + kPortEnabled];
+    const std::uint8_t enabled = b[at + kPortEnabledOffset];
     if (enabled == 0) {
         return s;
     }
     s.enabled = true;
-    const std::uint8_t mode = b[at + kNetworkMode];
-    s.randomLocalPort = b[at + kRandomLocalPort] == 1;
-    s.localPort = le::loadU16(b, at + kLocalPort);
-    s.destIp = getIp(b, at + kDestIp);
-    s.destPort = le::loadU16(b, at + kDestPort);
-    s.baudRate = getI32(b, at + kBaudRate);
-    s.dataBits = b[at + kDataBits];
-    s.stopBits = b[at + kStopBits];
-    s.parity = b[at + kParity];
-    s.closeOnCableLoss = b[at + kCloseOnCableLoss] == 1;
-    s.packLength = getI32(b, at + kPackLength);
-    s.packTimeout = getI32(b, at + kPackTimeout);
-    s.clearOnConnect = b[at + kClearOnConnect] == 1;
-    s.destIsDomain = b[at + kDestIsDomain] == 1;
-    const auto* name = b.data() + at + kDnsName;
+    const std::uint8_t mode = b[at + kNetworkModeOffset];
+    s.randomLocalPort = b[at + kRandomLocalPortOffset] == 1;
+    s.localPort = le::loadU16(b, at + kLocalPortOffset);
+    s.destIp = getIp(b, at + kDestIpOffset);
+    s.destPort = le::loadU16(b, at + kDestPortOffset);
+    s.baudRate = getI32(b, at + kBaudRateOffset);
+    s.dataBits = b[at + kDataBitsOffset];
+    s.stopBits = b[at + kStopBitsOffset];
+    s.parity = b[at + kParityOffset];
+    s.closeOnCableLoss = b[at + kCloseOnCableLossOffset] == 1;
+    s.packLength = getI32(b, at + kRxPackLengthOffset);
+    s.packTimeout = getI32(b, at + kRxPackTimeoutOffset);
+    s.clearOnConnect = b[at + kClearSerialOnConnectOffset] == 1;
+    s.destIsDomain = b[at + kDestIsDomainOffset] == 1;
+    const auto* name = b.data() + at + kDnsNameOffset;
     s.dnsName.assign(name, std::find(name, name + kDnsNameWidth, std::uint8_t{0}));
 
     auto fail = [&](std::string why) {
@@ -111,7 +111,8 @@ std::size_t packLimit(const PortSettings& s) {
 }
 
 ModuleAddress parseAddress(const protocol::ConfigBlock& b) {
-    return {getIp(b, kDeviceIp), getIp(b, kSubnetMask), b[kDhcp] == 1};
+    return {getIp(b, kBasicOffset + kDeviceIpOffset), getIp(b, kBasicOffset + kSubnetMaskOffset),
+            b[kBasicOffset + kDhcpOffset] == 1};
 }
 
 std::string serialSummary(const PortSettings& s) {

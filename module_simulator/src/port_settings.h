@@ -18,7 +18,6 @@ enum class NetworkMode : std::uint8_t {
     UdpClient = 3
 };
 
-using block::kPortRecordSize;
 // Byte offset of a port's record in the block; port 2's record comes first.
 std::size_t portRecordOffset(int port);
 

@@ -61,7 +61,7 @@ Simulator::Simulator(std::vector<ModuleProfile> modules, Faults faults, const St
     }
 }
 
-const ConfigBlock* Simulator::currentBlock(const Mac& mac) const {
+const ConfigBlock* Simulator::currentBlock(const HardwareAddress& mac) const {
     for (const auto& m : modules_) {
         if (m.profile.mac == mac) {
             return &m.current;
@@ -74,7 +74,7 @@ void Simulator::setLeasedAddress(std::size_t index, std::optional<Address> addre
     modules_[index].leased = address;
 }
 
-Simulator::Module* Simulator::find(const Mac& mac) {
+Simulator::Module* Simulator::find(const HardwareAddress& mac) {
     for (auto& m : modules_) {
         if (m.profile.mac == mac) {
             return &m;
@@ -117,13 +117,15 @@ SearchReply Simulator::searchReply(const Module& m) {
     const auto at = [&](std::size_t offset) {
         return m.current.begin() + static_cast<std::ptrdiff_t>(offset);
     };
-    std::copy_n(at(block::kDeviceName), r.name.size(), r.name.begin());
+    std::copy_n(at(layout::kBasicOffset + layout::kDeviceNameOffset), r.name.size(),
+                r.name.begin());
     if (m.leased) {
         r.ip = m.leased->ip;
         r.mask = m.leased->mask;
     } else {
-        std::copy_n(at(block::kDeviceIp), r.ip.size(), r.ip.begin());
-        std::copy_n(at(block::kSubnetMask), r.mask.size(), r.mask.begin());
+        std::copy_n(at(layout::kBasicOffset + layout::kDeviceIpOffset), r.ip.size(), r.ip.begin());
+        std::copy_n(at(layout::kBasicOffset + layout::kSubnetMaskOffset), r.mask.size(),
+                    r.mask.begin());
     }
     return r;
 }

@@ -63,7 +63,7 @@ class Simulator {
     std::vector<Outgoing> handle(std::span<const std::uint8_t> datagram, const Peer& from);
 
     std::size_t moduleCount() const { return modules_.size(); }
-    const protocol::ConfigBlock* currentBlock(const protocol::Mac& mac) const;
+    const protocol::ConfigBlock* currentBlock(const protocol::HardwareAddress& mac) const;
     const Counters& counters() const { return counters_; }
     const ModuleProfile& profile(std::size_t index) const { return modules_[index].profile; }
     const protocol::ConfigBlock& block(std::size_t index) const { return modules_[index].current; }
@@ -111,7 +111,7 @@ class Simulator {
     void emit(const Module& m, const protocol::Header& reqHeader, const protocol::Reply& reply,
               const Peer& to, std::chrono::milliseconds delay, std::vector<Outgoing>& out);
     bool roll(unsigned pct);
-    Module* find(const protocol::Mac& mac);
+    Module* find(const protocol::HardwareAddress& mac);
 
     std::vector<Module> modules_;
     Faults faults_;

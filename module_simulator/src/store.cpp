@@ -27,15 +27,15 @@ Store::~Store() {
     ::close(dirFd_);
 }
 
-std::string Store::fileName(const protocol::Mac& mac) {
+std::string Store::fileName(const protocol::HardwareAddress& mac) {
     return protocol::formatMac(mac) + ".hex";
 }
 
-std::string Store::pathFor(const protocol::Mac& mac) const {
+std::string Store::pathFor(const protocol::HardwareAddress& mac) const {
     return dir_ + "/" + fileName(mac);
 }
 
-std::optional<protocol::ConfigBlock> Store::load(const protocol::Mac& mac) const {
+std::optional<protocol::ConfigBlock> Store::load(const protocol::HardwareAddress& mac) const {
     const std::string path = pathFor(mac);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -86,7 +86,7 @@ bool writeAll(int fd, const std::string& data) {
 
 } // namespace
 
-bool Store::save(const protocol::Mac& mac, const protocol::ConfigBlock& block) const {
+bool Store::save(const protocol::HardwareAddress& mac, const protocol::ConfigBlock& block) const {
     const std::string final = fileName(mac);
     const std::string temp = "." + final + ".tmp";
     const std::string text = protocol::toHex(block) + "\n";

@@ -27,12 +27,12 @@ class Store {
 
     // The stored block, nullopt if the module has none; throws StoreError for
     // a file that exists but does not hold exactly one block.
-    std::optional<protocol::ConfigBlock> load(const protocol::Mac& mac) const;
+    std::optional<protocol::ConfigBlock> load(const protocol::HardwareAddress& mac) const;
     // True once the block is on disk under its final name.
-    bool save(const protocol::Mac& mac, const protocol::ConfigBlock& block) const;
+    bool save(const protocol::HardwareAddress& mac, const protocol::ConfigBlock& block) const;
 
-    std::string pathFor(const protocol::Mac& mac) const;
-    static std::string fileName(const protocol::Mac& mac);
+    std::string pathFor(const protocol::HardwareAddress& mac) const;
+    static std::string fileName(const protocol::HardwareAddress& mac);
     const std::string& dir() const { return dir_; }
 
   private:

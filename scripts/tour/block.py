@@ -20,18 +20,44 @@ Layout (offsets in the block; integers little-endian, no padding):
 
 import struct
 
-SIZE = 286
-BASIC = 30
-PORT2 = 104
-PORT1 = 169
+# The names of quillon/block_layout.h (kRxPackLengthOffset is
+# RX_PACK_LENGTH_OFFSET); tests/shared/block_layout_names_test.py checks that
+# both give each name the same number.
+MODULE_CONFIG_SIZE = 286
+BASIC_CONFIG_SIZE = 74
+PORT_CONFIG_SIZE = 65
 
-NAME, NAME_LEN = 5, 21
-DEVICE_IP, GATEWAY, SUBNET_MASK, DHCP, SERIAL_NEGOTIATION = 32, 36, 40, 44, 65
+BASIC_OFFSET = 30
+PORT2_OFFSET = 104
+PORT1_OFFSET = 169
 
-ENABLED, MODE, RANDOM_PORT, LOCAL_PORT, DEST_IP, DEST_PORT = 1, 2, 3, 4, 6, 10
-BAUD, DATA_BITS, STOP_BITS, PARITY, CLOSE_ON_CABLE_LOSS = 12, 16, 17, 18, 19
-PACK_LENGTH, PACK_TIMEOUT, CLEAR_SERIAL, DEST_IS_DOMAIN = 20, 24, 29, 30
-DNS_NAME, DNS_NAME_LEN = 31, 20
+# Basic record fields (offsets inside the record).
+DEVICE_NAME_OFFSET = 5
+DEVICE_NAME_WIDTH = 21
+DEVICE_IP_OFFSET = 32
+GATEWAY_OFFSET = 36
+SUBNET_MASK_OFFSET = 40
+DHCP_OFFSET = 44
+SERIAL_NEGOTIATION_OFFSET = 65
+
+# Port record fields (offsets inside the record).
+PORT_ENABLED_OFFSET = 1
+NETWORK_MODE_OFFSET = 2
+RANDOM_LOCAL_PORT_OFFSET = 3
+LOCAL_PORT_OFFSET = 4
+DEST_IP_OFFSET = 6
+DEST_PORT_OFFSET = 10
+BAUD_RATE_OFFSET = 12
+DATA_BITS_OFFSET = 16
+STOP_BITS_OFFSET = 17
+PARITY_OFFSET = 18
+CLOSE_ON_CABLE_LOSS_OFFSET = 19
+RX_PACK_LENGTH_OFFSET = 20
+RX_PACK_TIMEOUT_OFFSET = 24
+CLEAR_SERIAL_ON_CONNECT_OFFSET = 29
+DEST_IS_DOMAIN_OFFSET = 30
+DNS_NAME_OFFSET = 31
+DNS_NAME_WIDTH = 20
 
 # The window's list items; the core's test checks this copy against its list.
 MODES = ["TCP SERVER", "TCP CLENT", "UDP SERVER ", "UDP CLIENT"]
@@ -54,9 +80,9 @@ def ipv4(raw):
 
 class Block:
     def __init__(self, data=None):
-        self.b = bytearray(data if data is not None else bytes(SIZE))
-        if len(self.b) != SIZE:
-            raise ValueError(f"a block has {SIZE} bytes, not {len(self.b)}")
+        self.b = bytearray(data if data is not None else bytes(MODULE_CONFIG_SIZE))
+        if len(self.b) != MODULE_CONFIG_SIZE:
+            raise ValueError(f"a block has {MODULE_CONFIG_SIZE} bytes, not {len(self.b)}")
 
     def hex(self):
         return self.b.hex()
@@ -97,31 +123,33 @@ class Block:
 
     # --- readable fields ---------------------------------------------------
     def device_name(self):
-        return field_text(self.raw(BASIC, NAME, NAME_LEN))
+        return field_text(self.raw(BASIC_OFFSET, DEVICE_NAME_OFFSET, DEVICE_NAME_WIDTH))
 
     def local_port(self, port=1):
-        return self.u16(PORT1 if port == 1 else PORT2, LOCAL_PORT)
+        return self.u16(PORT1_OFFSET if port == 1 else PORT2_OFFSET, LOCAL_PORT_OFFSET)
 
     def describe(self):
         """A few lines a person can read: the basic settings and both ports."""
         lines = [
             f"name            {self.device_name()!r}",
-            f"device IP       {ipv4(self.raw(BASIC, DEVICE_IP, 4))}"
-            f"  mask {ipv4(self.raw(BASIC, SUBNET_MASK, 4))}"
-            f"  gateway {ipv4(self.raw(BASIC, GATEWAY, 4))}"
-            f"  DHCP {self.u8(BASIC, DHCP)}",
+            f"device IP       {ipv4(self.raw(BASIC_OFFSET, DEVICE_IP_OFFSET, 4))}"
+            f"  mask {ipv4(self.raw(BASIC_OFFSET, SUBNET_MASK_OFFSET, 4))}"
+            f"  gateway {ipv4(self.raw(BASIC_OFFSET, GATEWAY_OFFSET, 4))}"
+            f"  DHCP {self.u8(BASIC_OFFSET, DHCP_OFFSET)}",
         ]
-        for label, rec in (("port 1", PORT1), ("port 2", PORT2)):
-            mode = self.u8(rec, MODE)
+        for label, rec in (("port 1", PORT1_OFFSET), ("port 2", PORT2_OFFSET)):
+            mode = self.u8(rec, NETWORK_MODE_OFFSET)
             mode_text = MODES[mode].strip() if mode < len(MODES) else f"code {mode}"
-            dest = (field_text(self.raw(rec, DNS_NAME, DNS_NAME_LEN))
-                    if self.u8(rec, DEST_IS_DOMAIN) == 1 else ipv4(self.raw(rec, DEST_IP, 4)))
+            dest = (field_text(self.raw(rec, DNS_NAME_OFFSET, DNS_NAME_WIDTH))
+                    if self.u8(rec, DEST_IS_DOMAIN_OFFSET) == 1
+                    else ipv4(self.raw(rec, DEST_IP_OFFSET, 4)))
             lines.append(
-                f"{label}          {mode_text}, local port {self.u16(rec, LOCAL_PORT)}"
-                f"{' (random)' if self.u8(rec, RANDOM_PORT) == 1 else ''}, "
-                f"destination {dest}:{self.u16(rec, DEST_PORT)}, "
-                f"{self.i32(rec, BAUD)} {self.u8(rec, DATA_BITS)}/{self.u8(rec, STOP_BITS)}"
-                f"/parity {self.u8(rec, PARITY)}")
+                f"{label}          {mode_text}, local port {self.u16(rec, LOCAL_PORT_OFFSET)}"
+                f"{' (random)' if self.u8(rec, RANDOM_LOCAL_PORT_OFFSET) == 1 else ''}, "
+                f"destination {dest}:{self.u16(rec, DEST_PORT_OFFSET)}, "
+                f"{self.i32(rec, BAUD_RATE_OFFSET)} {self.u8(rec, DATA_BITS_OFFSET)}"
+                f"/{self.u8(rec, STOP_BITS_OFFSET)}"
+                f"/parity {self.u8(rec, PARITY_OFFSET)}")
         return "\n".join(lines)
 
 
@@ -143,48 +171,57 @@ def after_read_and_write(before, new_name=None, new_local_port=None, serial=(115
     """
     out = Block(before.b)
 
-    if new_name is not None and new_name != field_text(before.raw(BASIC, NAME, NAME_LEN)):
-        out.set_text(BASIC, NAME, NAME_LEN, new_name)
-    out.set_u8(BASIC, SERIAL_NEGOTIATION, 1 if before.u8(BASIC, SERIAL_NEGOTIATION) == 1 else 0)
+    name_field = (BASIC_OFFSET, DEVICE_NAME_OFFSET, DEVICE_NAME_WIDTH)
+    if new_name is not None and new_name != field_text(before.raw(*name_field)):
+        out.set_text(*name_field, new_name)
+    negotiation = before.u8(BASIC_OFFSET, SERIAL_NEGOTIATION_OFFSET)
+    out.set_u8(BASIC_OFFSET, SERIAL_NEGOTIATION_OFFSET, 1 if negotiation == 1 else 0)
 
-    for rec in (PORT1, PORT2):
-        out.set_u8(rec, CLOSE_ON_CABLE_LOSS, 1 if before.u8(rec, CLOSE_ON_CABLE_LOSS) == 1 else 2)
-        is_domain = before.u8(rec, DEST_IS_DOMAIN) == 1
-        out.set_u8(rec, DEST_IS_DOMAIN, 1 if is_domain else 0)
+    for rec in (PORT1_OFFSET, PORT2_OFFSET):
+        close = before.u8(rec, CLOSE_ON_CABLE_LOSS_OFFSET)
+        out.set_u8(rec, CLOSE_ON_CABLE_LOSS_OFFSET, 1 if close == 1 else 2)
+        is_domain = before.u8(rec, DEST_IS_DOMAIN_OFFSET) == 1
+        out.set_u8(rec, DEST_IS_DOMAIN_OFFSET, 1 if is_domain else 0)
         baud, data_bits, stop_bits, parity = serial
-        out.set_i32(rec, BAUD, baud)
-        out.set_u8(rec, DATA_BITS, data_bits)
-        out.set_u8(rec, STOP_BITS, stop_bits)
-        out.set_u8(rec, PARITY, parity)
+        out.set_i32(rec, BAUD_RATE_OFFSET, baud)
+        out.set_u8(rec, DATA_BITS_OFFSET, data_bits)
+        out.set_u8(rec, STOP_BITS_OFFSET, stop_bits)
+        out.set_u8(rec, PARITY_OFFSET, parity)
 
     if new_local_port is not None:
-        out.set_u16(PORT1, LOCAL_PORT, new_local_port)
+        out.set_u16(PORT1_OFFSET, LOCAL_PORT_OFFSET, new_local_port)
     return out
 
 
 def diff(a, b):
     """Offsets where two blocks differ, with both bytes."""
-    return [(i, a.b[i], b.b[i]) for i in range(SIZE) if a.b[i] != b.b[i]]
+    return [(i, a.b[i], b.b[i]) for i in range(MODULE_CONFIG_SIZE) if a.b[i] != b.b[i]]
 
 
 def region(offset):
     """Names the field an offset belongs to, for readable failure reports."""
-    names = {
-        BASIC: [(NAME, NAME_LEN, "deviceName"), (DEVICE_IP, 4, "deviceIp"),
-                (GATEWAY, 4, "gateway"), (SUBNET_MASK, 4, "subnetMask"), (DHCP, 1, "dhcp"),
-                (SERIAL_NEGOTIATION, 1, "serialNegotiation")],
-        PORT1: None, PORT2: None,
-    }
-    port_fields = [(ENABLED, 1, "portEnabled"), (MODE, 1, "networkMode"),
-                   (RANDOM_PORT, 1, "randomLocalPort"), (LOCAL_PORT, 2, "localPort"),
-                   (DEST_IP, 4, "destIp"), (DEST_PORT, 2, "destPort"), (BAUD, 4, "baudRate"),
-                   (DATA_BITS, 1, "dataBits"), (STOP_BITS, 1, "stopBits"), (PARITY, 1, "parity"),
-                   (CLOSE_ON_CABLE_LOSS, 1, "closeOnCableLoss"), (PACK_LENGTH, 4, "rxPackLength"),
-                   (PACK_TIMEOUT, 4, "rxPackTimeout"), (CLEAR_SERIAL, 1, "clearSerialOnConnect"),
-                   (DEST_IS_DOMAIN, 1, "destIsDomain"), (DNS_NAME, DNS_NAME_LEN, "dnsName")]
-    for rec, size, label in ((BASIC, 74, "basic"), (PORT2, 65, "port 2"), (PORT1, 65, "port 1")):
+    basic_fields = [(DEVICE_NAME_OFFSET, DEVICE_NAME_WIDTH, "deviceName"),
+                    (DEVICE_IP_OFFSET, 4, "deviceIp"), (GATEWAY_OFFSET, 4, "gateway"),
+                    (SUBNET_MASK_OFFSET, 4, "subnetMask"), (DHCP_OFFSET, 1, "dhcp"),
+                    (SERIAL_NEGOTIATION_OFFSET, 1, "serialNegotiation")]
+    port_fields = [(PORT_ENABLED_OFFSET, 1, "portEnabled"), (NETWORK_MODE_OFFSET, 1, "networkMode"),
+                   (RANDOM_LOCAL_PORT_OFFSET, 1, "randomLocalPort"),
+                   (LOCAL_PORT_OFFSET, 2, "localPort"), (DEST_IP_OFFSET, 4, "destIp"),
+                   (DEST_PORT_OFFSET, 2, "destPort"), (BAUD_RATE_OFFSET, 4, "baudRate"),
+                   (DATA_BITS_OFFSET, 1, "dataBits"), (STOP_BITS_OFFSET, 1, "stopBits"),
+                   (PARITY_OFFSET, 1, "parity"),
+                   (CLOSE_ON_CABLE_LOSS_OFFSET, 1, "closeOnCableLoss"),
+                   (RX_PACK_LENGTH_OFFSET, 4, "rxPackLength"),
+                   (RX_PACK_TIMEOUT_OFFSET, 4, "rxPackTimeout"),
+                   (CLEAR_SERIAL_ON_CONNECT_OFFSET, 1, "clearSerialOnConnect"),
+                   (DEST_IS_DOMAIN_OFFSET, 1, "destIsDomain"),
+                   (DNS_NAME_OFFSET, DNS_NAME_WIDTH, "dnsName")]
+    records = ((BASIC_OFFSET, BASIC_CONFIG_SIZE, "basic", basic_fields),
+               (PORT2_OFFSET, PORT_CONFIG_SIZE, "port 2", port_fields),
+               (PORT1_OFFSET, PORT_CONFIG_SIZE, "port 1", port_fields))
+    for rec, size, label, fields in records:
         if rec <= offset < rec + size:
-            for off, n, name in (names[rec] or port_fields):
+            for off, n, name in fields:
                 if rec + off <= offset < rec + off + n:
                     return f"{label} {name}"
             return f"{label} (carried through)"

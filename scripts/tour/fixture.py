@@ -13,10 +13,14 @@ started from.
 
 import sys
 
-from block import (BASIC, PORT1, PORT2, Block, NAME, NAME_LEN, DEVICE_IP, GATEWAY, SUBNET_MASK,
-                   DHCP, SERIAL_NEGOTIATION, ENABLED, MODE, RANDOM_PORT, LOCAL_PORT, DEST_IP,
-                   DEST_PORT, BAUD, DATA_BITS, STOP_BITS, PARITY, CLOSE_ON_CABLE_LOSS, PACK_LENGTH,
-                   PACK_TIMEOUT, CLEAR_SERIAL, DEST_IS_DOMAIN, DNS_NAME, DNS_NAME_LEN)
+from block import (BASIC_OFFSET, PORT1_OFFSET, PORT2_OFFSET, Block, DEVICE_NAME_OFFSET,
+                   DEVICE_NAME_WIDTH, DEVICE_IP_OFFSET, GATEWAY_OFFSET, SUBNET_MASK_OFFSET,
+                   DHCP_OFFSET, SERIAL_NEGOTIATION_OFFSET, PORT_ENABLED_OFFSET,
+                   NETWORK_MODE_OFFSET, RANDOM_LOCAL_PORT_OFFSET, LOCAL_PORT_OFFSET,
+                   DEST_IP_OFFSET, DEST_PORT_OFFSET, BAUD_RATE_OFFSET, DATA_BITS_OFFSET,
+                   STOP_BITS_OFFSET, PARITY_OFFSET, CLOSE_ON_CABLE_LOSS_OFFSET,
+                   RX_PACK_LENGTH_OFFSET, RX_PACK_TIMEOUT_OFFSET, CLEAR_SERIAL_ON_CONNECT_OFFSET,
+                   DEST_IS_DOMAIN_OFFSET, DNS_NAME_OFFSET, DNS_NAME_WIDTH)
 
 
 class Module:
@@ -85,22 +89,22 @@ def by_name(modules, name):
 def _port(b, rec, *, enabled=1, mode=0, random_port=0, local=4001, dest_ip="0.0.0.0",
           dest_port=0, baud=115200, data_bits=8, stop_bits=1, parity=4, close_on_loss=1,
           pack_length=1024, pack_timeout=1, clear_serial=0, domain=0, dns=""):
-    b.set_u8(rec, ENABLED, enabled)
-    b.set_u8(rec, MODE, mode)
-    b.set_u8(rec, RANDOM_PORT, random_port)
-    b.set_u16(rec, LOCAL_PORT, local)
-    b.set_ip(rec, DEST_IP, dest_ip)
-    b.set_u16(rec, DEST_PORT, dest_port)
-    b.set_i32(rec, BAUD, baud)
-    b.set_u8(rec, DATA_BITS, data_bits)
-    b.set_u8(rec, STOP_BITS, stop_bits)
-    b.set_u8(rec, PARITY, parity)
-    b.set_u8(rec, CLOSE_ON_CABLE_LOSS, close_on_loss)
-    b.set_i32(rec, PACK_LENGTH, pack_length)
-    b.set_i32(rec, PACK_TIMEOUT, pack_timeout)
-    b.set_u8(rec, CLEAR_SERIAL, clear_serial)
-    b.set_u8(rec, DEST_IS_DOMAIN, domain)
-    b.set_text(rec, DNS_NAME, DNS_NAME_LEN, dns)
+    b.set_u8(rec, PORT_ENABLED_OFFSET, enabled)
+    b.set_u8(rec, NETWORK_MODE_OFFSET, mode)
+    b.set_u8(rec, RANDOM_LOCAL_PORT_OFFSET, random_port)
+    b.set_u16(rec, LOCAL_PORT_OFFSET, local)
+    b.set_ip(rec, DEST_IP_OFFSET, dest_ip)
+    b.set_u16(rec, DEST_PORT_OFFSET, dest_port)
+    b.set_i32(rec, BAUD_RATE_OFFSET, baud)
+    b.set_u8(rec, DATA_BITS_OFFSET, data_bits)
+    b.set_u8(rec, STOP_BITS_OFFSET, stop_bits)
+    b.set_u8(rec, PARITY_OFFSET, parity)
+    b.set_u8(rec, CLOSE_ON_CABLE_LOSS_OFFSET, close_on_loss)
+    b.set_i32(rec, RX_PACK_LENGTH_OFFSET, pack_length)
+    b.set_i32(rec, RX_PACK_TIMEOUT_OFFSET, pack_timeout)
+    b.set_u8(rec, CLEAR_SERIAL_ON_CONNECT_OFFSET, clear_serial)
+    b.set_u8(rec, DEST_IS_DOMAIN_OFFSET, domain)
+    b.set_text(rec, DNS_NAME_OFFSET, DNS_NAME_WIDTH, dns)
 
 
 def _block(index, name, ip, mask, gateway, dhcp=0, negotiation=0, port1=None, port2=None):
@@ -110,14 +114,15 @@ def _block(index, name, ip, mask, gateway, dhcp=0, negotiation=0, port1=None, po
     for i in list(range(0, 30)) + list(range(234, 286)):
         b.b[i] = (i * 11 + index * 29 + 3) & 0xFF
     for off in (0, 1, 2, 3, 4, 26, 27, 28, 29, 30, 31) + tuple(range(45, 65)) + tuple(range(66, 74)):
-        b.set_u8(BASIC, off, (off * 3 + index) & 0xFF)
-    b.set_text(BASIC, NAME, NAME_LEN, name)
-    b.set_ip(BASIC, DEVICE_IP, ip)
-    b.set_ip(BASIC, GATEWAY, gateway)
-    b.set_ip(BASIC, SUBNET_MASK, mask)
-    b.set_u8(BASIC, DHCP, dhcp)
-    b.set_u8(BASIC, SERIAL_NEGOTIATION, negotiation)
-    for rec, settings, local in ((PORT1, port1 or {}, 4001), (PORT2, port2 or {}, 4002)):
+        b.set_u8(BASIC_OFFSET, off, (off * 3 + index) & 0xFF)
+    b.set_text(BASIC_OFFSET, DEVICE_NAME_OFFSET, DEVICE_NAME_WIDTH, name)
+    b.set_ip(BASIC_OFFSET, DEVICE_IP_OFFSET, ip)
+    b.set_ip(BASIC_OFFSET, GATEWAY_OFFSET, gateway)
+    b.set_ip(BASIC_OFFSET, SUBNET_MASK_OFFSET, mask)
+    b.set_u8(BASIC_OFFSET, DHCP_OFFSET, dhcp)
+    b.set_u8(BASIC_OFFSET, SERIAL_NEGOTIATION_OFFSET, negotiation)
+    for rec, settings, local in ((PORT1_OFFSET, port1 or {}, 4001),
+                                 (PORT2_OFFSET, port2 or {}, 4002)):
         b.set_u8(rec, 0, 0x5A ^ index)
         b.set_u8(rec, 28, 0xA5 ^ index)
         for off in range(51, 65):

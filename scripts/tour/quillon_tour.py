@@ -220,7 +220,8 @@ class QuillonTour:
                           f"设备： shows {self.edit.name!r}", chosen(self.edit))
 
         before = self.edit.block
-        shown_name = blk.field_text(before.raw(blk.BASIC, blk.NAME, blk.NAME_LEN))
+        shown_name = blk.field_text(
+            before.raw(blk.BASIC_OFFSET, blk.DEVICE_NAME_OFFSET, blk.DEVICE_NAME_WIDTH))
         shown_port = str(before.local_port(1))
 
         def read_shown(t):

@@ -144,7 +144,8 @@ class Win32Tour:
         self.shot("row")
 
         before = self.edit.block
-        name = blk.field_text(before.raw(blk.BASIC, blk.NAME, blk.NAME_LEN))
+        name = blk.field_text(
+            before.raw(blk.BASIC_OFFSET, blk.DEVICE_NAME_OFFSET, blk.DEVICE_NAME_WIDTH))
         port = str(before.local_port(1))
         self.step("click 读取配置 (read the configuration)")
         s = w.inspect()

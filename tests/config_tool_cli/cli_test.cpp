@@ -3,7 +3,9 @@
 #include "config_file.h"
 #include "fake_modules.h"
 #include "field_table.h"
+#include "messages.h"
 #include "plan.h"
+#include "refusal_cases.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,8 @@ using namespace quillon::cli;
 using quillon::test::FakeAdapters;
 using quillon::test::FakeLibrary;
 using quillon::test::FakeModules;
+using quillon::test::RefusalCase;
+using quillon::test::refusalCases;
 
 namespace fs = std::filesystem;
 
@@ -605,6 +609,19 @@ TEST_F(CliCommands, MessagesSayWhatIsWrongInEnglish) {
     EXPECT_EQ(missing.err.find("找不到"), std::string::npos) << missing.err;
 }
 
+// One refusal of each kind given to set: the whole line, in English, and
+// nothing read or sent. The window meets the same cases
+// (Form1ModuleOps.EachKindOfRefusalReadsInTheWindowsWords).
+TEST_F(CliCommands, EachKindOfRefusalReadsInEnglish) {
+    for (const RefusalCase& c : refusalCases()) {
+        SCOPED_TRACE(c.kind);
+        const Ran r = run({"set", "00-0A-35-01-02-0B", std::string(c.field) + "=" + c.typed});
+        EXPECT_EQ(r.status, kExitUsage);
+        EXPECT_EQ(r.err, "quillon-cli: " + std::string(c.console) + " (nothing sent)\n");
+        EXPECT_EQ(modules->setCalls, 0);
+    }
+}
+
 TEST_F(CliCommands, OutputThatReadsRight) {
     // A file in a folder that does not exist: the reason.
     const Ran read = run({"read", "00-0A-35-01-02-0B", "-o", file("no/such/folder/a.json")});
@@ -669,7 +686,7 @@ TEST(ConfigFile, EveryBlockComesBackByteForByte) {
         }
         const std::string text = formatConfigFile(block, "00-0A-35-01-02-0B", *codec);
         auto parsed = parseConfigFile(text, *codec);
-        ASSERT_TRUE(parsed.ok()) << parsed.error().text();
+        ASSERT_TRUE(parsed.ok()) << messageText(parsed.error());
         ASSERT_EQ(parsed.value().block, block) << "seed " << seed;
     }
 }
@@ -707,7 +724,7 @@ TEST(ConfigFile, NamedFieldsWinOverTheBlock) {
     file["fields"]["port2.parity"] = {{"hex", "fe"}};
     file["fields"].erase("deviceName"); // a field left out keeps the block's bytes
     auto parsed = parseConfigFile(file.dump(), *codec);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().text();
+    ASSERT_TRUE(parsed.ok()) << messageText(parsed.error());
     ModuleConfig expected = block;
     expected.bytes[173] = 0x90;
     expected.bytes[174] = 0x1F;
@@ -761,7 +778,8 @@ TEST(ConfigFile, BrokenFilesAreRefusedWithWhere) {
         SCOPED_TRACE(c.says);
         auto parsed = parseConfigFile(c.text, *codec);
         ASSERT_FALSE(parsed.ok());
-        EXPECT_NE(parsed.error().text().find(c.says), std::string::npos) << parsed.error().text();
+        EXPECT_NE(messageText(parsed.error()).find(c.says), std::string::npos)
+            << messageText(parsed.error());
     }
 }
 
@@ -810,7 +828,8 @@ TEST(Plan, ErrorsNameTheRealLine) {
         SCOPED_TRACE(b.text);
         auto parsed = parsePlan(b.text);
         ASSERT_FALSE(parsed.ok());
-        EXPECT_NE(parsed.error().text().find(b.says), std::string::npos) << parsed.error().text();
+        EXPECT_NE(messageText(parsed.error()).find(b.says), std::string::npos)
+            << messageText(parsed.error());
     }
     auto plan = parsePlan("mac,deviceName\n00-0A-35-01-02-0B,\"Pump\n7\"\n00-1C-D5-00-10-01,x\n");
     ASSERT_TRUE(plan.ok());
@@ -821,7 +840,7 @@ TEST(Plan, RowsAndTheirChanges) {
     auto plan = parsePlan("# comment\n\nMAC, deviceName ,port1.localPort\n"
                           "00:0a:35:01:02:0b,Pump,\n"
                           "001CD5001001,,7\n");
-    ASSERT_TRUE(plan.ok()) << plan.error().text();
+    ASSERT_TRUE(plan.ok()) << messageText(plan.error());
     ASSERT_EQ(plan.value().size(), 2u);
     EXPECT_EQ(plan.value()[0].module, kA);
     EXPECT_EQ(plan.value()[0].line, 4u);
@@ -849,7 +868,8 @@ TEST(Plan, RowsAndTheirChanges) {
         SCOPED_TRACE(b.text);
         auto parsed = parsePlan(b.text);
         ASSERT_FALSE(parsed.ok());
-        EXPECT_NE(parsed.error().text().find(b.says), std::string::npos) << parsed.error().text();
+        EXPECT_NE(messageText(parsed.error()).find(b.says), std::string::npos)
+            << messageText(parsed.error());
     }
 }
 

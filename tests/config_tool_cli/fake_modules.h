@@ -65,13 +65,16 @@ class FakeLibrary final : public ModuleLibrary {
             std::reverse(order.begin(), order.end());
         }
         for (const auto& mac : order) {
+            // The entry as the library lays it out: ip 10.0.0.(n+1), the
+            // hardware address, the name bytes, version 1.
             DeviceEntry e;
-            e.setMac(mac);
-            e.setIp({10, 0, 0, static_cast<std::uint8_t>(n + 1)});
+            const std::uint8_t ip[4] = {10, 0, 0, static_cast<std::uint8_t>(n + 1)};
+            std::memcpy(e.bytes.data() + DeviceEntry::kIpOffset, ip, sizeof ip);
+            std::memcpy(e.bytes.data() + DeviceEntry::kMacOffset, mac.data(), mac.size());
             const std::string name = m_->names.count(mac) ? m_->names[mac] : "M";
             std::memcpy(e.bytes.data() + DeviceEntry::kNameOffset, name.data(),
                         std::min<std::size_t>(name.size(), DeviceEntry::kNameWidth));
-            e.setVersion(1);
+            e.bytes[DeviceEntry::kVersionOffset] = 1;
             std::memcpy(table + n * DeviceEntry::kSize, e.bytes.data(), DeviceEntry::kSize);
             ++n;
         }

@@ -3,6 +3,7 @@
 #include "ansi_text.h"
 #include "field_table.h"
 #include "module_config.h"
+#include "refusal_texts_zh.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -227,7 +228,7 @@ TEST_F(FieldTable, RefusalsNameTheFieldAndLeaveTheBlock) {
         const ModuleConfig before = b;
         const Status stored = storeField(field(c.name), c.value, b, *codec);
         ASSERT_FALSE(stored.ok());
-        EXPECT_EQ(stored.error().text().rfind(c.message, 0), 0u) << stored.error().text();
+        EXPECT_EQ(windowText(stored.error()).rfind(c.message, 0), 0u) << windowText(stored.error());
         EXPECT_EQ(b, before);
     }
 }

@@ -1,3 +1,5 @@
+// The adapter address the window hands the library: the IPv4 text padded
+// with blanks to 16 characters (or cut) and its 16 ANSI bytes.
 #include "adapter_address.h"
 #include "test_util.h"
 

@@ -1,3 +1,6 @@
+// The 640-byte adapter records: the encoder and the decoder against
+// literal offsets, the gateway rule, the adapter item's text and the bounded
+// walk along a chain that links records by 32-bit addresses.
 #include "adapter_info.h"
 #include "module_config.h"
 #include "test_util.h"

@@ -1,4 +1,8 @@
+// Code page 936 text both ways: what converts, what is refused rather than
+// replaced, how broken bytes show, and the start-up check that the system's
+// converter is there.
 #include "ansi_text.h"
+#include "refusal_texts_zh.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +50,7 @@ TEST_F(Cp936, UnrepresentableTextIsAnErrorNotAReplacement) {
         SCOPED_TRACE(text);
         auto r = codec->toAnsi(text);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().reason, kReasonNotRepresentable);
+        EXPECT_EQ(windowReason(r.error()), "含有当前代码页无法表示的字符");
         EXPECT_TRUE(r.error().field.empty());
     }
 }
@@ -56,7 +60,7 @@ TEST_F(Cp936, InvalidUtf8IsAnError) {
                                     std::string("\xC0\x80"), std::string("\xED\xA0\x80")}) {
         auto r = codec->toAnsi(text);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().reason, kReasonInvalidUtf8);
+        EXPECT_EQ(windowReason(r.error()), "不是有效的文本");
     }
 }
 
@@ -90,7 +94,8 @@ TEST_F(Cp936, EveryByteStringDecodesToValidUtf8) {
             // Valid UTF-8 converts back without an invalid-text error.
             auto again = codec->toAnsi(out);
             if (!again) {
-                ASSERT_EQ(again.error().reason, kReasonNotRepresentable) << a << " " << b;
+                ASSERT_EQ(windowReason(again.error()), "含有当前代码页无法表示的字符")
+                    << a << " " << b;
             }
         }
     }
@@ -114,7 +119,7 @@ TEST(CodePageCheck, AMissingConverterIsNamedInTheStartUpMessage) {
         SCOPED_TRACE(missing);
         const Status s = checkCodePageConverter(missing);
         ASSERT_FALSE(s);
-        EXPECT_EQ(s.error().text(), "找不到代码页 936 (GBK) 的文字转换，程序将退出。");
+        EXPECT_EQ(windowText(s.error()), "找不到代码页 936 (GBK) 的文字转换，程序将退出。");
     }
 }
 #endif

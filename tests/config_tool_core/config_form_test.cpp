@@ -1,4 +1,8 @@
+// The window's whole read and write through the field table: what each
+// control shows after a read, what a write stores, and that a refusal of any
+// field stops the whole write and names that field.
 #include "config_form.h"
+#include "refusal_texts_zh.h"
 #include "test_util.h"
 
 #include <algorithm>
@@ -9,40 +13,47 @@ namespace {
 
 using test::hex;
 
+// `bytes` (hexadecimal) at block offset `at`.
+void put(ModuleConfig& block, std::size_t at, const std::string& bytes) {
+    const auto v = hex(bytes);
+    std::copy(v.begin(), v.end(), block.bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// The four bytes of an IPv4 field at block offset `at`.
+Ipv4 ipv4At(const ModuleConfig& block, std::size_t at) {
+    return {block.bytes[at], block.bytes[at + 1], block.bytes[at + 2], block.bytes[at + 3]};
+}
+
 // A block as a module might send it: every byte distinct, with readable
-// names and a few values that the controls cannot show exactly.
+// names and a few values that the controls cannot show exactly. Offsets in
+// the block: the basic record at 30, port 2's at 104, port 1's at 169.
 ModuleConfig sampleBlock() {
     ModuleConfig block;
     block.bytes = test::pattern<286>(17);
-    BasicConfig basic = block.basic();
-    std::fill(basic.deviceName().begin(), basic.deviceName().end(), std::uint8_t{0});
-    const auto name = hex("4D 6F 64 2D D6 D0"); // "Mod-中"
-    std::copy(name.begin(), name.end(), basic.deviceName().begin());
-    basic.setDhcp(1);
-    basic.setSerialNegotiation(2); // shows unchecked, goes back as 0
-    block.setBasic(basic);
+    // deviceName (35, 21 bytes): "Mod-中" and zeros.
+    put(block, 35, "4D 6F 64 2D D6 D0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    put(block, 74, "01"); // dhcp
+    put(block, 95, "02"); // serialNegotiation: shows unchecked, goes back as 0
 
-    PortConfig p1 = block.port1();
-    p1.setNetworkMode(1);
-    p1.setRandomLocalPort(0);
-    p1.setCloseOnCableLoss(0); // shows unchecked, goes back as 2
-    p1.setClearSerialOnConnect(1);
-    p1.setDestIsDomain(2); // shows "IP", goes back as 0
-    std::fill(p1.dnsName().begin(), p1.dnsName().end(), std::uint8_t{0});
-    const auto dns = hex("61 2E 63 6E"); // "a.cn"
-    std::copy(dns.begin(), dns.end(), p1.dnsName().begin());
-    p1.setLocalPort(50000);
-    block.setPort1(p1);
+    // Port 1.
+    put(block, 171, "01");    // networkMode
+    put(block, 172, "00");    // randomLocalPort
+    put(block, 188, "00");    // closeOnCableLoss: shows unchecked, goes back as 2
+    put(block, 198, "01");    // clearSerialOnConnect
+    put(block, 199, "02");    // destIsDomain: shows "IP", goes back as 0
+    put(block, 173, "50 C3"); // localPort 50000
+    // dnsName (200, 20 bytes): "a.cn" and zeros.
+    put(block, 200, "61 2E 63 6E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
 
-    PortConfig p2 = block.port2();
-    p2.setPortEnabled(1);
-    p2.setNetworkMode(9);     // no list entry
-    p2.setRandomLocalPort(5); // no check state
-    p2.setCloseOnCableLoss(1);
-    p2.setClearSerialOnConnect(2);
-    p2.setDestIsDomain(1);
-    std::fill(p2.dnsName().begin(), p2.dnsName().end(), std::uint8_t{0x62}); // 20 bytes, no zero
-    block.setPort2(p2);
+    // Port 2.
+    put(block, 105, "01"); // portEnabled
+    put(block, 106, "09"); // networkMode: no list entry
+    put(block, 107, "05"); // randomLocalPort: no check state
+    put(block, 123, "01"); // closeOnCableLoss
+    put(block, 133, "02"); // clearSerialOnConnect
+    put(block, 134, "01"); // destIsDomain
+    // dnsName (135, 20 bytes): twenty "b", no zero.
+    put(block, 135, "62 62 62 62 62 62 62 62 62 62 62 62 62 62 62 62 62 62 62 62");
     return block;
 }
 
@@ -196,9 +207,9 @@ TEST_F(ConfigForm, ReadShowsEveryFieldWithItsCoding) {
                                            "\xE4\xB8\xAD");
     EXPECT_EQ(field(f, "dhcp").state, kChecked);
     EXPECT_EQ(field(f, "serialNegotiation").state, kUnchecked);
-    EXPECT_EQ(field(f, "deviceIp").text, showIpv4(b.basicCfg.deviceIp()));
-    EXPECT_EQ(field(f, "gateway").text, showIpv4(b.basicCfg.gateway()));
-    EXPECT_EQ(field(f, "subnetMask").text, showIpv4(b.basicCfg.subnetMask()));
+    EXPECT_EQ(field(f, "deviceIp").text, showIpv4(ipv4At(b.cfgIn, 62)));
+    EXPECT_EQ(field(f, "gateway").text, showIpv4(ipv4At(b.cfgIn, 66)));
+    EXPECT_EQ(field(f, "subnetMask").text, showIpv4(ipv4At(b.cfgIn, 70)));
 
     EXPECT_EQ(field(f, "port1.networkMode").state, 1);
     EXPECT_EQ(field(f, "port1.localPort").text, "50000");
@@ -206,7 +217,12 @@ TEST_F(ConfigForm, ReadShowsEveryFieldWithItsCoding) {
     EXPECT_EQ(field(f, "port1.destIsDomain").state, 0);
     EXPECT_EQ(field(f, "port1.dnsName").text, "a.cn");
     EXPECT_EQ(field(f, "port1.clearSerialOnConnect").state, kChecked);
-    EXPECT_EQ(field(f, "port1.rxPackLength").text, std::to_string(b.port1Cfg.rxPackLength()));
+    // rxPackLength at 189..192, little-endian and signed.
+    const std::uint32_t packLength = b.cfgIn.bytes[189] | b.cfgIn.bytes[190] << 8 |
+                                     b.cfgIn.bytes[191] << 16 |
+                                     static_cast<std::uint32_t>(b.cfgIn.bytes[192]) << 24;
+    EXPECT_EQ(field(f, "port1.rxPackLength").text,
+              std::to_string(static_cast<std::int32_t>(packLength)));
 
     EXPECT_EQ(field(f, "port2.portEnabled").state, kChecked);
     EXPECT_EQ(field(f, "port2.networkMode").state, -1);
@@ -228,7 +244,7 @@ TEST_F(ConfigForm, ReadThenWriteWithoutEditsChangesOnlyTheRewrittenFields) {
 
     const FormValues shown = shownForm(b.cfgOut, *codec); // serial "115200", "8", "1", "4"
     const Status s = storeForm(shown, b, *codec);
-    ASSERT_TRUE(s) << s.error().text();
+    ASSERT_TRUE(s) << windowText(s.error());
 
     ModuleConfig expected = received;
     expected.bytes[95] = 0;  // serialNegotiation 2 -> 0
@@ -264,7 +280,7 @@ TEST_F(ConfigForm, EditsLandInTheirFieldsAndSerialValuesGoToBothPorts) {
     field(f, "port2.randomLocalPort").state = kChecked;
     field(f, "port2.destPort").text = "13.5";
     // Port 1 has no portEnabled control: the write leaves its byte.
-    const std::uint8_t port1Enabled = b.port1Cfg.portEnabled();
+    const std::uint8_t port1Enabled = b.cfgIn.bytes[170];
     const char* serial[] = {"9600", "7", "2", "0"};
     for (std::size_t i = 0; i < 4; ++i) {
         f.at(kSerialBoxes[i][0]).text = serial[i];
@@ -366,8 +382,8 @@ TEST_F(ConfigForm, AnyFieldThatCannotBeEncodedStopsTheWholeWriteAndNamesTheField
         ConfigBuffers copy = b;
         const Status s = storeForm(f, copy, *codec);
         ASSERT_FALSE(s);
-        EXPECT_EQ(s.error().field, row.caption) << s.error().text();
-        EXPECT_FALSE(s.error().reason.empty());
+        EXPECT_EQ(s.error().field, row.caption) << windowText(s.error());
+        EXPECT_FALSE(windowReason(s.error()).empty());
         // Nothing changed: the library must not be called, and a later write
         // starts from the same buffers.
         EXPECT_EQ(copy.cfgOut, b.cfgOut);
@@ -386,7 +402,7 @@ TEST_F(ConfigForm, TheFirstFailingFieldInWriteOrderIsReported) {
     field(f, "port1.localPort").text = "bad";
     const Status s = storeForm(f, b, *codec);
     ASSERT_FALSE(s);
-    EXPECT_EQ(s.error().text(), "网关：" + s.error().reason);
+    EXPECT_EQ(windowText(s.error()), "网关：" + windowReason(s.error()));
 }
 
 TEST_F(ConfigForm, AControlMissingFromTheValuesIsRefusedNotTakenAsEmpty) {
@@ -399,7 +415,7 @@ TEST_F(ConfigForm, AControlMissingFromTheValuesIsRefusedNotTakenAsEmpty) {
     const Status s = storeForm(f, copy, *codec);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().field, "端口1 RX打包长度");
-    EXPECT_EQ(s.error().reason, kReasonNoControlValue);
+    EXPECT_EQ(windowReason(s.error()), "缺少控件值");
     EXPECT_EQ(copy.cfgOut, b.cfgOut);
 }
 
@@ -450,7 +466,7 @@ TEST_F(ConfigForm, AnEmptyAddressBoxIsRefusedUnlessHiddenAndAnEmptyTextKeepsItsF
         ConfigBuffers copy = b;
         const Status s = storeForm(f, copy, *codec);
         ASSERT_FALSE(s);
-        EXPECT_EQ(s.error().text(), std::string(row.caption) + "：IP地址为空");
+        EXPECT_EQ(windowText(s.error()), std::string(row.caption) + "：IP地址为空");
         EXPECT_EQ(copy.cfgOut, b.cfgOut);
     }
 
@@ -462,9 +478,9 @@ TEST_F(ConfigForm, AnEmptyAddressBoxIsRefusedUnlessHiddenAndAnEmptyTextKeepsItsF
     field(f, "port2.destIp") = ControlValue{"...", kUnchecked, true};
     field(f, "port2.dnsName").text = "";
     ASSERT_TRUE(storeForm(f, b, *codec));
-    EXPECT_EQ(b.cfgOut.port2().destIp(), b.cfgIn.port2().destIp());
-    EXPECT_EQ(b.cfgOut.port2().dnsName()[19], 0x62);
-    EXPECT_EQ(b.cfgOut.port1().destIp(), (Ipv4{10, 20, 30, 40}));
+    EXPECT_EQ(ipv4At(b.cfgOut, 110), ipv4At(b.cfgIn, 110));   // port 2's destIp
+    EXPECT_EQ(b.cfgOut.bytes[154], 0x62);                     // port 2's dnsName, last byte
+    EXPECT_EQ(ipv4At(b.cfgOut, 175), (Ipv4{10, 20, 30, 40})); // port 1's destIp
 }
 
 TEST_F(ConfigForm, APortRecordIsAllOrNothingEvenWhenItsEarlierFieldsEncode) {

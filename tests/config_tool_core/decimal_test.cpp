@@ -1,4 +1,7 @@
+// Decimal texts: whole-text numbers with halves rounded to even and their
+// ranges, and numbers that a text begins with.
 #include "decimal.h"
+#include "refusal_texts_zh.h"
 
 #include <gtest/gtest.h>
 
@@ -75,12 +78,12 @@ TEST(ParseDecimal, SignedRangeEdges) {
 TEST(ParseDecimal, ErrorsSayWhetherNotANumberOrOutOfRange) {
     auto notNumber = parseDecimal("x", 0, 10, "f");
     ASSERT_FALSE(notNumber);
-    EXPECT_EQ(notNumber.error().reason, kReasonNotANumber);
+    EXPECT_EQ(windowReason(notNumber.error()), "不是数字");
     auto outOfRange = parseDecimal("11", 0, 10, "f");
     ASSERT_FALSE(outOfRange);
-    EXPECT_NE(outOfRange.error().reason.find(kReasonOutOfRange), std::string::npos);
-    EXPECT_NE(outOfRange.error().reason.find("0..10"), std::string::npos);
-    EXPECT_EQ(outOfRange.error().text(), "f：" + outOfRange.error().reason);
+    EXPECT_NE(windowReason(outOfRange.error()).find("超出范围"), std::string::npos);
+    EXPECT_NE(windowReason(outOfRange.error()).find("0..10"), std::string::npos);
+    EXPECT_EQ(windowText(outOfRange.error()), "f：" + windowReason(outOfRange.error()));
 }
 
 TEST(ParseLeadingDecimal, TakesTheNumberTheTextBeginsWith) {

@@ -1,3 +1,5 @@
+// Search entries as the device list shows them, from entry bytes written out
+// by hand, and a table's count clamped to what the table holds.
 #include "device_entry.h"
 #include "test_util.h"
 
@@ -41,28 +43,29 @@ TEST_F(DeviceRows, NamesAreAnsiUpToTheFirstZeroOrAllTwentyOneBytes) {
     EXPECT_EQ(row.ip, "10.0.0.1");
     EXPECT_EQ(row.mac, "1-2-3-4-5-6");
 
+    // Name bytes 10..30 of the entry.
     DeviceEntry zh;
     const std::string gbk = test::kZhongWenGbk + "A";
-    std::copy(gbk.begin(), gbk.end(), zh.name().begin());
-    zh.name()[6] = 'z'; // after the zero byte: not shown
+    std::copy(gbk.begin(), gbk.end(), zh.bytes.begin() + 10);
+    zh.bytes[16] = 'z'; // after the zero byte: not shown
     EXPECT_EQ(deviceRow(zh, *codec).name, test::kZhongWen + "A");
 
-    // The name's accessor covers bytes 10..30 and nothing else.
-    DeviceEntry marked;
-    std::fill(marked.name().begin(), marked.name().end(), std::uint8_t{0x58});
-    EXPECT_EQ(test::toHex(marked.bytes).substr(0, 30), "00 00 00 00 00 00 00 00 00 00 ");
-    EXPECT_EQ(marked.bytes[31], 0);
-    EXPECT_EQ(marked.bytes[30], 0x58);
+    // The name is bytes 10..30 and nothing else: the mac's last byte before
+    // it and the version after it stay out of the column.
+    const DeviceEntry marked =
+        entryFromHex("00 00 00 00  00 00 00 00 00 51  "
+                     "58 58 58 58 58 58 58 58 58 58 58 58 58 58 58 58 58 58 58 58 58  59");
+    EXPECT_EQ(deviceRow(marked, *codec).name, std::string(21, 'X'));
 }
 
 TEST_F(DeviceRows, TableCountIsClampedToTheTableAndTheBuffer) {
     SearchTable table;
     for (std::size_t i = 0; i < kSearchTableEntries; ++i) {
-        DeviceEntry e;
-        e.setIp({10, 0, 0, static_cast<std::uint8_t>(i)});
-        e.setVersion(static_cast<std::uint8_t>(i));
-        std::copy(e.bytes.begin(), e.bytes.end(),
-                  table.bytes.begin() + static_cast<std::ptrdiff_t>(i * 32));
+        // Entry i at i * 32: ip 10.0.0.i at +0, version i at +31.
+        const std::size_t at = i * 32;
+        table.bytes[at] = 10;
+        table.bytes[at + 3] = static_cast<std::uint8_t>(i);
+        table.bytes[at + 31] = static_cast<std::uint8_t>(i);
     }
     EXPECT_TRUE(deviceRows(table.bytes, 0, *codec).empty());
     EXPECT_TRUE(deviceRows(table.bytes, -5, *codec).empty());

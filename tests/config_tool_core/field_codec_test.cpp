@@ -1,4 +1,8 @@
+// Each coding's show and store, byte by byte: what a control shows for each
+// stored byte, what it stores back, and that bytes a control cannot show
+// survive a write that leaves them alone.
 #include "field_codec.h"
+#include "refusal_texts_zh.h"
 #include "test_util.h"
 
 #include <fstream>
@@ -101,7 +105,7 @@ TEST(NetworkModeCoding, IndexEqualsByteAndUnknownCodesSurvive) {
         auto bad = storeNetworkMode(index, 0, "端口2 网络模式");
         ASSERT_FALSE(bad) << index;
         EXPECT_EQ(bad.error().field, "端口2 网络模式");
-        EXPECT_EQ(bad.error().reason, kReasonNothingChosen);
+        EXPECT_EQ(windowReason(bad.error()), "未选择");
     }
 }
 
@@ -198,7 +202,7 @@ TEST_F(TextCoding, WriteFillsTheFieldExactlyOrRefusesWithoutTouchingIt) {
     auto tooLong = storeText(std::string(22, 'y'), name, *codec, "设备名");
     ASSERT_FALSE(tooLong);
     EXPECT_EQ(tooLong.error().field, "设备名");
-    EXPECT_NE(tooLong.error().reason.find("21"), std::string::npos);
+    EXPECT_NE(windowReason(tooLong.error()).find("21"), std::string::npos);
     EXPECT_EQ(name, before);
 
     // Eleven Chinese characters are 22 ANSI bytes although only 11 characters.
@@ -213,7 +217,7 @@ TEST_F(TextCoding, WriteFillsTheFieldExactlyOrRefusesWithoutTouchingIt) {
     auto unrepresentable = storeText("caf\xE0\xB8\x81", name, *codec, "DNS名");
     ASSERT_FALSE(unrepresentable);
     EXPECT_EQ(unrepresentable.error().field, "DNS名");
-    EXPECT_EQ(unrepresentable.error().reason, kReasonNotRepresentable);
+    EXPECT_EQ(windowReason(unrepresentable.error()), "含有当前代码页无法表示的字符");
     EXPECT_EQ(name, before);
 
     EXPECT_FALSE(storeText(std::string("a\0b", 3), name, *codec, "设备名"));
@@ -261,7 +265,7 @@ TEST(Ipv4Coding, EmptyBoxHoldsNoAddressAndPartlyFilledIsAnError) {
         auto v = parseIpv4Box(bad, "目的IP");
         ASSERT_FALSE(v);
         EXPECT_EQ(v.error().field, "目的IP");
-        EXPECT_NE(v.error().reason.find(kReasonIpv4Malformed), std::string::npos);
+        EXPECT_NE(windowReason(v.error()).find("IP地址格式错误"), std::string::npos);
     }
     // Which group is wrong, and how.
     const std::pair<const char*, const char*> faults[] = {
@@ -275,7 +279,8 @@ TEST(Ipv4Coding, EmptyBoxHoldsNoAddressAndPartlyFilledIsAnError) {
         SCOPED_TRACE(bad);
         auto v = parseIpv4Box(bad, "目的IP");
         ASSERT_FALSE(v);
-        EXPECT_NE(v.error().reason.find(reason), std::string::npos) << v.error().reason;
+        EXPECT_NE(windowReason(v.error()).find(reason), std::string::npos)
+            << windowReason(v.error());
     }
 }
 

@@ -1,5 +1,8 @@
+// The tool's two hardware-address texts and reading them back; anything but
+// six groups of hexadecimal digits is a refusal naming the field.
 #include "adapter_address.h"
 #include "hardware_address.h"
+#include "refusal_texts_zh.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +64,7 @@ TEST(ParseHardwareAddress, AnythingButSixHexPartsIsAnError) {
         auto r = parseHardwareAddress(text, "网卡MAC");
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().field, "网卡MAC");
-        EXPECT_EQ(r.error().reason, kReasonBadHardwareAddress);
+        EXPECT_EQ(windowReason(r.error()), "硬件地址格式错误");
     }
 }
 

@@ -1,11 +1,16 @@
+// The block's layout as the programs reach it (the field table), and the
+// buffers that hold a configuration between a read and a write.
+#include "ansi_text.h"
+#include "field_table.h"
 #include "module_config.h"
 #include "test_util.h"
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <new>
+#include <string>
 
 namespace quillon {
 namespace {
@@ -13,142 +18,81 @@ namespace {
 using test::hex;
 using test::toHex;
 
-// Each row sets one field through its accessor and names the block bytes it
-// must land on. Every other byte of the block must stay zero, so a wrong
-// offset, width or byte order fails the row.
-struct BasicRow {
+// Each row stores one value through the field table, as the window's write
+// and quillon-cli do, and names the block bytes it must land on. Every other
+// byte of the block must stay zero, so a wrong offset, width or byte order
+// fails the row; the bytes then show as the same text again.
+struct LayoutRow {
     const char* name;
-    std::function<void(BasicConfig&)> set;
+    const char* text;
     std::size_t blockOffset;
     const char* bytes;
 };
 
-TEST(ModuleConfigLayout, BasicFieldsLandOnTheirBlockBytes) {
-    const std::vector<BasicRow> rows = {
-        {"deviceName",
-         [](BasicConfig& r) {
-             r.deviceName()[0] = 0x41;
-             r.deviceName()[20] = 0x5A;
-         },
-         35, "41 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 5A"},
-        {"deviceIp",
-         [](BasicConfig& r) {
-             r.setDeviceIp({192, 168, 1, 5});
-         },
-         62, "C0 A8 01 05"},
-        {"gateway",
-         [](BasicConfig& r) {
-             r.setGateway({10, 0, 0, 1});
-         },
-         66, "0A 00 00 01"},
-        {"subnetMask",
-         [](BasicConfig& r) {
-             r.setSubnetMask({255, 255, 255, 0});
-         },
-         70, "FF FF FF 00"},
-        {"dhcp", [](BasicConfig& r) { r.setDhcp(1); }, 74, "01"},
-        {"serialNegotiation", [](BasicConfig& r) { r.setSerialNegotiation(1); }, 95, "01"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        BasicConfig record;
-        row.set(record);
+class BlockLayout : public ::testing::Test {
+  protected:
+    std::unique_ptr<AnsiCodec> codec = makeCp936Codec();
+
+    void check(const std::string& name, const LayoutRow& row, std::size_t blockOffset) {
+        SCOPED_TRACE(name + "=" + row.text);
+        const FieldSpec* field = findField(name);
+        ASSERT_NE(field, nullptr);
         ModuleConfig block;
-        block.setBasic(record);
+        ASSERT_TRUE(storeField(*field, row.text, block, *codec).ok());
         const auto expected = hex(row.bytes);
         ModuleConfig want;
         std::copy(expected.begin(), expected.end(),
-                  want.bytes.begin() + static_cast<std::ptrdiff_t>(row.blockOffset));
+                  want.bytes.begin() + static_cast<std::ptrdiff_t>(blockOffset));
         EXPECT_EQ(toHex(block.bytes), toHex(want.bytes));
+        EXPECT_EQ(showField(*field, block, *codec), (FieldShown{row.text, true}));
     }
-}
-
-struct PortRow {
-    const char* name;
-    std::function<void(PortConfig&)> set;
-    std::function<bool(const PortConfig&)> readsBack;
-    std::size_t port2Offset;
-    const char* bytes;
 };
 
-TEST(ModuleConfigLayout, PortFieldsLandOnTheirBlockBytesForBothPorts) {
-    const std::vector<PortRow> rows = {
-        {"portEnabled", [](PortConfig& r) { r.setPortEnabled(1); },
-         [](const PortConfig& r) { return r.portEnabled() == 1; }, 105, "01"},
-        {"networkMode", [](PortConfig& r) { r.setNetworkMode(3); },
-         [](const PortConfig& r) { return r.networkMode() == 3; }, 106, "03"},
-        {"randomLocalPort", [](PortConfig& r) { r.setRandomLocalPort(2); },
-         [](const PortConfig& r) { return r.randomLocalPort() == 2; }, 107, "02"},
-        {"localPort", [](PortConfig& r) { r.setLocalPort(50000); },
-         [](const PortConfig& r) { return r.localPort() == 50000; }, 108, "50 C3"},
-        {"destIp",
-         [](PortConfig& r) {
-             r.setDestIp({1, 2, 3, 4});
-         },
-         [](const PortConfig& r) {
-             return r.destIp() == Ipv4{1, 2, 3, 4};
-         },
-         110, "01 02 03 04"},
-        {"destPort", [](PortConfig& r) { r.setDestPort(0x1234); },
-         [](const PortConfig& r) { return r.destPort() == 0x1234; }, 114, "34 12"},
-        {"baudRate", [](PortConfig& r) { r.setBaudRate(115200); },
-         [](const PortConfig& r) { return r.baudRate() == 115200; }, 116, "00 C2 01 00"},
-        {"baudRate negative", [](PortConfig& r) { r.setBaudRate(-2); },
-         [](const PortConfig& r) { return r.baudRate() == -2; }, 116, "FE FF FF FF"},
-        {"dataBits", [](PortConfig& r) { r.setDataBits(8); },
-         [](const PortConfig& r) { return r.dataBits() == 8; }, 120, "08"},
-        {"stopBits", [](PortConfig& r) { r.setStopBits(1); },
-         [](const PortConfig& r) { return r.stopBits() == 1; }, 121, "01"},
-        {"parity", [](PortConfig& r) { r.setParity(4); },
-         [](const PortConfig& r) { return r.parity() == 4; }, 122, "04"},
-        {"closeOnCableLoss", [](PortConfig& r) { r.setCloseOnCableLoss(2); },
-         [](const PortConfig& r) { return r.closeOnCableLoss() == 2; }, 123, "02"},
-        {"rxPackLength", [](PortConfig& r) { r.setRxPackLength(1024); },
-         [](const PortConfig& r) { return r.rxPackLength() == 1024; }, 124, "00 04 00 00"},
-        {"rxPackTimeout min", [](PortConfig& r) { r.setRxPackTimeout(INT32_MIN); },
-         [](const PortConfig& r) { return r.rxPackTimeout() == INT32_MIN; }, 128, "00 00 00 80"},
-        {"clearSerialOnConnect", [](PortConfig& r) { r.setClearSerialOnConnect(1); },
-         [](const PortConfig& r) { return r.clearSerialOnConnect() == 1; }, 133, "01"},
-        {"destIsDomain", [](PortConfig& r) { r.setDestIsDomain(1); },
-         [](const PortConfig& r) { return r.destIsDomain() == 1; }, 134, "01"},
-        {"dnsName",
-         [](PortConfig& r) {
-             r.dnsName()[0] = 0x61;
-             r.dnsName()[19] = 0x7A;
-         },
-         [](const PortConfig& r) { return r.dnsName()[0] == 0x61 && r.dnsName()[19] == 0x7A; }, 135,
-         "61 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 7A"},
+TEST_F(BlockLayout, BasicFieldsLandOnTheirBlockBytes) {
+    const LayoutRow rows[] = {
+        {"deviceName", "ABCDEFGHIJKLMNOPQRSTU", 35,
+         "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 55"},
+        {"deviceIp", "192.168.1.5", 62, "C0 A8 01 05"},
+        {"gateway", "10.0.0.1", 66, "0A 00 00 01"},
+        {"subnetMask", "255.255.255.0", 70, "FF FF FF 00"},
+        {"dhcp", "on", 74, "01"},
+        {"serialNegotiation", "on", 95, "01"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        PortConfig record;
-        row.set(record);
-        EXPECT_TRUE(row.readsBack(record));
-        const auto expected = hex(row.bytes);
-
-        ModuleConfig viaPort2;
-        viaPort2.setPort2(record);
-        ModuleConfig want2;
-        std::copy(expected.begin(), expected.end(),
-                  want2.bytes.begin() + static_cast<std::ptrdiff_t>(row.port2Offset));
-        EXPECT_EQ(toHex(viaPort2.bytes), toHex(want2.bytes));
-
-        // Port 1's copy lies 65 bytes further on, on odd offsets for the
-        // multi-byte fields.
-        ModuleConfig viaPort1;
-        viaPort1.setPort1(record);
-        ModuleConfig want1;
-        std::copy(expected.begin(), expected.end(),
-                  want1.bytes.begin() + static_cast<std::ptrdiff_t>(row.port2Offset + 65));
-        EXPECT_EQ(toHex(viaPort1.bytes), toHex(want1.bytes));
-
-        // And the block's bytes read back through the record accessors.
-        EXPECT_TRUE(row.readsBack(viaPort1.port1()));
-        EXPECT_TRUE(row.readsBack(viaPort2.port2()));
+        check(row.name, row, row.blockOffset);
     }
 }
 
-TEST(ModuleConfigLayout, ReadsLittleEndianFromRawBlockBytes) {
+TEST_F(BlockLayout, PortFieldsLandOnTheirBlockBytesForBothPorts) {
+    // Offsets of port 2's copy; port 1's lies 65 bytes further on, on odd
+    // offsets for the multi-byte fields.
+    const LayoutRow rows[] = {
+        {"portEnabled", "on", 105, "01"},
+        {"networkMode", "udp-client", 106, "03"},
+        {"randomLocalPort", "grayed", 107, "02"},
+        {"localPort", "50000", 108, "50 C3"},
+        {"destIp", "1.2.3.4", 110, "01 02 03 04"},
+        {"destPort", "4660", 114, "34 12"},
+        {"baudRate", "115200", 116, "00 C2 01 00"},
+        {"baudRate", "-2", 116, "FE FF FF FF"},
+        {"dataBits", "8", 120, "08"},
+        {"stopBits", "1", 121, "01"},
+        {"parity", "4", 122, "04"},
+        {"closeOnCableLoss", "off", 123, "02"},
+        {"rxPackLength", "1024", 124, "00 04 00 00"},
+        {"rxPackTimeout", "-2147483648", 128, "00 00 00 80"},
+        {"clearSerialOnConnect", "on", 133, "01"},
+        {"destIsDomain", "domain", 134, "01"},
+        {"dnsName", "abcdefghijklmnopqrst", 135,
+         "61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F 70 71 72 73 74"},
+    };
+    for (const auto& row : rows) {
+        check(std::string("port2.") + row.name, row, row.blockOffset);
+        check(std::string("port1.") + row.name, row, row.blockOffset + 65);
+    }
+}
+
+TEST_F(BlockLayout, ReadsLittleEndianFromRawBlockBytes) {
     ModuleConfig block;
     // Port 1 localPort at 173..174 and baudRate at 181..184.
     block.bytes[173] = 0x50;
@@ -161,9 +105,12 @@ TEST(ModuleConfigLayout, ReadsLittleEndianFromRawBlockBytes) {
     for (std::size_t i = 124; i < 128; ++i) {
         block.bytes[i] = 0xFF;
     }
-    EXPECT_EQ(block.port1().localPort(), 50000);
-    EXPECT_EQ(block.port1().baudRate(), 9600);
-    EXPECT_EQ(block.port2().rxPackLength(), -1);
+    const auto shown = [&](const char* name) {
+        return showField(*findField(name), block, *codec).text;
+    };
+    EXPECT_EQ(shown("port1.localPort"), "50000");
+    EXPECT_EQ(shown("port1.baudRate"), "9600");
+    EXPECT_EQ(shown("port2.rxPackLength"), "-1");
 }
 
 TEST(ModuleConfigBuffers, TakingApartAndLayingBackCopiesTheExactStretches) {
@@ -199,14 +146,17 @@ TEST(ModuleConfigBuffers, KeepReadMakesCfgOutAndTheRecordsFollowCfgIn) {
     EXPECT_NE(b.port1Cfg, b.port2Cfg);
 
     // A write edits the records and lays them onto cfgOut; cfgIn stays.
+    // Offsets in the records: localPort at 4..5, dhcp at 44.
     const ModuleConfig readBlock = b.cfgIn;
-    b.port1Cfg.setLocalPort(7);
-    b.port2Cfg.setLocalPort(9);
-    b.basicCfg.setDhcp(1);
+    b.port1Cfg.bytes[4] = 7;
+    b.port1Cfg.bytes[5] = 0;
+    b.port2Cfg.bytes[4] = 9;
+    b.port2Cfg.bytes[5] = 0;
+    b.basicCfg.bytes[44] = 1;
     b.layRecords();
     EXPECT_EQ(b.cfgIn, readBlock);
-    EXPECT_EQ(b.cfgOut.port1().localPort(), 7);
-    EXPECT_EQ(b.cfgOut.port2().localPort(), 9);
+    EXPECT_EQ(b.cfgOut.bytes[174], 0);
+    EXPECT_EQ(b.cfgOut.bytes[109], 0);
     EXPECT_EQ(b.cfgOut.bytes[74], 1);
     EXPECT_EQ(b.cfgOut.bytes[173], 7);
     EXPECT_EQ(b.cfgOut.bytes[108], 9);

@@ -1,3 +1,5 @@
+// The UTF-8 and UTF-16 helpers: surrogate pairs, unpaired surrogates and
+// stray bytes replaced rather than dropped.
 #include "utf.h"
 
 #include <gtest/gtest.h>

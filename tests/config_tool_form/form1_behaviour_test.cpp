@@ -9,6 +9,9 @@
 #include "fake_services.h"
 #include "fake_view.h"
 #include "form1.h"
+#include "quillon/block_layout.h"
+#include "quillon/hardware_address.h"
+#include "refusal_cases.h"
 
 #include <cmath>
 #include <functional>
@@ -23,34 +26,12 @@ using Log = std::vector<std::string>;
 
 namespace {
 
-// Block offsets, written out here rather than taken from the core.
-constexpr std::size_t kName = 35; // 21 bytes
-constexpr std::size_t kDeviceIp = 62;
-constexpr std::size_t kGateway = 66;
-constexpr std::size_t kMask = 70;
-constexpr std::size_t kDhcp = 74;
-constexpr std::size_t kSerialNeg = 95;
-constexpr std::size_t kPort2 = 104;
-constexpr std::size_t kPort1 = 169;
-// Inside a port record.
-constexpr std::size_t kEnabled = 1;
-constexpr std::size_t kMode = 2;
-constexpr std::size_t kRandom = 3;
-constexpr std::size_t kLocalPort = 4;
-constexpr std::size_t kDestIp = 6;
-constexpr std::size_t kBaud = 12;
-constexpr std::size_t kDataBits = 16;
-constexpr std::size_t kStopBits = 17;
-constexpr std::size_t kParity = 18;
-constexpr std::size_t kClose = 19;
-constexpr std::size_t kRxLength = 20;
-constexpr std::size_t kRxTimeout = 24;
-constexpr std::size_t kClear = 29;
-constexpr std::size_t kKind = 30;
-constexpr std::size_t kDns = 31; // 20 bytes
+// Block offsets: the shared layout's names (quillon/block_layout.h), which
+// the core's BlockLayout tests check against literal offsets.
+using namespace quillon::layout;
 
-const std::array<std::uint8_t, 6> kModuleA{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF};
-const std::array<std::uint8_t, 6> kModuleB{0x02, 0x4F, 0x52, 0x10, 0x00, 0x02};
+const HardwareAddress kModuleA{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF};
+const HardwareAddress kModuleB{0x02, 0x4F, 0x52, 0x10, 0x00, 0x02};
 const Bytes kAdapterMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
 
 Bytes ascii(const std::string& text) {
@@ -70,31 +51,39 @@ Bytes moduleBlock() {
     for (std::size_t i = 0; i < b.size(); ++i) {
         b[i] = static_cast<std::uint8_t>((i * 37 + 11) & 0xFF);
     }
-    putText(b, kName, "Lab-A");
-    b[kDeviceIp] = 192, b[kDeviceIp + 1] = 168, b[kDeviceIp + 2] = 1, b[kDeviceIp + 3] = 5;
-    b[kGateway] = 192, b[kGateway + 1] = 168, b[kGateway + 2] = 1, b[kGateway + 3] = 1;
-    b[kMask] = 255, b[kMask + 1] = 255, b[kMask + 2] = 255, b[kMask + 3] = 0;
-    b[kDhcp] = 0;
-    b[kSerialNeg] = 1;
-    b[kPort1 + kMode] = 1; // TCP CLENT
-    b[kPort1 + kRandom] = 0;
-    b[kPort1 + kLocalPort] = 0x50, b[kPort1 + kLocalPort + 1] = 0xC3; // 50000
-    b[kPort1 + kDestIp] = 10, b[kPort1 + kDestIp + 1] = 0, b[kPort1 + kDestIp + 2] = 0,
-               b[kPort1 + kDestIp + 3] = 9;
-    b[kPort1 + kKind] = 0;
-    b[kPort2 + kMode] = 3; // UDP CLIENT
-    b[kPort2 + kRandom] = 1;
-    b[kPort2 + kKind] = 1;
-    putText(b, kPort1 + kDns, "host.example");
-    putText(b, kPort2 + kDns, "p2.example");
-    for (const std::size_t port : {kPort1, kPort2}) {
-        b[port + kEnabled] = 1;
-        b[port + kClose] = 1;
-        b[port + kClear] = 0;
-        b[port + kRxLength] = 0x00, b[port + kRxLength + 1] = 0x02; // 512
-        b[port + kRxLength + 2] = 0x00, b[port + kRxLength + 3] = 0x00;
-        b[port + kRxTimeout] = 10, b[port + kRxTimeout + 1] = 0; // 10
-        b[port + kRxTimeout + 2] = 0, b[port + kRxTimeout + 3] = 0;
+    putText(b, kBasicOffset + kDeviceNameOffset, "Lab-A");
+    b[kBasicOffset + kDeviceIpOffset] = 192, b[kBasicOffset + kDeviceIpOffset + 1] = 168,
+                     b[kBasicOffset + kDeviceIpOffset + 2] = 1,
+                     b[kBasicOffset + kDeviceIpOffset + 3] = 5;
+    b[kBasicOffset + kGatewayOffset] = 192, b[kBasicOffset + kGatewayOffset + 1] = 168,
+                     b[kBasicOffset + kGatewayOffset + 2] = 1,
+                     b[kBasicOffset + kGatewayOffset + 3] = 1;
+    b[kBasicOffset + kSubnetMaskOffset] = 255, b[kBasicOffset + kSubnetMaskOffset + 1] = 255,
+                     b[kBasicOffset + kSubnetMaskOffset + 2] = 255,
+                     b[kBasicOffset + kSubnetMaskOffset + 3] = 0;
+    b[kBasicOffset + kDhcpOffset] = 0;
+    b[kBasicOffset + kSerialNegotiationOffset] = 1;
+    b[kPort1Offset + kNetworkModeOffset] = 1; // TCP CLENT
+    b[kPort1Offset + kRandomLocalPortOffset] = 0;
+    b[kPort1Offset + kLocalPortOffset] = 0x50,
+                     b[kPort1Offset + kLocalPortOffset + 1] = 0xC3; // 50000
+    b[kPort1Offset + kDestIpOffset] = 10, b[kPort1Offset + kDestIpOffset + 1] = 0,
+                     b[kPort1Offset + kDestIpOffset + 2] = 0,
+                     b[kPort1Offset + kDestIpOffset + 3] = 9;
+    b[kPort1Offset + kDestIsDomainOffset] = 0;
+    b[kPort2Offset + kNetworkModeOffset] = 3; // UDP CLIENT
+    b[kPort2Offset + kRandomLocalPortOffset] = 1;
+    b[kPort2Offset + kDestIsDomainOffset] = 1;
+    putText(b, kPort1Offset + kDnsNameOffset, "host.example");
+    putText(b, kPort2Offset + kDnsNameOffset, "p2.example");
+    for (const std::size_t port : {kPort1Offset, kPort2Offset}) {
+        b[port + kPortEnabledOffset] = 1;
+        b[port + kCloseOnCableLossOffset] = 1;
+        b[port + kClearSerialOnConnectOffset] = 0;
+        b[port + kRxPackLengthOffset] = 0x00, b[port + kRxPackLengthOffset + 1] = 0x02; // 512
+        b[port + kRxPackLengthOffset + 2] = 0x00, b[port + kRxPackLengthOffset + 3] = 0x00;
+        b[port + kRxPackTimeoutOffset] = 10, b[port + kRxPackTimeoutOffset + 1] = 0; // 10
+        b[port + kRxPackTimeoutOffset + 2] = 0, b[port + kRxPackTimeoutOffset + 3] = 0;
     }
     return b;
 }
@@ -495,7 +484,7 @@ TEST(Form1ModuleOps, AListTheReadLeavesWithoutEntryShowsAnEmptyField) {
     bench.searchModules();
     bench.type("Combo3", "typed");
     Bytes block = moduleBlock();
-    block[kPort1 + kMode] = 7; // no entry for it
+    block[kPort1Offset + kNetworkModeOffset] = 7; // no entry for it
     bench.read(block);
     EXPECT_EQ(bench.view.at("Combo3").index, -1);
     EXPECT_EQ(bench.view.at("Combo3").text, "");
@@ -519,19 +508,20 @@ TEST(Form1ModuleOps, WriteSendsTheControlsOverTheReadBlock) {
 
     Bytes expected = block;
     const std::string name = "Renamed";
-    std::fill(expected.begin() + kName, expected.begin() + kName + 21, 0);
-    std::copy(name.begin(), name.end(), expected.begin() + kName);
-    expected[kPort1 + kLocalPort] = 0xA1; // 4001
-    expected[kPort1 + kLocalPort + 1] = 0x0F;
-    for (const std::size_t port : {kPort1, kPort2}) {
+    std::fill(expected.begin() + kBasicOffset + kDeviceNameOffset,
+              expected.begin() + kBasicOffset + kDeviceNameOffset + 21, 0);
+    std::copy(name.begin(), name.end(), expected.begin() + kBasicOffset + kDeviceNameOffset);
+    expected[kPort1Offset + kLocalPortOffset] = 0xA1; // 4001
+    expected[kPort1Offset + kLocalPortOffset + 1] = 0x0F;
+    for (const std::size_t port : {kPort1Offset, kPort2Offset}) {
         // The serial row's boxes go into both ports: 115200, 8, 1, 4.
-        expected[port + kBaud] = 0x00;
-        expected[port + kBaud + 1] = 0xC2;
-        expected[port + kBaud + 2] = 0x01;
-        expected[port + kBaud + 3] = 0x00;
-        expected[port + kDataBits] = 8;
-        expected[port + kStopBits] = 1;
-        expected[port + kParity] = 4;
+        expected[port + kBaudRateOffset] = 0x00;
+        expected[port + kBaudRateOffset + 1] = 0xC2;
+        expected[port + kBaudRateOffset + 2] = 0x01;
+        expected[port + kBaudRateOffset + 3] = 0x00;
+        expected[port + kDataBitsOffset] = 8;
+        expected[port + kStopBitsOffset] = 1;
+        expected[port + kParityOffset] = 4;
     }
     ASSERT_EQ(call->buffer.size(), 286u);
     for (std::size_t i = 0; i < 286; ++i) {
@@ -580,8 +570,33 @@ TEST(Form1ModuleOps, RefusalsSendNothing) {
     const LibraryCall* call = bench.library.last(Routine::SetCfg);
     ASSERT_NE(call, nullptr);
     const Bytes read = moduleBlock();
-    for (std::size_t i = kPort2 + kDestIp; i < kPort2 + kDestIp + 4; ++i) {
+    for (std::size_t i = kPort2Offset + kDestIpOffset; i < kPort2Offset + kDestIpOffset + 4; ++i) {
         EXPECT_EQ(call->buffer[i], read[i]) << "byte " << i;
+    }
+}
+
+// One refusal of each kind, typed into its control: the message box words it
+// as the window always has, and nothing is sent. quillon-cli meets the same
+// cases (CliCommands.EachKindOfRefusalReadsInEnglish).
+TEST(Form1ModuleOps, EachKindOfRefusalReadsInTheWindowsWords) {
+    for (const RefusalCase& c : refusalCases()) {
+        SCOPED_TRACE(c.kind);
+        Bench bench;
+        bench.searchModules();
+        bench.read(moduleBlock());
+        FakeControl& control = bench.view.controls.at(c.control);
+        if (c.state == kTyped) {
+            control.text = c.typed;
+        } else if (control.type == form::ControlType::List) {
+            bench.type(c.control, c.typed); // a typed text that is no entry chooses none
+            ASSERT_EQ(control.index, c.state);
+        } else {
+            control.check = c.state;
+        }
+        bench.form->Command4_Click();
+        EXPECT_EQ(bench.messages.shown,
+                  std::vector<std::string>{std::string(c.window) + "，设置未发送！"});
+        EXPECT_EQ(bench.library.count(Routine::SetCfg), 0u);
     }
 }
 

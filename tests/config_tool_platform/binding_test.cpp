@@ -2,6 +2,7 @@
 // its own first call, what passes in and out, and the error that names a
 // missing library or routine.
 #include "module_library.h"
+#include "quillon/hardware_address.h"
 #include "shared_library.h"
 
 #include <array>
@@ -33,7 +34,7 @@ TEST(Binding, CallsEveryRoutineWithItsArguments) {
     EXPECT_EQ(library->search(ip.data(), table.data()), '9');
     EXPECT_EQ(std::string(table.begin() + 10, table.begin() + 26), "9.8.7.6         ");
 
-    const std::array<std::uint8_t, 6> mac{0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    const HardwareAddress mac{0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
     std::vector<std::uint8_t> cfg(286, 0);
     const std::int32_t raw = library->getCfg(ip.data(), mac.data(), cfg.data());
     EXPECT_EQ(lowWord(raw), -1);
@@ -41,12 +42,12 @@ TEST(Binding, CallsEveryRoutineWithItsArguments) {
               std::vector<std::uint8_t>(mac.begin(), mac.end()));
     EXPECT_EQ(cfg[285], 0xEE);
 
-    const std::array<std::uint8_t, 6> adapterMac{0x10, 0, 0, 0, 0, 0};
+    const HardwareAddress adapterMac{0x10, 0, 0, 0, 0, 0};
     EXPECT_EQ(library->setCfg(ip.data(), adapterMac.data(), mac.data(), cfg.data()),
               '9' + 0x10 + 0x02 + 0xEE);
 
     EXPECT_EQ(library->reset(ip.data(), mac.data()), 1);
-    const std::array<std::uint8_t, 6> other{0x04, 0, 0, 0, 0, 0};
+    const HardwareAddress other{0x04, 0, 0, 0, 0, 0};
     EXPECT_EQ(library->reset(ip.data(), other.data()), 0);
 }
 
@@ -68,7 +69,7 @@ TEST(Binding, MissingLibraryFailsAtTheFirstCall) {
         EXPECT_EQ(error.userMessage(), "找不到动态链接库 libOrbiskCfgDll.so，程序将退出。");
     }
     // Every routine fails the same way; nothing was written.
-    const std::array<std::uint8_t, 6> mac{};
+    const HardwareAddress mac{};
     EXPECT_THROW(library->reset(ip.data(), mac.data()), BindingError);
     EXPECT_EQ(table, std::vector<std::uint8_t>(3200, 0));
 }
@@ -78,7 +79,7 @@ TEST(Binding, MissingLibraryFailsAtTheFirstCall) {
 TEST(Binding, MissingRoutineFailsOnlyThatRoutine) {
     auto library = makeOrbiskLibrary({QUILLON_PARTIAL_LIBRARY}, "libOrbiskCfgDll.so");
     const auto ip = adapter("10.0.0.1");
-    const std::array<std::uint8_t, 6> mac{1, 2, 3, 4, 5, 6};
+    const HardwareAddress mac{1, 2, 3, 4, 5, 6};
     std::vector<std::uint8_t> cfg(286, 0);
     EXPECT_EQ(lowWord(library->getCfg(ip.data(), mac.data(), cfg.data())), -1);
 
@@ -117,24 +118,29 @@ TEST(Binding, LooksBesideTheProgramFirst) {
     EXPECT_EQ(platform::executableFolder(), QUILLON_TEST_FOLDER);
 }
 
-// The caller reads the low 16 bits as a signed number.
-TEST(Binding, LowWord) {
+// The caller reads the low 16 bits as a signed number; what they mean is
+// decided once: search's count (none below 1), the others' success (not 0).
+TEST(Binding, LowWordAndWhatAResultMeans) {
     struct Case {
         std::int32_t raw;
         std::int16_t low;
+        int found;
+        bool succeeded;
     };
-    const Case cases[] = {{0, 0},
-                          {1, 1},
-                          {-1, -1},
-                          {100, 100},
-                          {0x10000, 0},
-                          {0x7FFF0000, 0},
-                          {0x00010003, 3},
-                          {0x0000FFFF, -1},
-                          {0x00008000, -32768},
-                          {0x12347FFF, 32767},
-                          {static_cast<std::int32_t>(0x80000000u), 0}};
+    const Case cases[] = {{0, 0, 0, false},
+                          {1, 1, 1, true},
+                          {-1, -1, 0, true},
+                          {100, 100, 100, true},
+                          {0x10000, 0, 0, false},
+                          {0x7FFF0000, 0, 0, false},
+                          {0x00010003, 3, 3, true},
+                          {0x0000FFFF, -1, 0, true},
+                          {0x00008000, -32768, 0, true},
+                          {0x12347FFF, 32767, 32767, true},
+                          {static_cast<std::int32_t>(0x80000000u), 0, 0, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(lowWord(c.raw), c.low) << c.raw;
+        EXPECT_EQ(foundCount(c.raw), c.found) << c.raw;
+        EXPECT_EQ(succeeded(c.raw), c.succeeded) << c.raw;
     }
 }

@@ -8,6 +8,7 @@
 #include "module_config.h"
 #include "module_library.h"
 #include "net_support.h"
+#include "quillon/hardware_address.h"
 
 #include <array>
 #include <cstring>
@@ -67,7 +68,7 @@ TEST_F(RealLibrary, SearchReadWriteResetThroughTheBinding) {
     ModuleConfig block;
     ASSERT_NE(lowWord(library->getCfg(adapter.data(), module.data(), block.data())), 0);
 
-    const std::array<std::uint8_t, 6> adapterMac{0, 0, 0, 0, 0, 0};
+    const HardwareAddress adapterMac{0, 0, 0, 0, 0, 0};
     block.bytes[0] ^= 0x5A;
     EXPECT_NE(
         lowWord(library->setCfg(adapter.data(), adapterMac.data(), module.data(), block.data())),
@@ -77,7 +78,7 @@ TEST_F(RealLibrary, SearchReadWriteResetThroughTheBinding) {
     EXPECT_EQ(again, block);
 
     EXPECT_NE(lowWord(library->reset(adapter.data(), module.data())), 0);
-    const std::array<std::uint8_t, 6> nobody{0x02, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F};
+    const HardwareAddress nobody{0x02, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F};
     EXPECT_EQ(lowWord(library->reset(adapter.data(), nobody.data())), 0);
 }
 

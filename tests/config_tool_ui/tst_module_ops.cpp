@@ -7,6 +7,7 @@
 // records, so that a wrong offset in either shows here.
 #include "block_bytes.h"
 #include "form_harness.h"
+#include "quillon/hardware_address.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,8 +25,6 @@ using namespace quillon::test;
 
 namespace {
 
-using Mac6 = std::array<std::uint8_t, 6>;
-
 // Text bytes from the field's first byte, one zero byte after when it fits;
 // the rest of the field keeps what it had.
 void putText(Bytes& b, std::size_t at, std::size_t width, const Bytes& text) {
@@ -36,10 +35,10 @@ void putText(Bytes& b, std::size_t at, std::size_t width, const Bytes& text) {
 }
 void putSerial(Bytes& b, std::size_t port, std::int32_t baud, std::uint8_t data, std::uint8_t stop,
                std::uint8_t parity) {
-    put32(b, port + kBaud, baud);
-    b[port + kDataBits] = data;
-    b[port + kStopBits] = stop;
-    b[port + kParity] = parity;
+    put32(b, port + kBaudRateOffset, baud);
+    b[port + kDataBitsOffset] = data;
+    b[port + kStopBitsOffset] = stop;
+    b[port + kParityOffset] = parity;
 }
 
 // Module A: every byte set, the fields with ordinary values. The text
@@ -50,40 +49,40 @@ Bytes blockA() {
     for (std::size_t i = 0; i < b.size(); ++i) {
         b[i] = static_cast<std::uint8_t>((i * 37 + 11) & 0xFF);
     }
-    putText(b, kName, 21, ascii("Lab-A"));
-    putIp(b, kDeviceIp, {192, 168, 1, 5});
-    putIp(b, kGateway, {192, 168, 1, 1});
-    putIp(b, kMask, {255, 255, 255, 0});
-    b[kDhcp] = 0;
-    b[kSerialNeg] = 1;
+    putText(b, kBasicOffset + kDeviceNameOffset, 21, ascii("Lab-A"));
+    putIp(b, kBasicOffset + kDeviceIpOffset, {192, 168, 1, 5});
+    putIp(b, kBasicOffset + kGatewayOffset, {192, 168, 1, 1});
+    putIp(b, kBasicOffset + kSubnetMaskOffset, {255, 255, 255, 0});
+    b[kBasicOffset + kDhcpOffset] = 0;
+    b[kBasicOffset + kSerialNegotiationOffset] = 1;
 
-    b[kPort1 + kEnabled] = 1;
-    b[kPort1 + kMode] = 1; // TCP CLENT
-    b[kPort1 + kRandom] = 0;
-    put16(b, kPort1 + kLocalPort, 0xC350); // 50000: the bytes 0x50, 0xC3
-    putIp(b, kPort1 + kDestIp, {10, 0, 0, 9});
-    put16(b, kPort1 + kDestPort, 8080);
-    putSerial(b, kPort1, 9600, 7, 2, 1);
-    b[kPort1 + kClose] = 1;
-    put32(b, kPort1 + kRxLength, 512);
-    put32(b, kPort1 + kRxTimeout, -5);
-    b[kPort1 + kClear] = 1;
-    b[kPort1 + kKind] = 1;
-    putText(b, kPort1 + kDns, 20, ascii("host.example"));
+    b[kPort1Offset + kPortEnabledOffset] = 1;
+    b[kPort1Offset + kNetworkModeOffset] = 1; // TCP CLENT
+    b[kPort1Offset + kRandomLocalPortOffset] = 0;
+    put16(b, kPort1Offset + kLocalPortOffset, 0xC350); // 50000: the bytes 0x50, 0xC3
+    putIp(b, kPort1Offset + kDestIpOffset, {10, 0, 0, 9});
+    put16(b, kPort1Offset + kDestPortOffset, 8080);
+    putSerial(b, kPort1Offset, 9600, 7, 2, 1);
+    b[kPort1Offset + kCloseOnCableLossOffset] = 1;
+    put32(b, kPort1Offset + kRxPackLengthOffset, 512);
+    put32(b, kPort1Offset + kRxPackTimeoutOffset, -5);
+    b[kPort1Offset + kClearSerialOnConnectOffset] = 1;
+    b[kPort1Offset + kDestIsDomainOffset] = 1;
+    putText(b, kPort1Offset + kDnsNameOffset, 20, ascii("host.example"));
 
-    b[kPort2 + kEnabled] = 1;
-    b[kPort2 + kMode] = 3; // UDP CLIENT
-    b[kPort2 + kRandom] = 1;
-    put16(b, kPort2 + kLocalPort, 4001);
-    putIp(b, kPort2 + kDestIp, {10, 0, 0, 10});
-    put16(b, kPort2 + kDestPort, 4002);
-    putSerial(b, kPort2, 57600, 8, 1, 0);
-    b[kPort2 + kClose] = 2;
-    put32(b, kPort2 + kRxLength, 1024);
-    put32(b, kPort2 + kRxTimeout, 10);
-    b[kPort2 + kClear] = 0;
-    b[kPort2 + kKind] = 0;
-    putText(b, kPort2 + kDns, 20, ascii("p2.example"));
+    b[kPort2Offset + kPortEnabledOffset] = 1;
+    b[kPort2Offset + kNetworkModeOffset] = 3; // UDP CLIENT
+    b[kPort2Offset + kRandomLocalPortOffset] = 1;
+    put16(b, kPort2Offset + kLocalPortOffset, 4001);
+    putIp(b, kPort2Offset + kDestIpOffset, {10, 0, 0, 10});
+    put16(b, kPort2Offset + kDestPortOffset, 4002);
+    putSerial(b, kPort2Offset, 57600, 8, 1, 0);
+    b[kPort2Offset + kCloseOnCableLossOffset] = 2;
+    put32(b, kPort2Offset + kRxPackLengthOffset, 1024);
+    put32(b, kPort2Offset + kRxPackTimeoutOffset, 10);
+    b[kPort2Offset + kClearSerialOnConnectOffset] = 0;
+    b[kPort2Offset + kDestIsDomainOffset] = 0;
+    putText(b, kPort2Offset + kDnsNameOffset, 20, ascii("p2.example"));
     return b;
 }
 
@@ -91,16 +90,16 @@ Bytes blockA() {
 // initial values in both ports, the rest as read (block A's lossy fields all
 // hold values their controls give back).
 Bytes afterPlainWrite(Bytes b) {
-    putSerial(b, kPort1, 115200, 8, 1, 4);
-    putSerial(b, kPort2, 115200, 8, 1, 4);
+    putSerial(b, kPort1Offset, 115200, 8, 1, 4);
+    putSerial(b, kPort2Offset, 115200, 8, 1, 4);
     return b;
 }
 
-const Mac6 kMacA{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF}; // "0-A-35-1-2-FF"
-const Mac6 kMacB{0x02, 0x4F, 0x52, 0x10, 0x00, 0x02};
+const HardwareAddress kMacA{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF}; // "0-A-35-1-2-FF"
+const HardwareAddress kMacB{0x02, 0x4F, 0x52, 0x10, 0x00, 0x02};
 const Bytes kAdapterMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
 
-Bytes bytesOf(const Mac6& a) {
+Bytes bytesOf(const HardwareAddress& a) {
     return Bytes(a.begin(), a.end());
 }
 Bytes adapterIpBytes() {
@@ -352,9 +351,9 @@ class ModuleOps : public QObject {
         QFETCH(bool, addressesEnabled);
         Ops o;
         Bytes b = blockA();
-        b[kPort1 + kMode] = static_cast<std::uint8_t>(mode);
-        b[kPort1 + kRandom] = static_cast<std::uint8_t>(random);
-        b[kDhcp] = static_cast<std::uint8_t>(dhcp);
+        b[kPort1Offset + kNetworkModeOffset] = static_cast<std::uint8_t>(mode);
+        b[kPort1Offset + kRandomLocalPortOffset] = static_cast<std::uint8_t>(random);
+        b[kBasicOffset + kDhcpOffset] = static_cast<std::uint8_t>(dhcp);
         o.read(b);
         auto& f = o.f;
         QCOMPARE(f.Check2->isEnabled(), check2Enabled);
@@ -384,8 +383,8 @@ class ModuleOps : public QObject {
     void rereadAppliesTheRulesAfresh() {
         Ops o;
         Bytes b = blockA();
-        b[kDhcp] = 1;
-        b[kPort2 + kKind] = 1;
+        b[kBasicOffset + kDhcpOffset] = 1;
+        b[kPort2Offset + kDestIsDomainOffset] = 1;
         o.read(b);
         auto& f = o.f;
         for (int i = 0; i < 3; ++i) {
@@ -423,7 +422,7 @@ class ModuleOps : public QObject {
         f.Text2[5]->setText("earlier.name");
         f.MBox1[4]->setText("001.002.003.004");
         Bytes b = blockA();
-        b[kPort2 + kKind] = static_cast<std::uint8_t>(kind);
+        b[kPort2Offset + kDestIsDomainOffset] = static_cast<std::uint8_t>(kind);
         o.read(b);
         QCOMPARE(f.Combo5->currentIndex(), domain ? 1 : 0);
         QCOMPARE(f.Combo5->currentText(), domain ? QStringLiteral("域名") : QStringLiteral("IP"));
@@ -446,15 +445,15 @@ class ModuleOps : public QObject {
     void bytesAControlCannotShow() {
         Ops o;
         Bytes b = blockA();
-        b[kDhcp] = 5;
-        b[kPort1 + kMode] = 7;
-        b[kPort1 + kRandom] = 3;
-        b[kPort1 + kClear] = 0xFF;
-        b[kPort2 + kEnabled] = 9;
-        b[kPort2 + kMode] = 200;
-        b[kPort2 + kRandom] = 4;
-        b[kPort2 + kClear] = 6;
-        b[kPort1 + kEnabled] = 77; // no control at all
+        b[kBasicOffset + kDhcpOffset] = 5;
+        b[kPort1Offset + kNetworkModeOffset] = 7;
+        b[kPort1Offset + kRandomLocalPortOffset] = 3;
+        b[kPort1Offset + kClearSerialOnConnectOffset] = 0xFF;
+        b[kPort2Offset + kPortEnabledOffset] = 9;
+        b[kPort2Offset + kNetworkModeOffset] = 200;
+        b[kPort2Offset + kRandomLocalPortOffset] = 4;
+        b[kPort2Offset + kClearSerialOnConnectOffset] = 6;
+        b[kPort1Offset + kPortEnabledOffset] = 77; // no control at all
         o.read(b);
         auto& f = o.f;
         QCOMPARE(f.Combo3->currentIndex(), -1);
@@ -481,9 +480,9 @@ class ModuleOps : public QObject {
         sent = o.write();
         QVERIFY(sent);
         Bytes expected = afterPlainWrite(b);
-        expected[kPort1 + kMode] = 2;
-        expected[kDhcp] = 1;
-        expected[kPort2 + kEnabled] = 1;
+        expected[kPort1Offset + kNetworkModeOffset] = 2;
+        expected[kBasicOffset + kDhcpOffset] = 1;
+        expected[kPort2Offset + kPortEnabledOffset] = 1;
         COMPARE_BLOCK(*sent, expected);
     }
 
@@ -502,8 +501,8 @@ class ModuleOps : public QObject {
         Ops o;
         auto& f = o.f;
         Bytes b = blockA();
-        b[kPort1 + kMode] = 7;
-        b[kPort2 + kMode] = 9;
+        b[kPort1Offset + kNetworkModeOffset] = 7;
+        b[kPort2Offset + kNetworkModeOffset] = 9;
         if (before == "typed") {
             userType(f.Combo3, "UDP");
             userType(f.Combo6, "TCP");
@@ -521,8 +520,8 @@ class ModuleOps : public QObject {
         // Untouched, the bytes go back as they came.
         const auto sent = o.write();
         QVERIFY(sent);
-        QCOMPARE((*sent)[kPort1 + kMode], std::uint8_t{7});
-        QCOMPARE((*sent)[kPort2 + kMode], std::uint8_t{9});
+        QCOMPARE((*sent)[kPort1Offset + kNetworkModeOffset], std::uint8_t{7});
+        QCOMPARE((*sent)[kPort2Offset + kNetworkModeOffset], std::uint8_t{9});
     }
 
     // A read that the library answers with a block no control can show in
@@ -531,8 +530,8 @@ class ModuleOps : public QObject {
     void oddTexts() {
         Ops o;
         Bytes b = blockA();
-        putField(b, kName, 21, ascii("ABCDEFGHIJKLMNOPQRSTU"));
-        putField(b, kPort1 + kDns, 20, Bytes{0xC4, 0xA3, 0xBF, 0xE9, 0xFF, 0xFF});
+        putField(b, kBasicOffset + kDeviceNameOffset, 21, ascii("ABCDEFGHIJKLMNOPQRSTU"));
+        putField(b, kPort1Offset + kDnsNameOffset, 20, Bytes{0xC4, 0xA3, 0xBF, 0xE9, 0xFF, 0xFF});
         o.read(b);
         QCOMPARE(o.f.Text1->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"));
         QVERIFY(o.f.Text2[2]->text().startsWith(QStringLiteral("模块")));
@@ -556,20 +555,20 @@ class ModuleOps : public QObject {
         QCOMPARE(o.h.messages.shown, QStringList{"设置设备数据,成功！"});
 
         Bytes odd = a;
-        odd[kPort1 + kClose] = 0; // shown unchecked, written as 2
-        odd[kPort2 + kClose] = 7;
-        odd[kSerialNeg] = 2;     // shown unchecked, written as 0
-        odd[kPort1 + kKind] = 2; // shown "IP", written as 0
-        odd[kPort2 + kKind] = 5;
+        odd[kPort1Offset + kCloseOnCableLossOffset] = 0; // shown unchecked, written as 2
+        odd[kPort2Offset + kCloseOnCableLossOffset] = 7;
+        odd[kBasicOffset + kSerialNegotiationOffset] = 2; // shown unchecked, written as 0
+        odd[kPort1Offset + kDestIsDomainOffset] = 2;      // shown "IP", written as 0
+        odd[kPort2Offset + kDestIsDomainOffset] = 5;
         o.read(odd);
         sent = o.write();
         QVERIFY(sent);
         Bytes expected = afterPlainWrite(odd);
-        expected[kPort1 + kClose] = 2;
-        expected[kPort2 + kClose] = 2;
-        expected[kSerialNeg] = 0;
-        expected[kPort1 + kKind] = 0;
-        expected[kPort2 + kKind] = 0;
+        expected[kPort1Offset + kCloseOnCableLossOffset] = 2;
+        expected[kPort2Offset + kCloseOnCableLossOffset] = 2;
+        expected[kBasicOffset + kSerialNegotiationOffset] = 0;
+        expected[kPort1Offset + kDestIsDomainOffset] = 0;
+        expected[kPort2Offset + kDestIsDomainOffset] = 0;
         COMPARE_BLOCK(*sent, expected);
     }
 
@@ -578,18 +577,18 @@ class ModuleOps : public QObject {
     void staleDestinationOfPortTwo() {
         Ops o;
         Bytes first = blockA();
-        first[kPort2 + kKind] = 1;
-        putField(first, kPort2 + kDns, 20, ascii("first.example"));
+        first[kPort2Offset + kDestIsDomainOffset] = 1;
+        putField(first, kPort2Offset + kDnsNameOffset, 20, ascii("first.example"));
         o.read(first);
         Bytes second = blockA();
-        second[kPort2 + kKind] = 0;
-        putField(second, kPort2 + kDns, 20, ascii("second.example"));
+        second[kPort2Offset + kDestIsDomainOffset] = 0;
+        putField(second, kPort2Offset + kDnsNameOffset, 20, ascii("second.example"));
         o.read(second);
         QCOMPARE(o.f.Text2[5]->text(), QStringLiteral("first.example"));
         const auto sent = o.write();
         QVERIFY(sent);
         Bytes expected = afterPlainWrite(second);
-        putField(expected, kPort2 + kDns, 20, ascii("first.example"));
+        putField(expected, kPort2Offset + kDnsNameOffset, 20, ascii("first.example"));
         COMPARE_BLOCK(*sent, expected);
     }
 
@@ -642,14 +641,14 @@ class ModuleOps : public QObject {
         const auto sent = o.write();
         QVERIFY(sent);
         Bytes expected(286, 0);
-        putIp(expected, kDeviceIp, {192, 168, 1, 254}); // the start-up default
-        putIp(expected, kMask, {255, 255, 255, 0});
-        putIp(expected, kGateway, {192, 168, 1, 1});
-        putIp(expected, kPort2 + kDestIp, {10, 0, 0, 2});
-        expected[kPort1 + kClose] = 2;
-        expected[kPort2 + kClose] = 2;
-        putSerial(expected, kPort1, 115200, 8, 1, 4);
-        putSerial(expected, kPort2, 115200, 8, 1, 4);
+        putIp(expected, kBasicOffset + kDeviceIpOffset, {192, 168, 1, 254}); // the start-up default
+        putIp(expected, kBasicOffset + kSubnetMaskOffset, {255, 255, 255, 0});
+        putIp(expected, kBasicOffset + kGatewayOffset, {192, 168, 1, 1});
+        putIp(expected, kPort2Offset + kDestIpOffset, {10, 0, 0, 2});
+        expected[kPort1Offset + kCloseOnCableLossOffset] = 2;
+        expected[kPort2Offset + kCloseOnCableLossOffset] = 2;
+        putSerial(expected, kPort1Offset, 115200, 8, 1, 4);
+        putSerial(expected, kPort2Offset, 115200, 8, 1, 4);
         COMPARE_BLOCK(*sent, expected);
     }
 
@@ -660,9 +659,9 @@ class ModuleOps : public QObject {
         Ops o;
         auto& f = o.f;
         Bytes b = blockA();
-        b[kPort1 + kMode] = 0;
-        b[kDhcp] = 1;
-        b[kPort1 + kRandom] = 1;
+        b[kPort1Offset + kNetworkModeOffset] = 0;
+        b[kBasicOffset + kDhcpOffset] = 1;
+        b[kPort1Offset + kRandomLocalPortOffset] = 1;
         o.read(b);
         QVERIFY(f.MBox1[3]->isHidden() && f.Text2[1]->isHidden() && f.Text2[2]->isHidden() &&
                 f.Combo4->isHidden());
@@ -678,13 +677,13 @@ class ModuleOps : public QObject {
         const auto sent = o.write();
         QVERIFY(sent);
         Bytes expected = afterPlainWrite(b);
-        putIp(expected, kPort1 + kDestIp, {172, 16, 0, 1});
-        put16(expected, kPort1 + kDestPort, 9000);
-        putField(expected, kPort1 + kDns, 20, ascii("srv"));
-        expected[kPort1 + kKind] = 0;
-        putIp(expected, kDeviceIp, {10, 1, 2, 3});
-        put16(expected, kPort1 + kLocalPort, 1234);
-        putField(expected, kPort2 + kDns, 20, ascii("p2.hidden"));
+        putIp(expected, kPort1Offset + kDestIpOffset, {172, 16, 0, 1});
+        put16(expected, kPort1Offset + kDestPortOffset, 9000);
+        putField(expected, kPort1Offset + kDnsNameOffset, 20, ascii("srv"));
+        expected[kPort1Offset + kDestIsDomainOffset] = 0;
+        putIp(expected, kBasicOffset + kDeviceIpOffset, {10, 1, 2, 3});
+        put16(expected, kPort1Offset + kLocalPortOffset, 1234);
+        putField(expected, kPort2Offset + kDnsNameOffset, 20, ascii("p2.hidden"));
         COMPARE_BLOCK(*sent, expected);
     }
 
@@ -695,7 +694,7 @@ class ModuleOps : public QObject {
         Ops o;
         auto& f = o.f;
         Bytes a = blockA();
-        putField(a, kName, 21, ascii("A-much-longer-name"));
+        putField(a, kBasicOffset + kDeviceNameOffset, 21, ascii("A-much-longer-name"));
         o.read(a);
         f.Text1->setText("模块一");
         userClick(f.Check1[1]); // serial negotiation off
@@ -724,26 +723,27 @@ class ModuleOps : public QObject {
         QVERIFY(sent);
 
         Bytes e = a;
-        putField(e, kName, 21, Bytes{0xC4, 0xA3, 0xBF, 0xE9, 0xD2, 0xBB});
-        e[kSerialNeg] = 0;
-        putIp(e, kMask, {255, 0, 0, 0});
-        putIp(e, kGateway, {10, 9, 8, 7});
-        e[kPort1 + kMode] = 2;
-        put16(e, kPort1 + kDestPort, 65535);
-        e[kPort1 + kClose] = 2;
-        put32(e, kPort1 + kRxLength, 2147483647);
-        put32(e, kPort1 + kRxTimeout, -2147483647 - 1);
-        e[kPort2 + kMode] = 0;
-        e[kPort2 + kRandom] = 0;
-        put16(e, kPort2 + kLocalPort, 12);
-        put16(e, kPort2 + kDestPort, 14);
-        put32(e, kPort2 + kRxLength, 0);
-        e[kPort2 + kKind] = 1;
-        putField(e, kPort2 + kDns, 20, ascii("d"));
-        e[kPort2 + kClose] = 1;
-        e[kPort2 + kClear] = 1;
-        putSerial(e, kPort1, 9600, 8, 2, 0);
-        putSerial(e, kPort2, 9600, 8, 2, 0);
+        putField(e, kBasicOffset + kDeviceNameOffset, 21,
+                 Bytes{0xC4, 0xA3, 0xBF, 0xE9, 0xD2, 0xBB});
+        e[kBasicOffset + kSerialNegotiationOffset] = 0;
+        putIp(e, kBasicOffset + kSubnetMaskOffset, {255, 0, 0, 0});
+        putIp(e, kBasicOffset + kGatewayOffset, {10, 9, 8, 7});
+        e[kPort1Offset + kNetworkModeOffset] = 2;
+        put16(e, kPort1Offset + kDestPortOffset, 65535);
+        e[kPort1Offset + kCloseOnCableLossOffset] = 2;
+        put32(e, kPort1Offset + kRxPackLengthOffset, 2147483647);
+        put32(e, kPort1Offset + kRxPackTimeoutOffset, -2147483647 - 1);
+        e[kPort2Offset + kNetworkModeOffset] = 0;
+        e[kPort2Offset + kRandomLocalPortOffset] = 0;
+        put16(e, kPort2Offset + kLocalPortOffset, 12);
+        put16(e, kPort2Offset + kDestPortOffset, 14);
+        put32(e, kPort2Offset + kRxPackLengthOffset, 0);
+        e[kPort2Offset + kDestIsDomainOffset] = 1;
+        putField(e, kPort2Offset + kDnsNameOffset, 20, ascii("d"));
+        e[kPort2Offset + kCloseOnCableLossOffset] = 1;
+        e[kPort2Offset + kClearSerialOnConnectOffset] = 1;
+        putSerial(e, kPort1Offset, 9600, 8, 2, 0);
+        putSerial(e, kPort2Offset, 9600, 8, 2, 0);
         COMPARE_BLOCK(*sent, e);
     }
 
@@ -771,13 +771,15 @@ class ModuleOps : public QObject {
         QCOMPARE(o.h.messages.shown, QStringList{message});
         COMPARE_FORM(before, snapshot(o.f));
         COMPARE_BLOCK(o.cfgOut(), *sent);
-        QCOMPARE(o.f.port1Cfg.localPort(), std::uint16_t{777});
+        // The record keeps what was written: 777 is 09 03.
+        QCOMPARE(o.f.port1Cfg.bytes[kLocalPortOffset], std::uint8_t{0x09});
+        QCOMPARE(o.f.port1Cfg.bytes[kLocalPortOffset + 1], std::uint8_t{0x03});
 
         o.f.Text2[0]->setText("778");
         const auto again = o.write(result);
         QVERIFY(again);
         Bytes expected = *sent;
-        put16(expected, kPort1 + kLocalPort, 778);
+        put16(expected, kPort1Offset + kLocalPortOffset, 778);
         COMPARE_BLOCK(*again, expected);
     }
 
@@ -967,9 +969,9 @@ class ModuleOps : public QObject {
             QVERIFY(sent);
             Bytes expected = afterPlainWrite(a);
             if (then == "server") {
-                expected[kPort1 + kMode] = 0;
+                expected[kPort1Offset + kNetworkModeOffset] = 0;
             } else {
-                expected[kPort2 + kKind] = 1;
+                expected[kPort2Offset + kDestIsDomainOffset] = 1;
             }
             COMPARE_BLOCK(*sent, expected);
         } else {
@@ -986,7 +988,7 @@ class ModuleOps : public QObject {
     void domainModuleInAFreshWindow() {
         Ops o;
         Bytes b = blockA();
-        b[kPort2 + kKind] = 1;
+        b[kPort2Offset + kDestIsDomainOffset] = 1;
         o.read(b);
         QVERIFY(o.f.MBox1[4]->isHidden());
         QCOMPARE(o.f.MBox1[4]->text(), QStringLiteral("..."));
@@ -1016,7 +1018,8 @@ class ModuleOps : public QObject {
         QCOMPARE(box->displayText(), QStringLiteral("192.168.1__.5__"));
         const auto sent = o.write();
         QVERIFY(sent);
-        QCOMPARE(Bytes(sent->begin() + kPort1 + kDestIp, sent->begin() + kPort1 + kDestIp + 4),
+        QCOMPARE(Bytes(sent->begin() + kPort1Offset + kDestIpOffset,
+                       sent->begin() + kPort1Offset + kDestIpOffset + 4),
                  (Bytes{192, 168, 1, 5}));
     }
 

@@ -174,30 +174,30 @@ Bytes factoryA() {
     for (std::size_t i = 0; i < b.size(); ++i) {
         b[i] = static_cast<std::uint8_t>((i * 29 + 7) & 0xFF);
     }
-    std::copy(kNameA.begin(), kNameA.end(), b.begin() + kName);
-    b[kName + kNameA.size()] = 0;
-    putIp(b, kDeviceIp, {10, 77, 0, 10});
-    putIp(b, kGateway, {10, 77, 0, 1});
-    putIp(b, kMask, {255, 255, 255, 0});
-    b[kDhcp] = 0;
-    b[kSerialNeg] = 1;
-    for (const std::size_t port : {kPort1, kPort2}) {
-        b[port + kEnabled] = port == kPort1 ? 1 : 0;
-        b[port + kMode] = 0;
-        b[port + kRandom] = 0;
-        put16(b, port + kLocalPort, port == kPort1 ? 4001 : 4002);
-        putIp(b, port + kDestIp, {10, 77, 0, 99});
-        put16(b, port + kDestPort, port == kPort1 ? 5001 : 5002);
-        put32(b, port + kBaud, 115200);
-        b[port + kDataBits] = 8;
-        b[port + kStopBits] = 1;
-        b[port + kParity] = 4;
-        b[port + kClose] = port == kPort1 ? 1 : 2;
-        put32(b, port + kRxLength, 1024);
-        put32(b, port + kRxTimeout, 1);
-        b[port + kClear] = 0;
-        b[port + kKind] = 0;
-        b[port + kDns] = 0; // an empty name, the pattern after it
+    std::copy(kNameA.begin(), kNameA.end(), b.begin() + kBasicOffset + kDeviceNameOffset);
+    b[kBasicOffset + kDeviceNameOffset + kNameA.size()] = 0;
+    putIp(b, kBasicOffset + kDeviceIpOffset, {10, 77, 0, 10});
+    putIp(b, kBasicOffset + kGatewayOffset, {10, 77, 0, 1});
+    putIp(b, kBasicOffset + kSubnetMaskOffset, {255, 255, 255, 0});
+    b[kBasicOffset + kDhcpOffset] = 0;
+    b[kBasicOffset + kSerialNegotiationOffset] = 1;
+    for (const std::size_t port : {kPort1Offset, kPort2Offset}) {
+        b[port + kPortEnabledOffset] = port == kPort1Offset ? 1 : 0;
+        b[port + kNetworkModeOffset] = 0;
+        b[port + kRandomLocalPortOffset] = 0;
+        put16(b, port + kLocalPortOffset, port == kPort1Offset ? 4001 : 4002);
+        putIp(b, port + kDestIpOffset, {10, 77, 0, 99});
+        put16(b, port + kDestPortOffset, port == kPort1Offset ? 5001 : 5002);
+        put32(b, port + kBaudRateOffset, 115200);
+        b[port + kDataBitsOffset] = 8;
+        b[port + kStopBitsOffset] = 1;
+        b[port + kParityOffset] = 4;
+        b[port + kCloseOnCableLossOffset] = port == kPort1Offset ? 1 : 2;
+        put32(b, port + kRxPackLengthOffset, 1024);
+        put32(b, port + kRxPackTimeoutOffset, 1);
+        b[port + kClearSerialOnConnectOffset] = 0;
+        b[port + kDestIsDomainOffset] = 0;
+        b[port + kDnsNameOffset] = 0; // an empty name, the pattern after it
     }
     return b;
 }
@@ -346,24 +346,24 @@ class ModuleOpsLab : public QObject {
         QCOMPARE(r.messages.shown, QStringList{"设置设备数据,成功！"});
 
         Bytes expected = factory;
-        putField(expected, kName, 21, kNewName);
-        expected[kDhcp] = 1;
-        expected[kPort1 + kMode] = 3;
-        expected[kPort1 + kRandom] = 1;
-        put16(expected, kPort1 + kLocalPort, 5001);
-        putIp(expected, kPort1 + kDestIp, {10, 77, 0, 200});
-        put16(expected, kPort1 + kDestPort, 6001);
-        expected[kPort1 + kKind] = 1;
-        putField(expected, kPort1 + kDns, 20, ascii("host.lab"));
-        expected[kPort2 + kEnabled] = 1;
-        expected[kPort2 + kMode] = 1;
-        put16(expected, kPort2 + kLocalPort, 5002);
-        put16(expected, kPort2 + kDestPort, 6002);
-        expected[kPort2 + kKind] = 1;
-        putField(expected, kPort2 + kDns, 20, ascii("p2.lab"));
-        for (const std::size_t port : {kPort1, kPort2}) {
-            put32(expected, port + kBaud, 9600);
-            expected[port + kParity] = 0;
+        putField(expected, kBasicOffset + kDeviceNameOffset, 21, kNewName);
+        expected[kBasicOffset + kDhcpOffset] = 1;
+        expected[kPort1Offset + kNetworkModeOffset] = 3;
+        expected[kPort1Offset + kRandomLocalPortOffset] = 1;
+        put16(expected, kPort1Offset + kLocalPortOffset, 5001);
+        putIp(expected, kPort1Offset + kDestIpOffset, {10, 77, 0, 200});
+        put16(expected, kPort1Offset + kDestPortOffset, 6001);
+        expected[kPort1Offset + kDestIsDomainOffset] = 1;
+        putField(expected, kPort1Offset + kDnsNameOffset, 20, ascii("host.lab"));
+        expected[kPort2Offset + kPortEnabledOffset] = 1;
+        expected[kPort2Offset + kNetworkModeOffset] = 1;
+        put16(expected, kPort2Offset + kLocalPortOffset, 5002);
+        put16(expected, kPort2Offset + kDestPortOffset, 6002);
+        expected[kPort2Offset + kDestIsDomainOffset] = 1;
+        putField(expected, kPort2Offset + kDnsNameOffset, 20, ascii("p2.lab"));
+        for (const std::size_t port : {kPort1Offset, kPort2Offset}) {
+            put32(expected, port + kBaudRateOffset, 9600);
+            expected[port + kParityOffset] = 0;
         }
         COMPARE_BLOCK(r.cfgOut(), expected);
         const auto written = persisted(state);

@@ -1,3 +1,6 @@
+// The installer's behaviour against fake folders, dialogs, launcher and
+// clock: the folder check, the launches of each choice, errors while
+// launching, and the busy display's dots and end.
 #include "brimwick/installer.h"
 #include "brimwick/paths.h"
 #include "fakes.h"

@@ -37,8 +37,8 @@ struct Rig {
     std::uint32_t nextTx = 0x1000;
 };
 
-std::set<Mac> macsOf(const std::vector<SearchReply>& found) {
-    std::set<Mac> s;
+std::set<HardwareAddress> macsOf(const std::vector<SearchReply>& found) {
+    std::set<HardwareAddress> s;
     for (const auto& f : found) {
         s.insert(f.mac);
     }

@@ -364,7 +364,7 @@ TEST(CodecRoundTrip, RandomMessagesSurviveEncodeAndDecode) {
     std::mt19937 rng(7);
     auto byte = [&] { return static_cast<std::uint8_t>(rng() & 0xFF); };
     auto mac = [&] {
-        Mac m;
+        HardwareAddress m;
         for (auto& b : m)
             b = byte();
         return m;
@@ -401,7 +401,7 @@ TEST(CodecRoundTrip, RandomMessagesSurviveEncodeAndDecode) {
 }
 
 TEST(CodecEncode, KnownListIsCutAtTheLargestCountTheWireCarries) {
-    SearchRequest s{0, 30, std::vector<Mac>(kMaxKnown + 20, kModuleMac)};
+    SearchRequest s{0, 30, std::vector<HardwareAddress>(kMaxKnown + 20, kModuleMac)};
     const auto bytes = encode(kReqHeader, Request{s});
     EXPECT_EQ(bytes.size(), kMaxDatagram);
     const auto d = decodeRequest(bytes);
@@ -445,7 +445,7 @@ TEST(CodecSizes, ExpectedPayloadSizePerOpcodeAndStatus) {
 struct MatchRow {
     const char* name;
     Opcode sent;
-    std::optional<Mac> module;
+    std::optional<HardwareAddress> module;
     Header replyHeader;
     Reply reply;
     ReplyCheck expected;
@@ -521,7 +521,7 @@ TEST(TextParsing, Ipv4) {
 }
 
 TEST(TextParsing, HardwareAddress) {
-    const Mac m{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF};
+    const HardwareAddress m{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF};
     EXPECT_EQ(parseMac("00-0A-35-01-02-FF"), m);
     EXPECT_EQ(parseMac("0-A-35-1-2-FF"), m); // the device list's form
     EXPECT_EQ(parseMac("00:0a:35:01:02:ff"), m);

@@ -30,19 +30,19 @@ std::array<unsigned char, 16> adapter(const std::string& text) {
 
 const auto kLoopback = adapter("127.0.0.1");
 const auto kVeth = adapter("10.88.0.1"); // its peer 10.88.0.2 is where the modules listen
-const Mac kAdapterMac{0x02, 0, 0, 0x88, 0, 1};
+const HardwareAddress kAdapterMac{0x02, 0, 0, 0x88, 0, 1};
 
 constexpr std::size_t kModules = 12;
 std::vector<sim::ModuleProfile> modules() {
     return sim::generateModules(kModules, {10, 88, 0, 0}, 24);
 }
 
-std::set<Mac> search(const std::array<unsigned char, 16>& through) {
+std::set<HardwareAddress> search(const std::array<unsigned char, 16>& through) {
     return foundModules(through);
 }
 
-std::set<Mac> all(const std::vector<sim::ModuleProfile>& mods) {
-    std::set<Mac> macs;
+std::set<HardwareAddress> all(const std::vector<sim::ModuleProfile>& mods) {
+    std::set<HardwareAddress> macs;
     for (const auto& m : mods) {
         macs.insert(m.mac);
     }
@@ -54,7 +54,7 @@ TEST(ConcurrentCalls, TwoSearchesOnTwoAdaptersAtOnce) {
         {"--count", std::to_string(kModules), "--subnet", "10.88.0.0/24", "--quiet"});
     const auto expected = all(modules());
     for (int round = 0; round < 3; ++round) {
-        std::set<Mac> viaLoopback, viaVeth;
+        std::set<HardwareAddress> viaLoopback, viaVeth;
         std::thread a([&] { viaLoopback = search(kLoopback); });
         std::thread b([&] { viaVeth = search(kVeth); });
         a.join();
@@ -96,7 +96,7 @@ TEST(ConcurrentCalls, ReadsAndWritesOfDifferentModulesAtOnce) {
         });
     }
     // A search on each adapter meanwhile.
-    std::set<Mac> found1, found2;
+    std::set<HardwareAddress> found1, found2;
     threads.emplace_back([&] { found1 = search(kLoopback); });
     threads.emplace_back([&] { found2 = search(kVeth); });
     for (auto& t : threads) {

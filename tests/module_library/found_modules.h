@@ -12,12 +12,13 @@
 
 namespace orbisk::test {
 
-inline std::set<protocol::Mac> foundModules(const std::array<unsigned char, 16>& adapter) {
+inline std::set<protocol::HardwareAddress>
+foundModules(const std::array<unsigned char, 16>& adapter) {
     std::vector<unsigned char> table(ORBISK_TABLE_ENTRIES * ORBISK_ENTRY_SIZE, 0);
     const short n = Orbisk_SEARCH(adapter.data(), table.data());
-    std::set<protocol::Mac> found;
+    std::set<protocol::HardwareAddress> found;
     for (short i = 0; i < n; ++i) {
-        protocol::Mac m;
+        protocol::HardwareAddress m;
         std::memcpy(m.data(), table.data() + i * ORBISK_ENTRY_SIZE + 4, m.size());
         found.insert(m);
     }

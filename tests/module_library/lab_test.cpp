@@ -28,7 +28,7 @@ const std::array<unsigned char, 16> kPcAdapter = [] {
     std::memcpy(a.data(), ip.data(), ip.size());
     return a;
 }();
-const Mac kPcMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
+const HardwareAddress kPcMac{0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
 
 // Modules on 10.99.0.0/24: neither the pc's subnet nor the modules side's.
 constexpr std::size_t kModules = 20;
@@ -40,7 +40,7 @@ std::vector<std::string> onModulesSide() {
     return {ORBISK_LAB_SCRIPT, "modules", gLab, "--"};
 }
 
-std::set<Mac> search() {
+std::set<HardwareAddress> search() {
     return foundModules(kPcAdapter);
 }
 
@@ -60,7 +60,7 @@ TEST_F(Lab, ModulesOnAnotherSubnetAreFoundReadAndWritten) {
     for (const auto& m : mods) {
         EXPECT_TRUE(found.count(m.mac)) << formatMac(m.mac);
     }
-    const Mac mac = mods[7].mac;
+    const HardwareAddress mac = mods[7].mac;
     ConfigBlock b{};
     ASSERT_NE(Orbisk_GETCFG(kPcAdapter.data(), mac.data(), b.data()), 0);
     EXPECT_EQ(b, mods[7].factory);

@@ -1,3 +1,6 @@
+// The network tests' helpers: a network namespace of the test's own with
+// loopback up (or a lab of its own), and the simulator as a child process,
+// waited for by its ready line and stopped by its process id.
 #include "net_support.h"
 
 #include <algorithm>

@@ -45,10 +45,10 @@ struct Table {
 
 // Checks entries 0..count-1 against the modules and that the rest is zero.
 void expectEntries(const Table& t, short count, const std::vector<sim::ModuleProfile>& mods) {
-    std::set<Mac> seen;
+    std::set<HardwareAddress> seen;
     for (short i = 0; i < count; ++i) {
         const unsigned char* e = t.entry(static_cast<std::size_t>(i));
-        Mac mac;
+        HardwareAddress mac;
         std::memcpy(mac.data(), e + 4, 6);
         EXPECT_TRUE(seen.insert(mac).second) << "entry " << i << " repeats " << formatMac(mac);
         const auto m = std::find_if(mods.begin(), mods.end(),
@@ -65,7 +65,7 @@ void expectEntries(const Table& t, short count, const std::vector<sim::ModulePro
     EXPECT_TRUE(t.guardIntact()) << "written past the table";
 }
 
-ConfigBlock readBlock(const Mac& mac, bool* ok = nullptr) {
+ConfigBlock readBlock(const HardwareAddress& mac, bool* ok = nullptr) {
     ConfigBlock b{};
     const short r = Orbisk_GETCFG(kLoopback.data(), mac.data(), b.data());
     if (ok != nullptr) {
@@ -84,9 +84,9 @@ ConfigBlock pattern(unsigned seed) {
     return b;
 }
 
-const Mac kAdapterMac{0x00, 0x0C, 0x29, 0x3A, 0x5B, 0x7C};
+const HardwareAddress kAdapterMac{0x00, 0x0C, 0x29, 0x3A, 0x5B, 0x7C};
 
-std::string dumpState(const std::string& dir, const Mac& mac) {
+std::string dumpState(const std::string& dir, const HardwareAddress& mac) {
     std::string out;
     EXPECT_EQ(runProgram({ORBISK_SIMULATOR, "--dump-state", dir, formatMac(mac)}, &out), 0);
     return out.substr(0, out.find('\n'));
@@ -148,7 +148,7 @@ TEST(Config, ReadWriteReadBackAndReset) {
     TempDir state;
     const auto mods = generated(3);
     SimulatorProcess sim({"--count", "3", "--state", state.path()});
-    const Mac mac = mods[1].mac;
+    const HardwareAddress mac = mods[1].mac;
 
     EXPECT_EQ(readBlock(mac), mods[1].factory);
     // Nothing stored before the first write; no folder, no block either.
@@ -178,7 +178,7 @@ TEST(Config, ReadOfAnUnknownModuleFailsAndLeavesTheBufferAlone) {
     SimulatorProcess sim({"--count", "2", "--quiet"});
     ConfigBlock b{};
     b.fill(0x5C);
-    const Mac unknown{0x02, 0x4F, 0x52, 0x00, 0x77, 0x77};
+    const HardwareAddress unknown{0x02, 0x4F, 0x52, 0x00, 0x77, 0x77};
     EXPECT_EQ(Orbisk_GETCFG(kLoopback.data(), unknown.data(), b.data()), 0);
     EXPECT_TRUE(std::all_of(b.begin(), b.end(), [](std::uint8_t v) { return v == 0x5C; }));
     EXPECT_EQ(Orbisk_RESET(kLoopback.data(), unknown.data()), 0);
@@ -187,7 +187,7 @@ TEST(Config, ReadOfAnUnknownModuleFailsAndLeavesTheBufferAlone) {
 TEST(Config, KillAfterAcknowledgedWriteLosesNothing) {
     TempDir state;
     const auto mods = generated(2);
-    const Mac mac = mods[0].mac;
+    const HardwareAddress mac = mods[0].mac;
     const ConfigBlock written = pattern(2);
     {
         SimulatorProcess sim({"--count", "2", "--state", state.path()});
@@ -366,7 +366,7 @@ TEST(BadArguments, AdapterNotOnThisComputerSendsNothingAndFails) {
 
 TEST(BadArguments, NullPointersFail) {
     SimulatorProcess sim({"--count", "1"});
-    const Mac mac = generated(1)[0].mac;
+    const HardwareAddress mac = generated(1)[0].mac;
     ConfigBlock b{};
     EXPECT_EQ(Orbisk_SEARCH(nullptr, Table().data()), 0);
     EXPECT_EQ(Orbisk_SEARCH(kLoopback.data(), nullptr), 0);

@@ -60,7 +60,7 @@ name-hex = 41 42 43
 block = 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f
 )" + rest + "\n");
     ASSERT_EQ(mods.size(), 2U);
-    EXPECT_EQ(mods[0].mac, (Mac{0x02, 0x4F, 0x52, 0, 0, 1}));
+    EXPECT_EQ(mods[0].mac, (HardwareAddress{0x02, 0x4F, 0x52, 0, 0, 1}));
     EXPECT_EQ(mods[0].ip, (Ipv4{10, 77, 0, 10}));
     EXPECT_EQ(mods[0].mask, (Ipv4{255, 255, 0, 0}));
     // "模块一" in code page 936, zero-filled after the name.
@@ -145,7 +145,7 @@ TEST(Fixture, NumbersAreReadAsStrtolReadsThem) {
 TEST(Fixture, GeneratedModulesAreDistinctAndFitTheirNetwork) {
     const auto mods = generateModules(1000, {10, 77, 0, 0}, 16);
     ASSERT_EQ(mods.size(), 1000U);
-    std::set<Mac> macs;
+    std::set<HardwareAddress> macs;
     std::set<Ipv4> ips;
     for (const auto& m : mods) {
         macs.insert(m.mac);
@@ -298,7 +298,7 @@ TEST(SimulatorState, WriteIsOnDiskWhenAcknowledgedAndSurvivesARestart) {
 
 TEST(SimulatorReplies, SearchReportsWhatTheBlockNowHolds) {
     SimRig rig(generateModules(1, {192, 168, 77, 0}, 24));
-    const Mac mac = rig.profiles[0].mac;
+    const HardwareAddress mac = rig.profiles[0].mac;
     auto searched = [&](std::uint32_t txid) {
         const auto out =
             rig.send(Header{txid, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}});
@@ -360,7 +360,7 @@ TEST(SimulatorState, WriteThatCannotBeStoredIsRefusedAndNotApplied) {
 
 TEST(SimulatorState, RetriesAreReplayedAndSecondCopiesIgnored) {
     SimRig rig(twoModules());
-    const Mac mac = rig.profiles[0].mac;
+    const HardwareAddress mac = rig.profiles[0].mac;
     const Header h{5, mac, kAdapterMac};
     const auto first = rig.send(h, SetConfigRequest{0, kAdapterMac, patternBlock(1, 2)});
     ASSERT_EQ(first.size(), 1U);
@@ -464,7 +464,7 @@ TEST(SimulatorFaults, LossFollowsTheSeed) {
         f.lossPct = 50;
         f.seed = seed;
         SimRig rig(generateModules(50, {10, 77, 0, 0}, 16), f);
-        std::vector<Mac> answered;
+        std::vector<HardwareAddress> answered;
         for (const auto& o :
              rig.send(Header{1, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}})) {
             answered.push_back(decodeReply(o.bytes)->header.sender);

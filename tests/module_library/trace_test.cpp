@@ -60,11 +60,12 @@ struct Rig {
     Trace trace = lines.trace();
 };
 
-const Mac kFirst{0x02, 0x4F, 0x52, 0x00, 0x00, 0x01};
-const Mac kOther{0x02, 0x4F, 0x52, 0x00, 0x00, 0x09};
+const HardwareAddress kFirst{0x02, 0x4F, 0x52, 0x00, 0x00, 0x01};
+const HardwareAddress kOther{0x02, 0x4F, 0x52, 0x00, 0x00, 0x09};
 constexpr std::uint32_t kTx = 0x1001;
 
-std::vector<std::uint8_t> getReply(std::uint32_t tx, const Mac& target, const Mac& from) {
+std::vector<std::uint8_t> getReply(std::uint32_t tx, const HardwareAddress& target,
+                                   const HardwareAddress& from) {
     return encode(Header{tx, target, from}, Reply{GetConfigReply{kStatusOk, patternBlock(1, 0)}});
 }
 

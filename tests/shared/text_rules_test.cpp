@@ -11,7 +11,7 @@
 namespace quillon {
 namespace {
 
-const mac::Bytes kMac{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF};
+const HardwareAddress kMac{0x00, 0x0A, 0x35, 0x01, 0x02, 0xFF};
 
 TEST(HardwareAddressText, FullFormHasTwoUpperCaseDigitsPerByteOfAnyCount) {
     EXPECT_EQ(mac::fullText(kMac), "00-0A-35-01-02-FF");
@@ -23,13 +23,14 @@ TEST(HardwareAddressText, FullFormHasTwoUpperCaseDigitsPerByteOfAnyCount) {
 
 TEST(HardwareAddressText, ShortFormDropsLeadingZeros) {
     EXPECT_EQ(mac::shortText(kMac), "0-A-35-1-2-FF");
-    EXPECT_EQ(mac::shortText(mac::Bytes{0x10, 0xAB, 0xCD, 0xEF, 0x00, 0x09}), "10-AB-CD-EF-0-9");
+    EXPECT_EQ(mac::shortText(HardwareAddress{0x10, 0xAB, 0xCD, 0xEF, 0x00, 0x09}),
+              "10-AB-CD-EF-0-9");
 }
 
 TEST(HardwareAddressText, EveryAddressReadsBackFromBothForms) {
     for (int b = 0; b < 256; ++b) {
         const auto v = static_cast<std::uint8_t>(b);
-        const mac::Bytes address{v, static_cast<std::uint8_t>(255 - v), 0, v, 0x10, 0x0F};
+        const HardwareAddress address{v, static_cast<std::uint8_t>(255 - v), 0, v, 0x10, 0x0F};
         EXPECT_EQ(mac::parseGroups(mac::fullText(address), "-"), address) << b;
         EXPECT_EQ(mac::parseGroups(mac::shortText(address), "-"), address) << b;
     }
@@ -39,7 +40,7 @@ TEST(HardwareAddressText, GroupsOfOneOrTwoDigitsSplitByTheSeparatorsGiven) {
     struct Row {
         const char* text;
         const char* separators;
-        std::optional<mac::Bytes> want;
+        std::optional<HardwareAddress> want;
     };
     const std::vector<Row> rows = {
         {"00-0A-35-01-02-FF", "-", kMac},

@@ -3,6 +3,7 @@
 // systems the module names come from) and with a Western one (1252), which
 // QUILLON_EXPECT_ACP names.
 #include "ansi_text.h"
+#include "refusal_texts_zh.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -41,7 +42,7 @@ TEST_F(SystemCodePage, Chinese936) {
     // "搜索网卡" in code page 936, both ways.
     const Bytes gbk{0xCB, 0xD1, 0xCB, 0xF7, 0xCD, 0xF8, 0xBF, 0xA8};
     const auto ansi = codec.toAnsi("搜索网卡");
-    ASSERT_TRUE(ansi.ok()) << ansi.error().text();
+    ASSERT_TRUE(ansi.ok()) << quillon::windowText(ansi.error());
     EXPECT_EQ(bytesOf(ansi.value()), gbk);
     EXPECT_EQ(codec.fromAnsi(gbk), "搜索网卡");
     // Mixed with ASCII, as in a module name.
@@ -58,7 +59,7 @@ TEST_F(SystemCodePage, Chinese936) {
     // What the code page lacks is refused, never replaced by '?'.
     const auto emoji = codec.toAnsi("模块😀");
     ASSERT_FALSE(emoji.ok());
-    EXPECT_EQ(emoji.error().reason, quillon::kReasonNotRepresentable);
+    EXPECT_EQ(quillon::windowReason(emoji.error()), "含有当前代码页无法表示的字符");
     const auto hangul = codec.toAnsi("한");
     EXPECT_FALSE(hangul.ok());
 
@@ -79,7 +80,7 @@ TEST_F(SystemCodePage, Western1252) {
     // into question marks.
     const auto chinese = codec.toAnsi("搜索");
     ASSERT_FALSE(chinese.ok());
-    EXPECT_EQ(chinese.error().reason, quillon::kReasonNotRepresentable);
+    EXPECT_EQ(quillon::windowReason(chinese.error()), "含有当前代码页无法表示的字符");
     // The fixed codec still gives code page 936, whatever the system's.
     EXPECT_EQ(bytesOf(quillon::makeCp936Codec()->toAnsi("搜索").value()),
               (Bytes{0xCB, 0xD1, 0xCB, 0xF7}));
@@ -88,7 +89,7 @@ TEST_F(SystemCodePage, Western1252) {
 TEST_F(SystemCodePage, InvalidUtf8IsRefused) {
     const auto bad = codec.toAnsi("\xC3\x28");
     ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.error().reason, quillon::kReasonInvalidUtf8);
+    EXPECT_EQ(quillon::windowReason(bad.error()), "不是有效的文本");
     EXPECT_EQ(codec.toAnsi("").value(), "");
 }
 

@@ -4,6 +4,7 @@
 // library or routine does.
 #include "adapter_source.h"
 #include "module_library.h"
+#include "quillon/hardware_address.h"
 
 #include <array>
 #include <cstdint>
@@ -22,6 +23,7 @@
 namespace {
 
 using quillon::BindingError;
+using quillon::HardwareAddress;
 using quillon::lowWord;
 
 std::array<std::uint8_t, 16> adapter(const std::string& ip) {
@@ -38,9 +40,9 @@ TEST(WindowsBinding, CallsTheRoutinesWithTheWindowsConvention) {
     EXPECT_EQ(lowWord(lib->search(ip.data(), table.data())), '1');
     EXPECT_EQ(std::memcmp(table.data() + 10, ip.data(), 16), 0);
 
-    const std::array<std::uint8_t, 6> module{0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-    const std::array<std::uint8_t, 6> other{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-    const std::array<std::uint8_t, 6> adapterMac{0x10, 0, 0, 0, 0, 0};
+    const HardwareAddress module{0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    const HardwareAddress other{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    const HardwareAddress adapterMac{0x10, 0, 0, 0, 0, 0};
     std::vector<std::uint8_t> cfg(286, 0);
     // -1 in sixteen bits: whatever the upper half of the register holds, the
     // caller's reading of it is -1 (success).
@@ -56,7 +58,7 @@ TEST(WindowsBinding, CallsTheRoutinesWithTheWindowsConvention) {
 TEST(WindowsBinding, AMissingRoutineFailsOnlyWhenItIsNeeded) {
     auto lib = quillon::makeOrbiskLibrary({QUILLON_STAND_IN_PARTIAL}, "OrbiskCfgDll.dll");
     const auto ip = adapter("10.0.0.1");
-    const std::array<std::uint8_t, 6> module{0x02, 1, 2, 3, 4, 5};
+    const HardwareAddress module{0x02, 1, 2, 3, 4, 5};
     std::vector<std::uint8_t> cfg(286, 0);
     EXPECT_EQ(lowWord(lib->getCfg(ip.data(), module.data(), cfg.data())), -1);
     std::vector<std::uint8_t> table(3200, 0);
@@ -98,7 +100,7 @@ TEST(WindowsBinding, TheRealLibraryIsFoundBesideTheProgram) {
     const std::array<std::uint8_t, 16> none{};
     std::vector<std::uint8_t> table(3200, 0);
     EXPECT_LT(lowWord(lib->search(none.data(), table.data())), 1);
-    const std::array<std::uint8_t, 6> module{0x02, 1, 2, 3, 4, 5};
+    const HardwareAddress module{0x02, 1, 2, 3, 4, 5};
     std::vector<std::uint8_t> cfg(286, 0x33);
     EXPECT_EQ(lowWord(lib->getCfg(none.data(), module.data(), cfg.data())), 0);
     EXPECT_EQ(lowWord(lib->reset(none.data(), module.data())), 0);

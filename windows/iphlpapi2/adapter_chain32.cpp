@@ -1,3 +1,6 @@
+// Writing a chain of 640-byte adapter records in the 32-bit layout from a
+// plain description of the adapters, each record linked to the next by the
+// low 32 bits of its address, and refusing a buffer that is too small.
 #include "adapter_chain32.h"
 
 #include "quillon/le_bytes.h"

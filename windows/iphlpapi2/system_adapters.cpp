@@ -1,3 +1,6 @@
+// Reading GetAdaptersInfo's records in the running process's own layout
+// into the plain description that adapter_chain32.h writes out, with bounds
+// on the chains so that a looping list cannot hang the caller.
 #include "system_adapters.h"
 
 #include <algorithm>

@@ -2,7 +2,10 @@
 // records and, inside each, the fields that anybody interprets. The tool
 // (module_config.h, field_table.cpp) and the simulator both take their
 // offsets from here, so that a field is placed once. Integers are
-// little-endian (le_bytes.h); the layout has no padding.
+// little-endian (le_bytes.h); the layout has no padding. The tours keep a
+// copy under the same names (scripts/tour/block.py), checked against this
+// one; a new field is placed by the recipe in config_tool/core/README.md
+// ("Adding a field").
 #pragma once
 
 #include <cstddef>

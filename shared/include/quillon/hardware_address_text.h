@@ -12,6 +12,8 @@
 // twelve digits ("000A350102FF").
 #pragma once
 
+#include "quillon/hardware_address.h"
+
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -23,8 +25,6 @@
 #include <system_error>
 
 namespace quillon::mac {
-
-using Bytes = std::array<std::uint8_t, 6>; // first byte first
 
 namespace detail {
 
@@ -75,8 +75,9 @@ inline std::string shortText(std::span<const std::uint8_t> bytes) {
 
 // Exactly six groups of one or two digits, each pair of groups split by one
 // character of `separators`; nothing before, after or between.
-inline std::optional<Bytes> parseGroups(std::string_view text, std::string_view separators) {
-    Bytes bytes{};
+inline std::optional<HardwareAddress> parseGroups(std::string_view text,
+                                                  std::string_view separators) {
+    HardwareAddress bytes{};
     std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         std::size_t end = start;
@@ -99,11 +100,11 @@ inline std::optional<Bytes> parseGroups(std::string_view text, std::string_view 
 }
 
 // Twelve digits, two per byte, no separator.
-inline std::optional<Bytes> parseBare(std::string_view text) {
+inline std::optional<HardwareAddress> parseBare(std::string_view text) {
     if (text.size() != 12) {
         return std::nullopt;
     }
-    Bytes bytes{};
+    HardwareAddress bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto value = detail::group(text.substr(2 * i, 2));
         if (!value) {

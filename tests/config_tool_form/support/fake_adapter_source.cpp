@@ -1,3 +1,5 @@
+// The fake adapter source's chain in the caller's buffer, with the size
+// protocol of GetAdaptersInfo, and hand-made adapter records for tests.
 #include "fake_adapter_source.h"
 
 #include <algorithm>

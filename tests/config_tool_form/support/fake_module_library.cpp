@@ -1,3 +1,5 @@
+// The fake module library: each call recorded with copies of its argument
+// bytes, answered with the scripted result and buffer contents.
 #include "fake_module_library.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "module_library.h"
+#include "quillon/hardware_address.h"
 
 #include <cstdint>
 #include <deque>
@@ -70,7 +71,7 @@ class FakeModuleLibrary final : public ModuleLibrary {
 // A search table in bytes, entry by entry (32 bytes each), for searchFill.
 struct EntryBytes {
     std::array<std::uint8_t, 4> ip{};
-    std::array<std::uint8_t, 6> mac{};
+    HardwareAddress mac{};
     Bytes name; // at most 21 bytes, ANSI
     std::uint8_t version = 0;
 };

@@ -1,3 +1,5 @@
+// The fake view's controls as plain values, built from the form's
+// description, each setter logged so that a test sees which rules ran.
 #include "fake_view.h"
 
 #include <stdexcept>

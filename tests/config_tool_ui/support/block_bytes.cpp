@@ -1,3 +1,5 @@
+// Putting values into blocks at raw offsets, and naming the first byte where
+// two blocks differ so that a failure says which field went wrong.
 #include "block_bytes.h"
 
 #include <algorithm>

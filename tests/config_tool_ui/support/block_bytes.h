@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fake_module_library.h"
+#include "quillon/block_layout.h"
 
 #include <QString>
 #include <QTest>
@@ -15,32 +16,11 @@
 
 namespace quillon::test {
 
-// --- Block offsets ---
-inline constexpr std::size_t kName = 35; // 21 bytes
-inline constexpr std::size_t kDeviceIp = 62;
-inline constexpr std::size_t kGateway = 66;
-inline constexpr std::size_t kMask = 70;
-inline constexpr std::size_t kDhcp = 74;
-inline constexpr std::size_t kSerialNeg = 95;
-inline constexpr std::size_t kPort2 = 104;
-inline constexpr std::size_t kPort1 = 169;
-// Inside a port record.
-inline constexpr std::size_t kEnabled = 1;
-inline constexpr std::size_t kMode = 2;
-inline constexpr std::size_t kRandom = 3;
-inline constexpr std::size_t kLocalPort = 4;
-inline constexpr std::size_t kDestIp = 6;
-inline constexpr std::size_t kDestPort = 10;
-inline constexpr std::size_t kBaud = 12;
-inline constexpr std::size_t kDataBits = 16;
-inline constexpr std::size_t kStopBits = 17;
-inline constexpr std::size_t kParity = 18;
-inline constexpr std::size_t kClose = 19;
-inline constexpr std::size_t kRxLength = 20;
-inline constexpr std::size_t kRxTimeout = 24;
-inline constexpr std::size_t kClear = 29;
-inline constexpr std::size_t kKind = 30;
-inline constexpr std::size_t kDns = 31; // 20 bytes
+// Offsets: the shared layout's names (quillon/block_layout.h), records as
+// offsets in the block and fields as offsets in their record. That layout is
+// checked against literal offsets by the core's BlockLayout tests
+// (tests/config_tool_core/module_config_test.cpp).
+using namespace quillon::layout;
 
 // Little-endian, as the module stores them.
 void put16(Bytes& b, std::size_t at, std::uint16_t v);

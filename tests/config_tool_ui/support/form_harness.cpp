@@ -1,3 +1,6 @@
+// The Qt Form1 on fakes, and what its tests read and do through real
+// widgets: a snapshot of every control's state, a user's click on a check
+// box, typing into a list.
 #include "form_harness.h"
 
 #include <QAbstractButton>

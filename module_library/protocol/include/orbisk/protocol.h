@@ -14,6 +14,8 @@
 // module_library/PROTOCOL.md describes each message with examples.
 #pragma once
 
+#include "quillon/hardware_address.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +33,7 @@ inline constexpr std::uint8_t kVersion = 1;
 inline constexpr std::array<std::uint8_t, 4> kMagic{'O', 'R', 'B', 'K'};
 inline constexpr std::size_t kHeaderSize = 24;
 inline constexpr std::size_t kCrcSize = 4;
-inline constexpr std::size_t kMacSize = 6;
+using quillon::kHardwareAddressSize;
 inline constexpr std::size_t kNameSize = 21;
 inline constexpr std::size_t kConfigSize = 286;
 // Where the header's fields lie: magic, version, opcode, transaction id
@@ -44,26 +46,27 @@ inline constexpr std::size_t kTargetOffset = 10;
 inline constexpr std::size_t kSenderOffset = 16;
 inline constexpr std::size_t kLengthOffset = 22;
 static_assert(kVersionOffset == kMagic.size() && kTargetOffset == kTxidOffset + 4 &&
-              kSenderOffset == kTargetOffset + kMacSize &&
-              kLengthOffset == kSenderOffset + kMacSize && kLengthOffset + 2 == kHeaderSize);
+              kSenderOffset == kTargetOffset + kHardwareAddressSize &&
+              kLengthOffset == kSenderOffset + kHardwareAddressSize &&
+              kLengthOffset + 2 == kHeaderSize);
 // A search request lists at most this many modules that should stay quiet:
 // the caller's table never holds more.
 inline constexpr std::size_t kMaxKnown = 100;
 inline constexpr std::size_t kSearchRequestFixed = 4;
 inline constexpr std::size_t kSearchReplySize = 36;
-inline constexpr std::size_t kSetConfigRequestSize = 1 + kMacSize + kConfigSize;
+inline constexpr std::size_t kSetConfigRequestSize = 1 + kHardwareAddressSize + kConfigSize;
 inline constexpr std::size_t kGetConfigReplyOkSize = 1 + kConfigSize;
 // The largest datagram either side ever sends (a search request naming 100
 // known modules); anything longer is not ours.
 inline constexpr std::size_t kMaxDatagram =
-    kHeaderSize + kSearchRequestFixed + kMaxKnown * kMacSize + kCrcSize;
+    kHeaderSize + kSearchRequestFixed + kMaxKnown * kHardwareAddressSize + kCrcSize;
 
-using Mac = std::array<std::uint8_t, kMacSize>;
+using quillon::HardwareAddress;           // six bytes, first byte first
 using Ipv4 = std::array<std::uint8_t, 4>; // first octet first
 using Name = std::array<std::uint8_t, kNameSize>;
 using ConfigBlock = std::array<std::uint8_t, kConfigSize>;
 
-inline constexpr Mac kBroadcastMac{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+inline constexpr HardwareAddress kBroadcastMac{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 enum class Opcode : std::uint8_t {
     SearchRequest = 0x01,
@@ -90,13 +93,13 @@ enum ReplyStatus : std::uint8_t {
 // attempt of a transaction it has already carried out.
 struct SearchRequest {
     std::uint8_t attempt = 0;
-    std::uint16_t spreadMs = 0; // answer after a random delay in [0, spreadMs]
-    std::vector<Mac> known;     // modules already found: they stay quiet
+    std::uint16_t spreadMs = 0;         // answer after a random delay in [0, spreadMs]
+    std::vector<HardwareAddress> known; // modules already found: they stay quiet
     bool operator==(const SearchRequest&) const = default;
 };
 struct SearchReply {
     Ipv4 ip{};
-    Mac mac{}; // equals the header's sender address
+    HardwareAddress mac{}; // equals the header's sender address
     Name name{};
     std::uint8_t version = 0;
     Ipv4 mask{};
@@ -113,7 +116,7 @@ struct GetConfigReply {
 };
 struct SetConfigRequest {
     std::uint8_t attempt = 0;
-    Mac adapterMac{};
+    HardwareAddress adapterMac{};
     ConfigBlock config{};
     bool operator==(const SetConfigRequest&) const = default;
 };
@@ -135,8 +138,8 @@ using Reply = std::variant<SearchReply, GetConfigReply, SetConfigReply, ResetRep
 
 struct Header {
     std::uint32_t txid = 0;
-    Mac target{};
-    Mac sender{};
+    HardwareAddress target{};
+    HardwareAddress sender{};
     bool operator==(const Header&) const = default;
 };
 

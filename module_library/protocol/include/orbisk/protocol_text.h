@@ -25,8 +25,8 @@ std::string toHex(std::span<const std::uint8_t> bytes, bool spaced = false);
 std::optional<Ipv4> parseIpv4(std::string_view text);
 std::string formatIpv4(const Ipv4& ip);
 // Six hexadecimal groups of 1 or 2 digits joined by '-' or ':', or 12 digits.
-std::optional<Mac> parseMac(std::string_view text);
+std::optional<HardwareAddress> parseMac(std::string_view text);
 // Upper case, two digits per byte, joined by '-' (the full form).
-std::string formatMac(const Mac& mac);
+std::string formatMac(const HardwareAddress& mac);
 
 } // namespace orbisk::protocol

@@ -1,0 +1,117 @@
+// Many modules at once: the workers, the progress shown while they run and
+// the summary table, so that the commands that touch many modules only say
+// what to do with each.
+#include "batch.h"
+
+#include "plan.h"
+#include "report.h"
+
+namespace quillon::cli {
+
+namespace {
+
+// Runs the work, `jobs` at a time, and shows how far it is on err: a bar on
+// a terminal, else a line per module as it finishes. Returns how many failed.
+std::size_t runWorkers(Context& ctx, std::vector<BatchItem>& items,
+                       const std::function<Outcome(BatchItem&)>& work) {
+    std::size_t finished = 0;
+    std::size_t failed = 0;
+    const bool bar = ctx.environment().errIsTerminal && !ctx.options().json;
+    auto drawBar = [&] {
+        constexpr std::size_t kWidth = 30;
+        const std::size_t filled = items.empty() ? kWidth : finished * kWidth / items.size();
+        ctx.err() << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
+                  << finished << "/" << items.size() << "  failed " << failed << std::flush;
+    };
+    if (bar) {
+        drawBar();
+    }
+    runPool(
+        items.size(), ctx.options().jobs, [&](std::size_t i) { items[i].outcome = work(items[i]); },
+        [&](std::size_t i) {
+            ++finished;
+            if (!items[i].outcome.ok()) {
+                ++failed;
+            }
+            if (bar) {
+                drawBar();
+            } else if (!ctx.options().json) {
+                const BatchItem& item = items[i];
+                ctx.err() << "[" << finished << "/" << items.size() << "] "
+                          << moduleAddressText(item.mac) << ": "
+                          << verdictText(item.outcome.verdict)
+                          << (item.outcome.detail.empty() ? "" : ": " + item.outcome.detail)
+                          << "\n";
+            }
+        });
+    if (bar) {
+        ctx.err() << "\n";
+    }
+    return failed;
+}
+
+void printJson(Context& ctx, const std::vector<BatchItem>& items) {
+    Json all = Json::array();
+    for (const auto& item : items) {
+        Json line{{"module", moduleAddressText(item.mac)},
+                  {"source", item.label},
+                  {"result", verdictText(item.outcome.verdict)},
+                  {"changed", item.outcome.changed},
+                  {"detail", item.outcome.detail}};
+        if (ctx.options().dryRun) {
+            line["changes"] = changesJson(item.outcome);
+        }
+        all.push_back(std::move(line));
+    }
+    ctx.out() << all.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+}
+
+// A row per module, then one line that counts the outcomes.
+void printTable(Context& ctx, const std::vector<BatchItem>& items, std::size_t failed,
+                const char* verb) {
+    ctx.out() << padded("MODULE", 19) << padded("RESULT", 31) << padded("SOURCE", 24)
+              << "CHANGED / DETAIL\n";
+    for (const auto& item : items) {
+        const std::string changed = joinedNames(item.outcome.changed);
+        const std::string detail =
+            item.outcome.detail.empty()
+                ? changed
+                : (changed.empty() ? "" : changed + "; ") + item.outcome.detail;
+        ctx.out() << padded(moduleAddressText(item.mac), 19)
+                  << padded(verdictText(item.outcome.verdict), 31) << padded(item.label, 24)
+                  << detail << "\n";
+        printChanges(ctx, item.outcome);
+    }
+    std::size_t counts[6] = {};
+    for (const auto& item : items) {
+        ++counts[static_cast<int>(item.outcome.verdict)];
+    }
+    const auto count = [&](Verdict verdict) { return counts[static_cast<int>(verdict)]; };
+    ctx.out() << countOf(items.size(), "module") << " " << verb
+              << (ctx.options().dryRun ? " (dry run, nothing written)" : "") << ": ";
+    if (ctx.options().dryRun) {
+        ctx.out() << count(Verdict::WouldChange) << " would change, " << count(Verdict::Unchanged)
+                  << " unchanged, ";
+    } else if (count(Verdict::Saved) > 0) {
+        ctx.out() << count(Verdict::Saved) << " saved, ";
+    } else {
+        ctx.out() << count(Verdict::Applied) + count(Verdict::AppliedAckLost) << " applied, "
+                  << count(Verdict::Unchanged) << " unchanged, ";
+    }
+    ctx.out() << failed << " failed\n";
+}
+
+} // namespace
+
+int runBatch(Context& ctx, std::vector<BatchItem>& items,
+             const std::function<Outcome(BatchItem&)>& work, const char* verb) {
+    const std::size_t failed = runWorkers(ctx, items, work);
+    if (ctx.options().json) {
+        printJson(ctx, items);
+    } else {
+        printTable(ctx, items, failed, verb);
+    }
+    return failedStatus(failed);
+}
+
+} // namespace quillon::cli

@@ -1,0 +1,92 @@
+// The commands that list: the adapters the window would offer, the field
+// names files and plans use, and the modules a search finds.
+#include "command_families.h"
+#include "device_entry.h"
+#include "field_table.h"
+#include "plan.h"
+#include "report.h"
+
+#include <algorithm>
+
+namespace quillon::cli {
+
+int adaptersCommand(Context& ctx) {
+    const auto list = ctx.adapters();
+    if (ctx.options().json) {
+        Json all = Json::array();
+        for (const auto& a : list) {
+            all.push_back(Json{{"name", a.description},
+                               {"address", a.ipAddress},
+                               {"hardwareAddress", a.hardwareAddress},
+                               {"gateway", a.gateway}});
+        }
+        ctx.out() << all.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+        return kExitOk;
+    }
+    for (const auto& a : list) {
+        ctx.out() << padded(a.ipAddress, 16) << padded(a.description, 16)
+                  << padded(a.hardwareAddress, 18) << "gateway " << a.gateway << "\n";
+    }
+    if (list.empty()) {
+        ctx.err() << "quillon-cli: no network adapter with a gateway is listed\n";
+        return kExitSetup;
+    }
+    return kExitOk;
+}
+
+int fieldsCommand(Context& ctx) {
+    if (ctx.options().json) {
+        Json all = Json::array();
+        for (const auto& f : fieldTable()) {
+            all.push_back(Json{{"name", f.name},
+                               {"offset", f.blockOffset()},
+                               {"width", f.width},
+                               {"control", f.control},
+                               {"caption", f.caption}});
+        }
+        ctx.out() << all.dump(2, ' ', false) << "\n";
+        return kExitOk;
+    }
+    ctx.out() << padded("FIELD", 28) << padded("OFFSET", 8) << padded("WIDTH", 7)
+              << padded("CONTROL", 10) << "CAPTION\n";
+    for (const auto& f : fieldTable()) {
+        ctx.out() << padded(std::string(f.name), 28) << padded(std::to_string(f.blockOffset()), 8)
+                  << padded(std::to_string(f.width), 7) << padded(std::string(f.control), 10)
+                  << f.caption << "\n";
+    }
+    return kExitOk;
+}
+
+int searchCommand(Context& ctx) {
+    auto found = ctx.session().search();
+    // By hardware address, as backup and apply list them: the order of the
+    // answers changes from one search to the next.
+    std::sort(found.begin(), found.end(),
+              [](const DeviceEntry& a, const DeviceEntry& b) { return a.mac() < b.mac(); });
+    std::vector<DeviceRow> rows;
+    for (const auto& entry : found) {
+        rows.push_back(deviceRow(entry, ctx.codec()));
+    }
+    if (ctx.options().json) {
+        Json all = Json::array();
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            all.push_back(Json{{"module", moduleAddressText(found[i].mac())},
+                               {"address", rows[i].ip},
+                               {"name", rows[i].name},
+                               {"version", found[i].version()}});
+        }
+        ctx.out() << all.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    } else {
+        ctx.out() << padded("MODULE", 19) << padded("ADDRESS", 16) << padded("VERSION", 9)
+                  << "NAME\n";
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            ctx.out() << padded(moduleAddressText(found[i].mac()), 19) << padded(rows[i].ip, 16)
+                      << padded(rows[i].version, 9) << rows[i].name << "\n";
+        }
+    }
+    ctx.err() << countOf(found.size(), "module") << " found through "
+              << ctx.session().adapter().ipAddress << "\n";
+    return kExitOk;
+}
+
+} // namespace quillon::cli

@@ -1,0 +1,76 @@
+// The lines quillon-cli prints for a module's outcome: what was applied,
+// what a dry run would change, and why a module failed.
+#include "report.h"
+
+#include "plan.h"
+
+namespace quillon::cli {
+
+std::string padded(const std::string& text, std::size_t width) {
+    // Width in characters of UTF-8 text, counting a CJK character as two
+    // columns, so that tables with Chinese names line up on a terminal.
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        columns += len >= 3 ? 2 : 1;
+        i += len;
+    }
+    return columns >= width ? text + " " : text + std::string(width - columns, ' ');
+}
+
+std::string countOf(std::size_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string joinedNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const auto& name : names) {
+        joined += (joined.empty() ? "" : ", ") + name;
+    }
+    return joined;
+}
+
+Json changesJson(const Outcome& outcome) {
+    Json all = Json::array();
+    for (const auto& c : outcome.diff) {
+        all.push_back(Json{{"field", c.field}, {"from", c.from}, {"to", c.to}});
+    }
+    return all;
+}
+
+int reportOne(Context& ctx, const HardwareAddress& mac, const Outcome& outcome) {
+    const std::string changed = joinedNames(outcome.changed);
+    if (ctx.options().json) {
+        Json line{{"module", moduleAddressText(mac)},
+                  {"result", verdictText(outcome.verdict)},
+                  {"changed", outcome.changed},
+                  {"detail", outcome.detail}};
+        if (ctx.options().dryRun) {
+            line["changes"] = changesJson(outcome);
+        }
+        ctx.out() << line.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+    } else if (outcome.ok() && ctx.options().dryRun) {
+        ctx.out() << moduleAddressText(mac) << ": " << verdictText(outcome.verdict)
+                  << " (dry run, nothing written)\n";
+        printChanges(ctx, outcome);
+    } else if (outcome.ok()) {
+        ctx.out() << moduleAddressText(mac) << ": " << verdictText(outcome.verdict)
+                  << (changed.empty() ? "" : " (" + changed + ")")
+                  << (outcome.verdict == Verdict::Unchanged ? "" : ", read back and checked")
+                  << "\n";
+    }
+    if (!outcome.ok()) {
+        ctx.err() << "quillon-cli: " << moduleAddressText(mac) << ": " << outcome.detail << "\n";
+        return 1;
+    }
+    return kExitOk;
+}
+
+void printChanges(Context& ctx, const Outcome& outcome) {
+    for (const auto& c : outcome.diff) {
+        ctx.out() << "    " << c.field << ": " << c.from << " -> " << c.to << "\n";
+    }
+}
+
+} // namespace quillon::cli
