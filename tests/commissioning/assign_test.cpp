@@ -54,13 +54,13 @@ TEST(ParseAddressRange, FormsAndRefusals) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         const auto range = parseAddressRange(row.text);
-        ASSERT_EQ(range.ok(), row.ok) << (range ? "" : range.error().text());
+        ASSERT_EQ(range.ok(), row.ok) << (range ? "" : cli::messageText(range.error()));
         if (row.ok) {
             EXPECT_EQ(range.value().first, row.first);
             EXPECT_EQ(range.value().last, row.last);
         } else {
-            EXPECT_NE(range.error().text().find(row.says), std::string::npos)
-                << range.error().text();
+            EXPECT_NE(cli::messageText(range.error()).find(row.says), std::string::npos)
+                << cli::messageText(range.error());
         }
     }
 }
@@ -81,7 +81,7 @@ TEST(PlanAssignment, TwentyFreshModulesGetTwentyFreeAddressesInHardwareAddressOr
     request.taken = {lab(1), lab(103), kFactory};
     request.reserved = {kFactory};
     const auto plan = planAssignment(request, *codec);
-    ASSERT_TRUE(plan.ok()) << plan.error().text();
+    ASSERT_TRUE(plan.ok()) << cli::messageText(plan.error());
     ASSERT_EQ(plan.value().size(), 20u);
     std::set<Ipv4> addresses;
     for (std::size_t i = 0; i < 20; ++i) {
@@ -116,7 +116,7 @@ TEST(PlanAssignment, ASecondRunChangesNothing) {
     }
     std::reverse(again.chosen.begin(), again.chosen.end());
     const auto second = planAssignment(again, *codec);
-    ASSERT_TRUE(second.ok()) << second.error().text();
+    ASSERT_TRUE(second.ok()) << cli::messageText(second.error());
     ASSERT_EQ(second.value().size(), 20u);
     for (std::size_t i = 0; i < 20; ++i) {
         EXPECT_EQ(second.value()[i].mac, first.value()[i].mac);
@@ -136,7 +136,7 @@ TEST(PlanAssignment, AModuleInTheRangeKeepsItsAddressUnlessAnotherUsesIt) {
         {macOf(0), lab(105)}, {macOf(1), lab(107)}, {macOf(2), lab(107)}, {macOf(3), lab(108)}};
     request.taken = {lab(108)};
     const auto plan = planAssignment(request, *codec);
-    ASSERT_TRUE(plan.ok()) << plan.error().text();
+    ASSERT_TRUE(plan.ok()) << cli::messageText(plan.error());
     EXPECT_EQ(plan.value()[0].address, lab(105));
     EXPECT_TRUE(plan.value()[0].kept);
     EXPECT_EQ(plan.value()[1].address, lab(100));
@@ -152,7 +152,7 @@ TEST(PlanAssignment, TheFactoryAddressIsNeverGivenNorKept) {
     request.chosen = {{macOf(0), lab(254)}};
     request.reserved = {lab(254)};
     const auto plan = planAssignment(request, *codec);
-    ASSERT_TRUE(plan.ok()) << plan.error().text();
+    ASSERT_TRUE(plan.ok()) << cli::messageText(plan.error());
     EXPECT_EQ(plan.value()[0].address, lab(253));
 }
 
@@ -164,8 +164,9 @@ TEST(PlanAssignment, AnAddressSeveralChosenModulesShareIsNeverGiven) {
     request.chosen = {{macOf(0), lab(254)}, {macOf(1), lab(254)}};
     const auto plan = planAssignment(request, *codec);
     ASSERT_FALSE(plan.ok());
-    EXPECT_NE(plan.error().text().find("has 1 free address for 2 modules"), std::string::npos)
-        << plan.error().text();
+    EXPECT_NE(cli::messageText(plan.error()).find("has 1 free address for 2 modules"),
+              std::string::npos)
+        << cli::messageText(plan.error());
 }
 
 TEST(PlanAssignment, PinsTakeTheirAddressesAndTheRangeFillsTheRest) {
@@ -176,7 +177,7 @@ TEST(PlanAssignment, PinsTakeTheirAddressesAndTheRangeFillsTheRest) {
                     // A module not chosen: its address stays free for it.
                     {macOf(9), lab(101), ""}};
     const auto plan = planAssignment(request, *codec);
-    ASSERT_TRUE(plan.ok()) << plan.error().text();
+    ASSERT_TRUE(plan.ok()) << cli::messageText(plan.error());
     const auto& a = plan.value();
     EXPECT_EQ(a[0].address, lab(102));
     EXPECT_EQ(a[0].name, "Line-3");
@@ -196,7 +197,7 @@ TEST(PlanAssignment, WithAMaskTheSubnetsOwnAddressesAndTheGatewayAreSkipped) {
     request.gateway = lab(1);
     request.chosen = fresh(2);
     const auto plan = planAssignment(request, *codec);
-    ASSERT_TRUE(plan.ok()) << plan.error().text();
+    ASSERT_TRUE(plan.ok()) << cli::messageText(plan.error());
     EXPECT_EQ(plan.value()[0].address, lab(2));
     EXPECT_EQ(plan.value()[1].address, lab(3));
     EXPECT_EQ(plan.value()[0].mask, (Ipv4{255, 255, 255, 0}));
@@ -266,7 +267,8 @@ TEST(PlanAssignment, Refusals) {
         row.change(request);
         const auto plan = planAssignment(request, *codec);
         ASSERT_FALSE(plan.ok());
-        EXPECT_NE(plan.error().text().find(row.says), std::string::npos) << plan.error().text();
+        EXPECT_NE(cli::messageText(plan.error()).find(row.says), std::string::npos)
+            << cli::messageText(plan.error());
     }
 }
 
@@ -277,7 +279,7 @@ TEST(PlanAssignment, AChineseNameThatFitsIsTaken) {
     request.namePattern = "三号线-{n}"; // 3 characters of 2 bytes each in GBK
     request.chosen = fresh(1);
     const auto plan = planAssignment(request, *codec);
-    ASSERT_TRUE(plan.ok()) << plan.error().text();
+    ASSERT_TRUE(plan.ok()) << cli::messageText(plan.error());
     EXPECT_EQ(plan.value()[0].name, "三号线-1");
 }
 
@@ -291,7 +293,7 @@ TEST(ChooseModules, FromOnlyAndWatchChooseAndEverythingElseIsTaken) {
 
     const auto none = chooseModules({}, found, computer);
     ASSERT_FALSE(none.ok());
-    EXPECT_NE(none.error().text().find("give --from ADDRESS"), std::string::npos);
+    EXPECT_NE(cli::messageText(none.error()).find("give --from ADDRESS"), std::string::npos);
 
     const auto fromFactory = chooseModules({kFactory, {}, false}, found, computer);
     ASSERT_TRUE(fromFactory.ok());
@@ -322,9 +324,9 @@ TEST(ChooseModules, AClonedHardwareAddressIsNeverChosen) {
                                             entryOf(macOf(3), lab(40), "")};
     const auto choice = chooseModules({std::nullopt, {macOf(3)}, false}, found, {});
     ASSERT_FALSE(choice.ok());
-    EXPECT_NE(choice.error().text().find("00-1C-D5-00-10-04 answers from two places"),
+    EXPECT_NE(cli::messageText(choice.error()).find("00-1C-D5-00-10-04 answers from two places"),
               std::string::npos)
-        << choice.error().text();
+        << cli::messageText(choice.error());
 }
 
 TEST(PinsFromPlan, RowsWithDeviceIpPin) {
@@ -346,8 +348,8 @@ TEST(PinsFromPlan, RowsWithDeviceIpPin) {
     ASSERT_TRUE(bad.ok());
     const auto refused = pinsFromPlan(bad.value());
     ASSERT_FALSE(refused.ok());
-    EXPECT_NE(refused.error().text().find("line 2: deviceIp"), std::string::npos)
-        << refused.error().text();
+    EXPECT_NE(cli::messageText(refused.error()).find("line 2: deviceIp"), std::string::npos)
+        << cli::messageText(refused.error());
 }
 
 TEST(AssignLog, RowsFormAPlanThatApplyTakesAndThatChangesNothingAfterwards) {
@@ -366,7 +368,7 @@ TEST(AssignLog, RowsFormAPlanThatApplyTakesAndThatChangesNothingAfterwards) {
                    "00-1C-D5-00-10-02,\"Press, \"\"big\"\"\",off,192.168.77.101,,\n"
                    "00-1C-D5-00-10-03,,off,192.168.77.102,,\n");
     const auto plan = cli::parsePlan(log);
-    ASSERT_TRUE(plan.ok()) << plan.error().text();
+    ASSERT_TRUE(plan.ok()) << cli::messageText(plan.error());
     ASSERT_EQ(plan.value().size(), 3u);
     EXPECT_TRUE(cli::refusedCells(plan.value(), *codec).empty());
     for (std::size_t i = 0; i < done.size(); ++i) {

@@ -53,7 +53,7 @@ TEST(BackupRoot, FollowsXdgDataHomeThenHome) {
               fs::path("/home/t/.local/share/quillon/backups"));
     const auto none = defaultBackupRoot(environment({}));
     ASSERT_FALSE(none.ok());
-    EXPECT_NE(none.error().text().find("give --backup-dir DIR"), std::string::npos);
+    EXPECT_NE(cli::messageText(none.error()).find("give --backup-dir DIR"), std::string::npos);
 }
 #else
 TEST(BackupRoot, IsUnderLocalAppData) {
@@ -83,7 +83,7 @@ TEST(BackupFolder, SavesEachBlockAsBackupDoesAndRestoreReadsItBack) {
     setFields(before, {{"deviceName", "一号车间网关"}});
     before.bytes[3] = 0xAB; // a byte no field interprets travels too
     const auto saved = backup.save(macOf(0), before, *codec);
-    ASSERT_TRUE(saved.ok()) << saved.error().text();
+    ASSERT_TRUE(saved.ok()) << cli::messageText(saved.error());
     EXPECT_EQ(saved.value(), root / "2027-01-02_09-30-12_apply" / "00-1C-D5-00-10-01.json");
     std::ifstream in(saved.value(), std::ios::binary);
     std::stringstream text;
@@ -114,7 +114,7 @@ TEST(BackupFolder, TwoRunsInOneSecondNeverShareAFolderNorOverwrite) {
     // the first block stays.
     const auto again = first.save(macOf(0), cleanBlock(2), *codec);
     ASSERT_FALSE(again.ok());
-    EXPECT_NE(again.error().text().find("already saved"), std::string::npos);
+    EXPECT_NE(cli::messageText(again.error()).find("already saved"), std::string::npos);
     std::ifstream in(first.folder() / "00-1C-D5-00-10-01.json", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -128,8 +128,9 @@ TEST(BackupFolder, AFolderThatCannotBeMadeIsAnError) {
     BackupFolder backup(dir.path / "file" / "below", "2027-01-02_09-30-12", "apply");
     const auto saved = backup.save(macOf(0), cleanBlock(0), *codec);
     ASSERT_FALSE(saved.ok());
-    EXPECT_NE(saved.error().text().find("cannot make the backup folder"), std::string::npos)
-        << saved.error().text();
+    EXPECT_NE(cli::messageText(saved.error()).find("cannot make the backup folder"),
+              std::string::npos)
+        << cli::messageText(saved.error());
 }
 
 TEST(Confirmed, AsksOnlyATerminalAndTakesOnlyYes) {

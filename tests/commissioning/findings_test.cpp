@@ -40,7 +40,7 @@ const std::vector<Case>& cases() {
         {"two modules with one address",
          [](Plant& p) {
              setFields(*p[1].block, {{"deviceIp", "192.168.77.21"}});
-             p[1].entry.setIp({192, 168, 77, 21});
+             setEntryIp(p[1].entry, {192, 168, 77, 21});
          },
          {{FindingCode::DuplicateAddress, {0, 1}}}},
         {"at the adapter's address",
@@ -54,7 +54,7 @@ const std::vector<Case>& cases() {
          },
          {{FindingCode::AtGatewayAddress, {2}}}},
         {"one hardware address from two places",
-         [](Plant& p) { p[2].entry.setMac(macOf(0)); },
+         [](Plant& p) { setEntryMac(p[2].entry, macOf(0)); },
          {{FindingCode::DuplicateHardwareAddress, {0, 2}}}},
         {"outside the adapter's subnet",
          [](Plant& p) {
@@ -273,7 +273,7 @@ TEST(CheckReport, ExitStatusCountsModulesWithAnErrorOnly) {
     Plant plant = cleanPlant(4);
     setFields(*plant[0].block, {{"port1.localPort", "0"}, {"port2.destPort", "0"}}); // two errors
     setFields(*plant[1].block, {{"deviceIp", "192.168.77.21"}});                     // duplicate
-    plant[1].entry.setIp({192, 168, 77, 21});
+    setEntryIp(plant[1].entry, {192, 168, 77, 21});
     setFields(*plant[3].block, {{"dhcp", "on"}}); // a warning
     const auto report = makeCheckReport(labAdapter(), plant, *codec);
     EXPECT_EQ(modulesWithError(report), 2u);
@@ -309,7 +309,7 @@ TEST(CheckReport, TableAndJsonNameEveryModuleOfAFinding) {
     const auto codec = makeCp936Codec();
     Plant plant = cleanPlant(3);
     setFields(*plant[2].block, {{"deviceIp", "192.168.77.21"}, {"dhcp", "on"}});
-    plant[2].entry.setIp({192, 168, 77, 21});
+    setEntryIp(plant[2].entry, {192, 168, 77, 21});
     const auto report = makeCheckReport(labAdapter(), plant, *codec);
     const std::string table = checkTable(report);
     EXPECT_NE(table.find("SEVERITY  MODULE             ADDRESS        FINDING"), std::string::npos)

@@ -58,7 +58,7 @@ TEST(InventoryCsv, IsAPlanThatChangesNothingOnTheSameModules) {
               std::string::npos)
         << csv;
     const auto plan = cli::parsePlan(csv);
-    ASSERT_TRUE(plan.ok()) << plan.error().text();
+    ASSERT_TRUE(plan.ok()) << cli::messageText(plan.error());
     ASSERT_EQ(plan.value().size(), 12u);
     EXPECT_TRUE(cli::refusedCells(plan.value(), *codec).empty());
     for (std::size_t i = 0; i < modules.size(); ++i) {
@@ -78,7 +78,7 @@ TEST(InventoryCsv, ValuesWithoutAPlanFormUnreadModulesAndClonesStayOutOfTheRows)
     plant[1].block.reset();
     plant[1].readError = "no answer";
     plant.push_back(plant[2]); // a second unit with module 2's hardware address
-    plant.back().entry.setIp({192, 168, 77, 99});
+    setEntryIp(plant.back().entry, {192, 168, 77, 99});
     const std::string csv = inventoryCsv(plant, kHeading, *codec);
     EXPECT_NE(csv.find("\n00-1C-D5-00-10-01,Line-1,,192.168.77.21,"), std::string::npos) << csv;
     EXPECT_NE(csv.find("\n00-1C-D5-00-10-02,,,,,,"), std::string::npos) << csv;
@@ -91,7 +91,7 @@ TEST(InventoryCsv, ValuesWithoutAPlanFormUnreadModulesAndClonesStayOutOfTheRows)
               std::string::npos)
         << csv;
     const auto plan = cli::parsePlan(csv);
-    ASSERT_TRUE(plan.ok()) << plan.error().text();
+    ASSERT_TRUE(plan.ok()) << cli::messageText(plan.error());
     ASSERT_EQ(plan.value().size(), 3u);
     EXPECT_TRUE(plan.value()[1].changes.empty());
     ModuleConfig applied = *plant[0].block;

@@ -8,8 +8,10 @@
 #include "commissioning/ipv4.h"
 #include "config_file.h"
 #include "field_table.h"
+#include "messages.h"
 #include "plan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +32,8 @@ inline void setFields(ModuleConfig& block, Assignments values) {
         const FieldSpec* spec = findField(name);
         ASSERT_NE(spec, nullptr) << name;
         const auto stored = cli::storeTextValue(*spec, value, block, *codec);
-        ASSERT_TRUE(stored.ok()) << name << "=" << value << ": " << stored.error().text();
+        ASSERT_TRUE(stored.ok()) << name << "=" << value << ": "
+                                 << cli::messageText(stored.error());
     }
 }
 
@@ -65,13 +68,30 @@ inline HardwareAddress macOf(int n) {
     return {0x00, 0x1C, 0xD5, 0x00, 0x10, static_cast<std::uint8_t>(n + 1)};
 }
 
+// The search entry's bytes as the library lays them out (device_entry.h):
+// the tool only reads entries, so the tests write them here.
+inline void setEntryMac(DeviceEntry& e, const HardwareAddress& mac) {
+    std::copy(mac.begin(), mac.end(), e.bytes.begin() + DeviceEntry::kMacOffset);
+}
+inline void setEntryIp(DeviceEntry& e, const Ipv4& ip) {
+    std::copy(ip.begin(), ip.end(), e.bytes.begin() + DeviceEntry::kIpOffset);
+}
+inline void setEntryName(DeviceEntry& e, const std::string& ansiName) {
+    std::fill_n(e.bytes.begin() + DeviceEntry::kNameOffset, DeviceEntry::kNameWidth, 0);
+    std::copy_n(ansiName.begin(), std::min(ansiName.size(), DeviceEntry::kNameWidth),
+                e.bytes.begin() + DeviceEntry::kNameOffset);
+}
+inline void setEntryVersion(DeviceEntry& e, std::uint8_t version) {
+    e.bytes[DeviceEntry::kVersionOffset] = version;
+}
+
 inline DeviceEntry entryOf(const HardwareAddress& mac, const Ipv4& ip, const std::string& ansiName,
                            std::uint8_t version = 3) {
     DeviceEntry e;
-    e.setMac(mac);
-    e.setIp(ip);
-    std::memcpy(e.name().data(), ansiName.data(), std::min(ansiName.size(), e.name().size()));
-    e.setVersion(version);
+    setEntryMac(e, mac);
+    setEntryIp(e, ip);
+    setEntryName(e, ansiName);
+    setEntryVersion(e, version);
     return e;
 }
 
@@ -130,14 +150,13 @@ inline std::vector<cli::commissioning::CheckedModule> demoModules(const AnsiCode
         const std::string key = line.substr(0, eq), value = line.substr(eq + 3);
         DeviceEntry& e = modules.back().entry;
         if (key == "mac") {
-            e.setMac(cli::parseModuleAddress(value).value());
+            setEntryMac(e, cli::parseModuleAddress(value).value());
         } else if (key == "ip") {
-            e.setIp(cli::commissioning::parseIpv4(value, "ip").value());
+            setEntryIp(e, cli::commissioning::parseIpv4(value, "ip").value());
         } else if (key == "name") {
-            const std::string ansi = codec.toAnsi(value).value();
-            std::copy(ansi.begin(), ansi.end(), e.name().begin());
+            setEntryName(e, codec.toAnsi(value).value());
         } else if (key == "version") {
-            e.setVersion(static_cast<std::uint8_t>(std::stoi(value)));
+            setEntryVersion(e, static_cast<std::uint8_t>(std::stoi(value)));
         } else if (key == "block") {
             hex += value;
         }

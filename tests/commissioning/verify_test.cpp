@@ -20,7 +20,7 @@ const char* const kPlan = "mac,deviceName,deviceIp,dhcp,port1.networkMode,port1.
 TEST(Verify, SpellingsOfOneValueMatchAndEachDifferenceIsListed) {
     const auto codec = makeCp936Codec();
     const auto plan = cli::parsePlan(kPlan);
-    ASSERT_TRUE(plan.ok()) << plan.error().text();
+    ASSERT_TRUE(plan.ok()) << cli::messageText(plan.error());
     ModuleConfig second = cleanBlock(1);
     setFields(second, {{"deviceName", "Press"}});
     const auto results = verifyPlan(plan.value(), {cleanBlock(0), second, std::nullopt},

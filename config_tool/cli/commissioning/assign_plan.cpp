@@ -4,6 +4,7 @@
 
 #include "commissioning/block_facts.h"
 #include "commissioning/ipv4.h"
+#include "messages.h"
 
 #include <algorithm>
 #include <map>
@@ -14,7 +15,7 @@ namespace quillon::cli::commissioning {
 namespace {
 
 Error fail(std::string message) {
-    return makeError({}, std::move(message));
+    return messageError(std::move(message));
 }
 
 constexpr std::string_view kPlaceholder = "{n}";
@@ -56,7 +57,7 @@ Result<AddressRange> parseAddressRange(std::string_view text) {
     }
     auto first = parseIpv4(text.substr(0, dash), "the range's first address");
     if (!first) {
-        return fail(first.error().text() + "; " + usage);
+        return fail(messageText(first.error()) + "; " + usage);
     }
     std::string lastText(text.substr(dash + 1));
     if (lastText.find('.') == std::string::npos) {
@@ -67,7 +68,7 @@ Result<AddressRange> parseAddressRange(std::string_view text) {
     }
     auto last = parseIpv4(lastText, "the range's last address");
     if (!last) {
-        return fail(last.error().text() + "; " + usage);
+        return fail(messageText(last.error()) + "; " + usage);
     }
     if (toNumber(first.value()) > toNumber(last.value())) {
         return fail("the range " + std::string(text) + " ends before it starts: " + usage);

@@ -4,6 +4,7 @@
 
 #include "config_file.h"
 #include "field_table.h"
+#include "messages.h"
 #include "plan.h"
 
 #include <cstdlib>
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 Error fail(std::string message) {
-    return makeError({}, std::move(message));
+    return messageError(std::move(message));
 }
 std::string shown(const fs::path& path) {
     const std::u8string text = path.u8string();

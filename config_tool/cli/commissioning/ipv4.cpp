@@ -1,6 +1,8 @@
 // IPv4 addresses as 32-bit numbers: masks, subnets, texts.
 #include "commissioning/ipv4.h"
 
+#include "messages.h"
+
 #include <charconv>
 
 namespace quillon::cli::commissioning {
@@ -30,8 +32,8 @@ Result<Ipv4> parseIpv4(std::string_view text, std::string_view what) {
         const auto [end, ec] = std::from_chars(group.data(), group.data() + group.size(), value);
         if (dot == std::string_view::npos || group.empty() || group.size() > 3 ||
             ec != std::errc() || end != group.data() + group.size() || value > 255) {
-            return makeError({}, std::string(what) + ": \"" + std::string(text) +
-                                     "\" is not an IPv4 address (like 192.168.1.5)");
+            return messageError(std::string(what) + ": \"" + std::string(text) +
+                                "\" is not an IPv4 address (like 192.168.1.5)");
         }
         out[i] = static_cast<std::uint8_t>(value);
         rest.remove_prefix(std::min(rest.size(), dot + 1));
