@@ -12,8 +12,9 @@ namespace {
 
 // Runs the work, `jobs` at a time, and shows how far it is on err: a bar on
 // a terminal, else a line per module as it finishes. Returns how many failed.
+// With `searched`, the batch's search decides first (batch.h).
 std::size_t runWorkers(Context& ctx, std::vector<BatchItem>& items,
-                       const std::function<Outcome(BatchItem&)>& work) {
+                       const std::function<Outcome(BatchItem&)>& work, bool searched) {
     std::size_t finished = 0;
     std::size_t failed = 0;
     const bool bar = ctx.environment().errIsTerminal && !ctx.options().json;
@@ -26,24 +27,69 @@ std::size_t runWorkers(Context& ctx, std::vector<BatchItem>& items,
     if (bar) {
         drawBar();
     }
+    auto done = [&](std::size_t i) {
+        ++finished;
+        if (!items[i].outcome.ok()) {
+            ++failed;
+        }
+        if (bar) {
+            drawBar();
+        } else if (!ctx.options().json) {
+            const BatchItem& item = items[i];
+            ctx.err() << "[" << finished << "/" << items.size() << "] "
+                      << moduleAddressText(item.mac) << ": " << verdictText(item.outcome.verdict)
+                      << (item.outcome.detail.empty() ? "" : ": " + item.outcome.detail) << "\n";
+        }
+    };
+    auto runRound = [&](const std::vector<std::size_t>& round) {
+        runPool(
+            round.size(), ctx.options().jobs,
+            [&](std::size_t k) { items[round[k]].outcome = work(items[round[k]]); },
+            [&](std::size_t k) { done(round[k]); });
+    };
+    // Decided without sending anything: a cloned address fails.
+    auto clonedFails = [&](std::size_t i, const SearchResult& found) {
+        const auto same = found.sharing(items[i].mac);
+        if (same.size() < 2) {
+            return false;
+        }
+        items[i].outcome = Outcome{};
+        items[i].outcome.detail = clonedText(items[i].mac, same, ctx.codec()) +
+                                  ": anything sent to it reaches every one of them (nothing sent)";
+        done(i);
+        return true;
+    };
+    // An absent module waits for the second search.
+    std::vector<std::size_t> now, later;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!searched) {
+            now.push_back(i);
+        } else if (!clonedFails(i, ctx.found())) {
+            const bool absent = !ctx.found().lists(items[i].mac) && !ctx.found().mayHaveMore;
+            (absent ? later : now).push_back(i);
+        }
+    }
+    runRound(now);
+    // The modules the search does not list are asked once each, all at once:
+    // one that came up meanwhile (or whose answer to the search was lost)
+    // is worked on, the others cost one call's time together, not a read
+    // and a search each.
+    constexpr std::size_t kAskedAtOnce = 256;
     runPool(
-        items.size(), ctx.options().jobs, [&](std::size_t i) { items[i].outcome = work(items[i]); },
-        [&](std::size_t i) {
-            ++finished;
-            if (!items[i].outcome.ok()) {
-                ++failed;
+        later.size(), static_cast<unsigned>(std::min(later.size(), kAskedAtOnce)),
+        [&](std::size_t k) {
+            BatchItem& item = items[later[k]];
+            if (ctx.session().answers(item.mac)) {
+                item.outcome = work(item);
+                return;
             }
-            if (bar) {
-                drawBar();
-            } else if (!ctx.options().json) {
-                const BatchItem& item = items[i];
-                ctx.err() << "[" << finished << "/" << items.size() << "] "
-                          << moduleAddressText(item.mac) << ": "
-                          << verdictText(item.outcome.verdict)
-                          << (item.outcome.detail.empty() ? "" : ": " + item.outcome.detail)
-                          << "\n";
-            }
-        });
+            item.outcome = Outcome{};
+            item.outcome.detail = "module " + moduleAddressText(item.mac) + " not found through " +
+                                  ctx.session().adapter().ipAddress +
+                                  " (the batch's search does not list it, and it does not "
+                                  "answer; nothing sent)";
+        },
+        [&](std::size_t k) { done(later[k]); });
     if (bar) {
         ctx.err() << "\n";
     }
@@ -104,14 +150,24 @@ void printTable(Context& ctx, const std::vector<BatchItem>& items, std::size_t f
 } // namespace
 
 int runBatch(Context& ctx, std::vector<BatchItem>& items,
-             const std::function<Outcome(BatchItem&)>& work, const char* verb) {
-    const std::size_t failed = runWorkers(ctx, items, work);
+             const std::function<Outcome(BatchItem&)>& work, const char* verb, bool searched) {
+    const std::size_t failed = runWorkers(ctx, items, work, searched);
     if (ctx.options().json) {
         printJson(ctx, items);
     } else {
         printTable(ctx, items, failed, verb);
     }
     return failedStatus(failed);
+}
+
+int moreMayExist(Context& ctx, const SearchResult& found, int status) {
+    if (!found.mayHaveMore) {
+        return status;
+    }
+    ctx.err() << "quillon-cli: the library's search table filled (" << found.entries.size()
+              << " entries): more modules may exist than were worked on; a library with "
+                 "Orbisk_SEARCH_EX finds them all\n";
+    return status == kExitOk ? kExitMayHaveMore : status;
 }
 
 } // namespace quillon::cli

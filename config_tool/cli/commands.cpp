@@ -49,14 +49,14 @@ int run(const std::vector<std::string>& args, Environment& env) {
     if (const auto answered = parseOptions(args, options, *env.out, *env.err)) {
         return *answered;
     }
-    Context ctx(env, options);
     try {
+        Context ctx(env, options);
         return runCommand(ctx);
     } catch (const Stop& stop) {
-        ctx.err() << "quillon-cli: " << stop.message << "\n";
+        *env.err << "quillon-cli: " << stop.message << "\n";
         return stop.status;
     } catch (const BindingError& e) {
-        ctx.err() << "quillon-cli: " << bindingText(e) << "\n";
+        *env.err << "quillon-cli: " << bindingText(e) << "\n";
         return kExitSetup;
     }
 }

@@ -15,17 +15,22 @@
 namespace quillon::cli {
 
 // Exit statuses. A command about modules returns how many failed (1 to 100,
-// 100 meaning 100 or more); the others are fixed.
+// 100 meaning 100 or more), and only that; the others are fixed.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailedCap = 100;
-inline constexpr int kExitUsage = 101; // bad arguments or input file: nothing sent
-inline constexpr int kExitSetup = 102; // no adapter, or the library is missing
+inline constexpr int kExitUsage = 101;       // bad arguments, or an input file or folder that
+                                             // cannot be used: nothing sent
+inline constexpr int kExitSetup = 102;       // no adapter, or the library is missing
+inline constexpr int kExitNoModule = 103;    // the search found no module (search, backup)
+inline constexpr int kExitMayHaveMore = 104; // all else done, but the library's 100-entry search
+                                             // table filled: more modules may exist
 
 struct Environment {
     // Made on first use, so that --help and bad arguments load nothing.
     std::function<std::unique_ptr<ModuleLibrary>()> makeLibrary;
     std::function<std::unique_ptr<AdapterSource>()> makeAdapters;
     const AnsiCodec* codec = nullptr;
+    std::istream* in = nullptr;   // "-" as an input file
     std::ostream* out = nullptr;  // data
     std::ostream* err = nullptr;  // messages, progress
     bool errIsTerminal = false;   // draw a progress bar

@@ -10,19 +10,21 @@
 namespace quillon::cli {
 
 int applyCommand(Context& ctx) {
-    auto plan = parsePlan(readTextFile(utf8Path(ctx.options().file)));
+    const std::string& name = ctx.options().file;
+    const std::string source = name == "-" ? std::string("standard input") : name;
+    auto plan = parsePlan(readInput(name, ctx.environment().in), ctx.codec());
     if (!plan) {
-        throw Stop{kExitUsage,
-                   ctx.options().file + ": " + messageText(plan.error()) + " (nothing sent)"};
+        throw Stop{kExitUsage, source + ": " + messageText(plan.error()) + " (nothing sent)"};
     }
     // Every value is coded before anything is sent: a plan with one value
-    // that cannot be coded is not half applied.
-    if (const auto refused = refusedCells(plan.value(), ctx.codec()); !refused.empty()) {
+    // that cannot be coded, or that no module can use, is not half applied.
+    const bool anyValue = ctx.options().anyValue;
+    if (const auto refused = refusedCells(plan.value(), ctx.codec(), anyValue); !refused.empty()) {
         std::string list;
         for (const auto& cell : refused) {
             list += "\n  " + cell;
         }
-        throw Stop{kExitUsage, ctx.options().file + ": " + countOf(refused.size(), "value") +
+        throw Stop{kExitUsage, source + ": " + countOf(refused.size(), "value") +
                                    " cannot be coded (nothing sent):" + list};
     }
     std::vector<BatchItem> items;
@@ -37,10 +39,12 @@ int applyCommand(Context& ctx) {
             const PlanRow& row = rows[static_cast<std::size_t>(&item - items.data())];
             return ctx.session().update(
                 item.mac,
-                [&](ModuleConfig& block) { return applyChanges(row.changes, block, ctx.codec()); },
+                [&](ModuleConfig& block) {
+                    return applyChanges(row.changes, block, ctx.codec(), anyValue);
+                },
                 ctx.options().dryRun);
         },
-        "planned");
+        "planned", true);
 }
 
 } // namespace quillon::cli

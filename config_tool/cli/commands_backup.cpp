@@ -5,6 +5,7 @@
 #include "files.h"
 #include "messages.h"
 #include "plan.h"
+#include "report.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,21 +20,25 @@ int backupCommand(Context& ctx) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        throw Stop{1, "cannot make the folder " + shown(folder) + ": " + ec.message()};
+        throw Stop{kExitUsage, "cannot make the folder " + shown(folder) + ": " + ec.message()};
     }
-    const auto found = ctx.session().search();
-    if (found.empty()) {
-        throw Stop{1, "no module found through " + ctx.session().adapter().ipAddress};
+    const SearchResult& found = ctx.found();
+    if (found.entries.empty()) {
+        throw Stop{kExitNoModule, "no module found through " + ctx.session().adapter().ipAddress};
     }
     std::vector<BatchItem> items;
-    for (const auto& entry : found) {
+    for (const auto& entry : found.entries) {
         // The name comes from the hardware address only, never from what the
-        // module calls itself.
-        items.push_back(BatchItem{entry.mac(), moduleAddressText(entry.mac()) + ".json", {}});
+        // module calls itself; a cloned address is one file.
+        const std::string label = moduleAddressText(entry.mac()) + ".json";
+        if (std::none_of(items.begin(), items.end(),
+                         [&](const BatchItem& i) { return i.label == label; })) {
+            items.push_back(BatchItem{entry.mac(), label, {}});
+        }
     }
     std::sort(items.begin(), items.end(),
               [](const BatchItem& a, const BatchItem& b) { return a.label < b.label; });
-    return runBatch(
+    const int status = runBatch(
         ctx, items,
         [&](BatchItem& item) {
             Outcome outcome;
@@ -41,6 +46,11 @@ int backupCommand(Context& ctx) {
             if (!block) {
                 outcome.detail = messageText(block.error());
                 return outcome;
+            }
+            if (const auto same = found.sharing(item.mac); same.size() > 1) {
+                const std::string whose = whoseBlock(block.value(), same, ctx.codec());
+                outcome.detail = clonedText(item.mac, same, ctx.codec()) + "; " +
+                                 (whose.empty() ? "which of them answered cannot be told" : whose);
             }
             try {
                 writeTextFile(
@@ -54,6 +64,7 @@ int backupCommand(Context& ctx) {
             return outcome;
         },
         "saved");
+    return moreMayExist(ctx, found, status);
 }
 
 namespace {
@@ -65,58 +76,79 @@ std::vector<BatchItem> restoreItems(Context& ctx, const fs::path& folder) {
     if (!ctx.options().list.empty()) {
         for (const auto& text : ctx.options().list) {
             const HardwareAddress mac = ctx.module(text);
+            if (std::any_of(items.begin(), items.end(),
+                            [&](const BatchItem& i) { return i.mac == mac; })) {
+                throw Stop{kExitUsage, "the module " + moduleAddressText(mac) +
+                                           " is named twice; name each module once (nothing "
+                                           "sent)"};
+            }
             items.push_back(BatchItem{mac, moduleAddressText(mac) + ".json", {}});
         }
         return items;
     }
     std::error_code ec;
+    std::vector<std::string> skipped;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const fs::path name = entry.path().filename();
-        if (name.extension() != ".json") {
+        if (name.extension() != ".json" && name.extension() != ".JSON") {
             continue;
         }
         auto mac = parseModuleAddress(name.stem().string());
-        // Only files named as backup names them.
-        if (mac && moduleAddressText(mac.value()) == name.stem().string()) {
+        // Only files named as backup names them; one named otherwise
+        // ("00-0a-35-01-02-0b.json", "0-A-35-1-2-B.json") is not taken for
+        // its module, and is named, not silently left out.
+        if (mac && moduleAddressText(mac.value()) + ".json" == shown(name)) {
             items.push_back(BatchItem{mac.value(), shown(name), {}});
+        } else {
+            skipped.push_back(shown(name) +
+                              (mac ? " (a backup of " + moduleAddressText(mac.value()) +
+                                         " is named " + moduleAddressText(mac.value()) + ".json)"
+                                   : std::string(" (not named after a hardware address)")));
         }
+    }
+    std::sort(skipped.begin(), skipped.end());
+    for (const auto& file : skipped) {
+        ctx.err() << "quillon-cli: skipped " << file << "\n";
     }
     std::sort(items.begin(), items.end(),
               [](const BatchItem& a, const BatchItem& b) { return a.label < b.label; });
     return items;
 }
 
-// Each item's file, or why it cannot be used.
-struct RestoreFile {
-    std::optional<ConfigFile> file;
-    std::string unusable;
-};
-
-// Every file is read first: one named after a module but holding another
-// stops the whole restore before anything is sent (Stop). A file that
-// cannot be used fails its own module only.
-std::vector<RestoreFile> readRestoreFiles(Context& ctx, const fs::path& folder,
-                                          const std::vector<BatchItem>& items) {
-    std::vector<RestoreFile> files(items.size());
+// Every file is read first: one that cannot be used, or one named after a
+// module but holding another, stops the whole restore before anything is
+// sent (Stop), as a plan with a bad cell does.
+std::vector<ConfigFile> readRestoreFiles(Context& ctx, const fs::path& folder,
+                                         const std::vector<BatchItem>& items) {
+    std::vector<ConfigFile> files(items.size());
+    std::vector<std::string> unusable;
     std::vector<std::string> mixedUp;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const BatchItem& item = items[i];
         try {
-            auto file = parseConfigFile(readTextFile(folder / utf8Path(item.label)), ctx.codec());
+            auto file = parseConfigFile(readTextFile(folder / utf8Path(item.label)), ctx.codec(),
+                                        ctx.options().anyValue);
             if (!file) {
-                files[i].unusable =
-                    item.label + ": " + messageText(file.error()) + " (nothing sent)";
+                unusable.push_back(item.label + ": " + messageText(file.error()));
                 continue;
             }
-            files[i].file = std::move(file).value();
+            files[i] = std::move(file).value();
         } catch (const Stop& stop) {
-            files[i].unusable = stop.message;
+            unusable.push_back(stop.message);
             continue;
         }
-        if (const std::string other = otherModule(*files[i].file, item.mac);
+        if (const std::string other = otherModule(files[i], item.mac);
             !other.empty() && !ctx.options().takeOver) {
             mixedUp.push_back(item.label + " holds the configuration of module " + other);
         }
+    }
+    if (!unusable.empty()) {
+        std::string list;
+        for (const auto& line : unusable) {
+            list += "\n  " + line;
+        }
+        throw Stop{kExitUsage,
+                   countOf(unusable.size(), "file") + " cannot be used (nothing sent):" + list};
     }
     if (!mixedUp.empty()) {
         std::string list;
@@ -130,9 +162,7 @@ std::vector<RestoreFile> readRestoreFiles(Context& ctx, const fs::path& folder,
                                    "they were read from, add --take-over."};
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (files[i].file) {
-            checkTarget(ctx, items[i].label, *files[i].file, items[i].mac);
-        }
+        checkTarget(ctx, items[i].label, files[i], items[i].mac);
     }
     return files;
 }
@@ -149,18 +179,12 @@ int restoreCommand(Context& ctx) {
     if (items.empty()) {
         throw Stop{kExitUsage, "no backup file (like 00-0A-35-01-02-0B.json) in " + shown(folder)};
     }
-    const std::vector<RestoreFile> files = readRestoreFiles(ctx, folder, items);
+    const std::vector<ConfigFile> files = readRestoreFiles(ctx, folder, items);
     ctx.session(); // chosen once, before the workers share it
     return runBatch(
         ctx, items,
         [&](BatchItem& item) {
-            const RestoreFile& file = files[static_cast<std::size_t>(&item - items.data())];
-            if (!file.file) {
-                Outcome outcome;
-                outcome.detail = file.unusable;
-                return outcome;
-            }
-            const ModuleConfig wanted = file.file->block;
+            const ModuleConfig wanted = files[static_cast<std::size_t>(&item - items.data())].block;
             return ctx.session().update(
                 item.mac,
                 [&](ModuleConfig& block) {
@@ -169,7 +193,7 @@ int restoreCommand(Context& ctx) {
                 },
                 ctx.options().dryRun);
         },
-        "restored");
+        "restored", true);
 }
 
 } // namespace quillon::cli

@@ -18,18 +18,26 @@ int adaptersCommand(Context& ctx) {
             all.push_back(Json{{"name", a.description},
                                {"address", a.ipAddress},
                                {"hardwareAddress", a.hardwareAddress},
-                               {"gateway", a.gateway}});
+                               {"gateway", a.gateway},
+                               {"listed", a.listed}});
         }
         ctx.out() << all.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
-        return kExitOk;
-    }
-    for (const auto& a : list) {
-        ctx.out() << padded(a.ipAddress, 16) << padded(a.description, 16)
-                  << padded(a.hardwareAddress, 18) << "gateway " << a.gateway << "\n";
+    } else {
+        for (const auto& a : list) {
+            ctx.out() << padded(a.ipAddress, 16) << padded(a.description, 16)
+                      << padded(a.hardwareAddress, 18)
+                      << (a.listed ? "gateway " + a.gateway
+                                   : std::string("no gateway (the window does not list it)"))
+                      << "\n";
+        }
     }
     if (list.empty()) {
-        ctx.err() << "quillon-cli: no network adapter with a gateway is listed\n";
+        ctx.err() << "quillon-cli: this computer has no IPv4 adapter\n";
         return kExitSetup;
+    }
+    if (std::none_of(list.begin(), list.end(), [](const auto& a) { return a.listed; })) {
+        ctx.err() << "quillon-cli: no adapter has a gateway, so the window lists none; name one "
+                     "with --adapter\n";
     }
     return kExitOk;
 }
@@ -58,34 +66,66 @@ int fieldsCommand(Context& ctx) {
 }
 
 int searchCommand(Context& ctx) {
-    auto found = ctx.session().search();
+    const SearchResult& result = ctx.found();
+    auto found = result.entries;
     // By hardware address, as backup and apply list them: the order of the
     // answers changes from one search to the next.
-    std::sort(found.begin(), found.end(),
-              [](const DeviceEntry& a, const DeviceEntry& b) { return a.mac() < b.mac(); });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const DeviceEntry& a, const DeviceEntry& b) { return a.mac() < b.mac(); });
     std::vector<DeviceRow> rows;
     for (const auto& entry : found) {
         rows.push_back(deviceRow(entry, ctx.codec()));
     }
+    // A hardware address that several modules answer with: every write to
+    // it would reach them all.
+    auto sharedBy = [&](const DeviceEntry& e) { return result.sharing(e.mac()).size(); };
     if (ctx.options().json) {
         Json all = Json::array();
         for (std::size_t i = 0; i < found.size(); ++i) {
-            all.push_back(Json{{"module", moduleAddressText(found[i].mac())},
-                               {"address", rows[i].ip},
-                               {"name", rows[i].name},
-                               {"version", found[i].version()}});
+            Json line{{"module", moduleAddressText(found[i].mac())},
+                      {"address", rows[i].ip},
+                      {"name", rows[i].name},
+                      {"version", found[i].version()}};
+            if (sharedBy(found[i]) > 1) {
+                line["sharedBy"] = sharedBy(found[i]);
+            }
+            all.push_back(std::move(line));
         }
         ctx.out() << all.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else {
         ctx.out() << padded("MODULE", 19) << padded("ADDRESS", 16) << padded("VERSION", 9)
                   << "NAME\n";
         for (std::size_t i = 0; i < found.size(); ++i) {
+            const std::size_t same = sharedBy(found[i]);
             ctx.out() << padded(moduleAddressText(found[i].mac()), 19) << padded(rows[i].ip, 16)
-                      << padded(rows[i].version, 9) << rows[i].name << "\n";
+                      << padded(rows[i].version, 9) << rows[i].name
+                      << (same > 1 ? "  [" + std::to_string(same) +
+                                         " modules answer with this hardware address]"
+                                   : std::string())
+                      << "\n";
+        }
+    }
+    std::vector<HardwareAddress> warned;
+    for (const auto& entry : found) {
+        const auto same = result.sharing(entry.mac());
+        if (same.size() > 1 &&
+            std::find(warned.begin(), warned.end(), entry.mac()) == warned.end()) {
+            warned.push_back(entry.mac());
+            ctx.err() << "quillon-cli: " << clonedText(entry.mac(), same, ctx.codec())
+                      << ": writes to it are refused\n";
         }
     }
     ctx.err() << countOf(found.size(), "module") << " found through "
               << ctx.session().adapter().ipAddress << "\n";
+    if (found.empty()) {
+        return kExitNoModule;
+    }
+    if (result.mayHaveMore) {
+        ctx.err() << "quillon-cli: the library's search table is full (" << found.size()
+                  << " entries): more modules may exist; a library with Orbisk_SEARCH_EX lists "
+                     "them all\n";
+        return kExitMayHaveMore;
+    }
     return kExitOk;
 }
 

@@ -38,11 +38,28 @@ void checkTarget(Context& ctx, const std::string& source, const ConfigFile& file
               << source << " (--take-over), its name and address included\n";
 }
 
+namespace {
+
+// After a read: when several modules answer with `mac`, says so and whose
+// block the read got, for a block that may not be the one expected.
+void noteCloned(Context& ctx, const HardwareAddress& mac, const ModuleConfig& block) {
+    const auto same = ctx.found().sharing(mac);
+    if (same.size() < 2) {
+        return;
+    }
+    const std::string whose = whoseBlock(block, same, ctx.codec());
+    ctx.err() << "quillon-cli: " << clonedText(mac, same, ctx.codec()) << "; "
+              << (whose.empty() ? "which of them answered cannot be told" : whose) << "\n";
+}
+
+} // namespace
+
 int readCommand(Context& ctx) {
     const HardwareAddress mac = ctx.module(ctx.options().mac);
     const ModuleConfig block = ctx.readModule(mac);
+    noteCloned(ctx, mac, block);
     const std::string text = formatConfigFile(block, moduleAddressText(mac), ctx.codec());
-    if (ctx.options().output.empty()) {
+    if (ctx.options().output.empty() || ctx.options().output == "-") {
         ctx.out() << text;
     } else {
         writeTextFile(utf8Path(ctx.options().output), text);
@@ -54,25 +71,26 @@ int readCommand(Context& ctx) {
 
 int writeCommand(Context& ctx) {
     const HardwareAddress mac = ctx.module(ctx.options().mac);
-    auto file = parseConfigFile(readTextFile(utf8Path(ctx.options().file)), ctx.codec());
+    const std::string& name = ctx.options().file;
+    const std::string source = name == "-" ? std::string("standard input") : name;
+    auto file =
+        parseConfigFile(readInput(name, ctx.environment().in), ctx.codec(), ctx.options().anyValue);
     if (!file) {
-        throw Stop{kExitUsage,
-                   ctx.options().file + ": " + messageText(file.error()) + " (nothing sent)"};
+        throw Stop{kExitUsage, source + ": " + messageText(file.error()) + " (nothing sent)"};
     }
-    checkTarget(ctx, ctx.options().file, file.value(), mac);
-    if (ctx.options().dryRun) {
-        const ModuleConfig wanted = file.value().block;
-        return reportOne(ctx, mac,
-                         ctx.session().update(
-                             mac,
-                             [&](ModuleConfig& block) {
-                                 block = wanted;
-                                 return Status{};
-                             },
-                             true));
-    }
-    const ModuleConfig before = ctx.readModule(mac);
-    return reportOne(ctx, mac, ctx.session().writeChecked(mac, file.value().block, &before));
+    checkTarget(ctx, source, file.value(), mac);
+    ctx.refuseCloned(mac);
+    // Through update: a file that equals the module's block sends nothing
+    // ("unchanged"), and a block no module can use is refused.
+    const ModuleConfig wanted = file.value().block;
+    return reportOne(ctx, mac,
+                     ctx.session().update(
+                         mac,
+                         [&](ModuleConfig& block) {
+                             block = wanted;
+                             return Status{};
+                         },
+                         ctx.options().dryRun));
 }
 
 int getCommand(Context& ctx) {
@@ -91,6 +109,7 @@ int getCommand(Context& ctx) {
         }
     }
     const ModuleConfig block = ctx.readModule(mac);
+    noteCloned(ctx, mac, block);
     if (ctx.options().json) {
         Json all = Json::object();
         for (const FieldSpec* f : fields) {
@@ -113,22 +132,35 @@ int setCommand(Context& ctx) {
         if (!change) {
             throw Stop{kExitUsage, messageText(change.error())};
         }
+        // Named twice, one value would silently win.
+        for (const auto& earlier : changes) {
+            if (earlier.first == change.value().first) {
+                throw Stop{kExitUsage, std::string(earlier.first->name) +
+                                           " is named twice; name each field once (nothing "
+                                           "sent)"};
+            }
+        }
         changes.push_back(change.value());
     }
+    const bool anyValue = ctx.options().anyValue;
     // Refusals show before anything is read or sent.
     ModuleConfig trial;
-    if (auto checked = applyChanges(changes, trial, ctx.codec()); !checked) {
+    if (auto checked = applyChanges(changes, trial, ctx.codec(), anyValue); !checked) {
         throw Stop{kExitUsage, messageText(checked.error()) + " (nothing sent)"};
     }
-    return reportOne(
-        ctx, mac,
-        ctx.session().update(
-            mac, [&](ModuleConfig& block) { return applyChanges(changes, block, ctx.codec()); },
-            ctx.options().dryRun));
+    ctx.refuseCloned(mac);
+    return reportOne(ctx, mac,
+                     ctx.session().update(
+                         mac,
+                         [&](ModuleConfig& block) {
+                             return applyChanges(changes, block, ctx.codec(), anyValue);
+                         },
+                         ctx.options().dryRun));
 }
 
 int resetCommand(Context& ctx) {
     const HardwareAddress mac = ctx.module(ctx.options().mac);
+    ctx.refuseCloned(mac);
     if (!ctx.session().reset(mac)) {
         throw Stop{1, ctx.session().whyFailed(mac, "the initialization") + " (设备初始化失败！)"};
     }

@@ -1,13 +1,15 @@
 // Reading and writing quillon-cli's configuration files: the readable fields
 // first, the whole block as hexadecimal lines after them, so that a file
-// restores a module byte for byte.
+// restores a module byte for byte, on a computer of any code page.
 #include "config_file.h"
 
 #include "messages.h"
 #include "quillon/hex_text.h"
+#include "usable_values.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace quillon::cli {
 
@@ -60,23 +62,31 @@ std::string fieldText(const FieldSpec& field, const ModuleConfig& block, const A
 }
 
 Status storeTextValue(const FieldSpec& field, std::string_view text, ModuleConfig& block,
-                      const AnsiCodec& codec) {
+                      const AnsiCodec& codec, bool anyValue) {
+    const ModuleConfig before = block;
     if (auto stored = storeField(field, text, block, codec); !stored) {
         return fail(refusalText(field, text, stored.error()));
+    }
+    if (!anyValue) {
+        if (auto usable = checkUsableValue(field, text, fieldBytes(field, block)); !usable) {
+            block = before;
+            return fail(refusalText(field, text, usable.error()) +
+                        "; --any-value writes it anyway");
+        }
     }
     return {};
 }
 
 Status storeJsonValue(const FieldSpec& field, const Json& value, ModuleConfig& block,
-                      const AnsiCodec& codec) {
+                      const AnsiCodec& codec, bool anyValue) {
     if (value.is_string()) {
-        return storeTextValue(field, value.get_ref<const std::string&>(), block, codec);
+        return storeTextValue(field, value.get_ref<const std::string&>(), block, codec, anyValue);
     }
     if (value.is_boolean()) {
-        return storeTextValue(field, value.get<bool>() ? "on" : "off", block, codec);
+        return storeTextValue(field, value.get<bool>() ? "on" : "off", block, codec, anyValue);
     }
     if (value.is_number()) {
-        return storeTextValue(field, value.dump(), block, codec);
+        return storeTextValue(field, value.dump(), block, codec, anyValue);
     }
     if (value.is_object() && value.size() == 1 && value.contains("hex") &&
         value["hex"].is_string()) {
@@ -99,6 +109,7 @@ std::string formatConfigFile(const ModuleConfig& block, std::string_view mac,
     Json file;
     file[kConfigFormatKey] = kConfigFormatVersion;
     file["module"] = std::string(mac);
+    file["codePage"] = codec.codePage();
     Json fields = Json::object();
     for (const FieldSpec& field : fieldTable()) {
         fields[std::string(field.name)] = fieldJson(field, block, codec);
@@ -114,7 +125,7 @@ std::string formatConfigFile(const ModuleConfig& block, std::string_view mac,
     return file.dump(2, ' ', false, Json::error_handler_t::strict) + "\n";
 }
 
-Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec) {
+Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec, bool anyValue) {
     Json file = Json::parse(text, nullptr, false);
     if (file.is_discarded()) {
         return fail("not a JSON text");
@@ -128,6 +139,26 @@ Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec
     ConfigFile out;
     if (file.contains("module") && file["module"].is_string()) {
         out.module = file["module"].get<std::string>();
+    }
+    // The code page the file's texts were decoded with: what they read as in
+    // it tells an unchanged text from one that was edited.
+    std::unique_ptr<AnsiCodec> ownCodec;
+    const AnsiCodec* decodedWith = &codec;
+    if (file.contains("codePage")) {
+        const Json& page = file["codePage"];
+        if (!page.is_number_unsigned() || page.get<std::uint64_t>() == 0 ||
+            page.get<std::uint64_t>() > 65535) {
+            return fail("codePage: expected the number of a Windows code page, like 936 or 1252");
+        }
+        out.codePage = page.get<unsigned>();
+        if (out.codePage != codec.codePage()) {
+            ownCodec = makeCodePageCodec(out.codePage);
+            if (ownCodec == nullptr) {
+                return fail("codePage: this computer cannot convert code page " +
+                            std::to_string(out.codePage) + ", which the file's texts are in");
+            }
+            decodedWith = ownCodec.get();
+        }
     }
 
     // The block: lines "OOO: xx xx ..." whose offsets follow each other.
@@ -183,10 +214,10 @@ Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec
         }
         for (const FieldSpec& field : fieldTable()) {
             const auto it = fields.find(std::string(field.name));
-            if (it == fields.end()) {
-                continue;
+            if (it == fields.end() || *it == fieldJson(field, out.block, *decodedWith)) {
+                continue; // unchanged: the block's bytes stand
             }
-            if (auto stored = storeJsonValue(field, *it, out.block, codec); !stored) {
+            if (auto stored = storeJsonValue(field, *it, out.block, codec, anyValue); !stored) {
                 return stored.error();
             }
         }

@@ -4,6 +4,7 @@
 //   {
 //     "quillon-module-config": 1,
 //     "module": "00-0A-35-01-02-0B",
+//     "codePage": 936,
 //     "fields": { "deviceName": "一号车间网关", "port1.localPort": 4001, ... },
 //     "block": [ "000: 03 0e 19 ...", ... 18 lines of 16 bytes ... ]
 //   }
@@ -15,6 +16,16 @@
 // file starts from "block" and stores every field of "fields" over it with
 // the window's codings: where the two disagree, the field wins. A file
 // written by formatConfigFile() reads back as exactly the block it came from.
+//
+// "codePage" is the Windows code page the texts of "fields" were decoded
+// with. A field whose value still reads as that code page decodes the block
+// is unchanged and keeps the block's own bytes, whatever code page the
+// computer reading the file has: a backup of Chinese module names taken on a
+// Chinese system restores on a Western one byte for byte. Only a changed
+// value is coded again, with the codec given to parseConfigFile() (this
+// computer's code page, or the one the user names), and a text that code
+// page cannot hold is refused, naming the field. A file without "codePage"
+// was decoded with the reading codec's code page.
 #pragma once
 
 #include "ansi_text.h"
@@ -49,11 +60,14 @@ std::string fieldText(const FieldSpec& field, const ModuleConfig& block, const A
 // Stores a value from a file (string, number, true/false, or {"hex": "..."}).
 // Errors name the field and say what is wrong in English, keeping the
 // window's caption: "port1.localPort: 70000 is out of range 0..65535 (端口1 本地端口)".
+// A value no module can use (usable_values.h) is refused too, unless
+// `anyValue`; {"hex": ...} bytes are the user's own and go in as they are.
 Status storeJsonValue(const FieldSpec& field, const Json& value, ModuleConfig& block,
-                      const AnsiCodec& codec);
-// Stores a readable value typed by the user, with the same messages.
+                      const AnsiCodec& codec, bool anyValue = false);
+// Stores a readable value typed by the user, with the same messages and
+// rules. On a refusal the block is unchanged.
 Status storeTextValue(const FieldSpec& field, std::string_view text, ModuleConfig& block,
-                      const AnsiCodec& codec);
+                      const AnsiCodec& codec, bool anyValue = false);
 
 // The whole file for a block read from the module `mac` ("00-0A-35-01-02-0B").
 std::string formatConfigFile(const ModuleConfig& block, std::string_view mac,
@@ -61,9 +75,13 @@ std::string formatConfigFile(const ModuleConfig& block, std::string_view mac,
 
 struct ConfigFile {
     ModuleConfig block;
-    std::string module; // as the file names it; informational
+    std::string module;    // as the file names it; informational
+    unsigned codePage = 0; // as the file names it; 0 when it names none
 };
-// Errors say where: "block line 3: ...", "fields.dhcp: ...", "not JSON: ...".
-Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec);
+// Errors say where: "block line 3: ...", "fields.dhcp: ...", "not JSON: ...",
+// "codePage: ...".
+// `anyValue` as for storeJsonValue(), for the fields the file changes.
+Result<ConfigFile> parseConfigFile(std::string_view text, const AnsiCodec& codec,
+                                   bool anyValue = false);
 
 } // namespace quillon::cli

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <istream>
 #include <sstream>
 #include <system_error>
 
@@ -47,6 +48,24 @@ std::string readTextFile(const fs::path& path) {
     return text.str();
 }
 
+std::string readInput(const std::string& name, std::istream* in) {
+    if (name != "-") {
+        return readTextFile(utf8Path(name));
+    }
+    if (in == nullptr) {
+        throw Stop{kExitUsage, "standard input cannot be read here"};
+    }
+    std::string text;
+    char chunk[4096];
+    while (in->read(chunk, sizeof chunk) || in->gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(in->gcount()));
+        if (text.size() > kMaxInputFile) {
+            throw Stop{kExitUsage, "standard input is too large to be a configuration or a plan"};
+        }
+    }
+    return text;
+}
+
 void writeTextFile(const fs::path& path, const std::string& text) {
     fs::path temporary = path;
     temporary += ".tmp";
@@ -59,12 +78,12 @@ void writeTextFile(const fs::path& path, const std::string& text) {
             std::error_code ec;
             const fs::path folder = path.parent_path();
             if (!folder.empty() && !fs::is_directory(folder, ec)) {
-                throw Stop{1, "cannot write " + shown(path) + ": the folder " + shown(folder) +
-                                  " does not exist"};
+                throw Stop{kExitUsage, "cannot write " + shown(path) + ": the folder " +
+                                           shown(folder) + " does not exist"};
             }
-            throw Stop{1, "cannot write " + shown(path) + ": " +
-                              (why != 0 ? std::generic_category().message(why)
-                                        : std::string("it cannot be opened"))};
+            throw Stop{kExitUsage, "cannot write " + shown(path) + ": " +
+                                       (why != 0 ? std::generic_category().message(why)
+                                                 : std::string("it cannot be opened"))};
         }
         out << text;
         out.flush();
@@ -72,9 +91,9 @@ void writeTextFile(const fs::path& path, const std::string& text) {
             const int why = errno;
             std::error_code ignored;
             fs::remove(temporary, ignored);
-            throw Stop{1, "cannot write " + shown(path) + ": " +
-                              (why != 0 ? std::generic_category().message(why)
-                                        : std::string("the write failed"))};
+            throw Stop{kExitUsage, "cannot write " + shown(path) + ": " +
+                                       (why != 0 ? std::generic_category().message(why)
+                                                 : std::string("the write failed"))};
         }
     }
     std::error_code ec;
@@ -87,7 +106,7 @@ void writeTextFile(const fs::path& path, const std::string& text) {
     if (ec) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        throw Stop{1, "cannot write " + shown(path) + ": " + ec.message()};
+        throw Stop{kExitUsage, "cannot write " + shown(path) + ": " + ec.message()};
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 
 namespace quillon::cli {
@@ -15,6 +16,10 @@ std::string shown(const std::filesystem::path& path);
 // The whole file; Stop (a usage error) when it cannot be read or is far
 // larger than any configuration or plan.
 std::string readTextFile(const std::filesystem::path& path);
+
+// The input `name` names: "-" is standard input (`in`), any other name a
+// file read as readTextFile() reads it.
+std::string readInput(const std::string& name, std::istream* in);
 
 // Written beside the target and renamed over it, so that an interrupted
 // command never leaves half a file.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 
 #include <windows.h>
@@ -40,6 +41,12 @@ int main(int argc, char** argv) {
                                                                    : quillon::kIpHelperLibrary32);
     };
     env.codec = &quillon::systemAnsiCodec();
+#ifdef _WIN32
+    // A plan or a configuration piped in is bytes (UTF-16 included), not text
+    // whose line ends the C library may rewrite.
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    env.in = &std::cin;
     env.out = &std::cout;
     env.err = &std::cerr;
     env.errIsTerminal = terminal;

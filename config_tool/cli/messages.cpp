@@ -29,6 +29,35 @@ constexpr RefusalText kTexts[] = {
     {Refusal::NoControlValue, "the form holds no value for this field; every control is needed"},
     {Refusal::NoCodePage,
      "the system has no text conversion for code page 936 (GBK), which the module names need"},
+    {Refusal::MaskNotContiguous,
+     "{value} is not a subnet mask: its ones must come first, as in 255.255.255.0"},
+    {Refusal::NotAHostName,
+     "{value} is not a host name: letters, digits and \"-\" in labels joined by dots, no label "
+     "beginning or ending with \"-\", as in log.plant.example"},
+    {Refusal::AddressUnspecified,
+     "{value} means no address, which a module cannot have; a host address like 192.168.1.5 is "
+     "accepted"},
+    {Refusal::AddressLimitedBroadcast,
+     "{value} is the broadcast address, which a module cannot have; a host address like "
+     "192.168.1.5 is accepted"},
+    {Refusal::AddressLoopback,
+     "{value} is a loopback address (127.0.0.0/8), which a module cannot have; a host address "
+     "like 192.168.1.5 is accepted"},
+    {Refusal::AddressMulticast,
+     "{value} is a multicast or reserved address (224.0.0.0 and above), which a module cannot "
+     "have; a host address like 192.168.1.5 is accepted"},
+    {Refusal::AddressSubnetNetwork,
+     "{value} is the network address of the module's subnet (its subnetMask); an address between "
+     "the subnet's network and broadcast addresses is accepted"},
+    {Refusal::AddressSubnetBroadcast,
+     "{value} is the broadcast address of the module's subnet (its subnetMask); an address "
+     "between the subnet's network and broadcast addresses is accepted"},
+    {Refusal::AddressIsAdapters,
+     "{value} is this computer's own address (the adapter in use); the module needs an address "
+     "of its own"},
+    {Refusal::ServerPortZero,
+     "a server on local port 0 is reached by nobody; a port 1..65535, or the random local port "
+     "(randomLocalPort=on), is accepted"},
     {Refusal::Message, "{said}"},
 };
 

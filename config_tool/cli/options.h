@@ -31,7 +31,10 @@ struct Options {
     bool json = false;                  // --json
     bool dryRun = false;                // --dry-run
     bool takeOver = false;              // --take-over
+    bool anyValue = false;              // --any-value
     unsigned jobs = 16;                 // -j, --jobs
+    std::optional<unsigned> codePage;   // --code-page
+    double waitSeconds = 0;             // --wait (0: the library's own timing)
     std::string mac;                    // MAC of the one-module commands
     std::string file;                   // FILE, DIR or PLAN
     std::string output;                 // -o, --output

@@ -6,9 +6,11 @@
 #include "field_table.h"
 #include "messages.h"
 #include "plan.h"
+#include "usable_values.h"
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <thread>
 
 namespace quillon::cli {
@@ -33,58 +35,145 @@ std::vector<AdapterRecordText> listAdapters(AdapterSource& source, const AnsiCod
                           reinterpret_cast<std::uintptr_t>(buffer.data()), codec);
 }
 
+namespace {
+
+// "192.168.077.001" and "192.168.77.1" alike; nullopt for no address.
+std::optional<Ipv4> addressOf(std::string_view text) {
+    Ipv4 out{};
+    std::size_t group = 0;
+    std::size_t start = 0;
+    text = trimmedWord(text);
+    while (group < 4) {
+        const auto dot = text.find('.', start);
+        const std::string_view part = text.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (part.empty() || part.size() > 3 ||
+            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return std::nullopt;
+        }
+        const int value = std::stoi(std::string(part));
+        if (value > 255) {
+            return std::nullopt;
+        }
+        out[group++] = static_cast<std::uint8_t>(value);
+        if (dot == std::string_view::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    if (group != 4 || text.find('.', start) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool sameAdapter(const AdapterRecordText& a, const std::string& wanted) {
+    if (a.ipAddress == wanted || a.description == wanted) {
+        return true;
+    }
+    const auto address = addressOf(wanted);
+    if (address && address == addressOf(a.ipAddress)) {
+        return true;
+    }
+    const auto mac = parseModuleAddress(wanted);
+    const auto own = parseModuleAddress(a.hardwareAddress);
+    return mac && own && mac.value() == own.value();
+}
+
+} // namespace
+
 Result<AdapterRecordText> chooseAdapter(const std::vector<AdapterRecordText>& adapters,
                                         const std::optional<std::string>& wanted) {
     auto choices = [&] {
         std::string text;
         for (const auto& a : adapters) {
-            text += "\n  " + a.ipAddress + "  " + a.description + "  " + a.hardwareAddress;
+            text += "\n  " + a.ipAddress + "  " + a.description + "  " + a.hardwareAddress +
+                    (a.listed ? "" : "  (no gateway: the window does not list it)");
         }
         return text;
     };
-    if (adapters.empty()) {
-        return fail("no network adapter with a gateway is listed (the window lists none either)");
-    }
+    std::vector<AdapterRecordText> listed;
+    std::copy_if(adapters.begin(), adapters.end(), std::back_inserter(listed),
+                 [](const AdapterRecordText& a) { return a.listed; });
     if (!wanted) {
-        if (adapters.size() == 1) {
-            return adapters.front();
+        if (listed.size() == 1) {
+            return listed.front();
         }
-        return fail("several adapters are listed; choose one with --adapter ADDRESS|NAME:" +
+        if (listed.empty()) {
+            return fail(std::string("no network adapter with a gateway is listed (the window "
+                                    "lists none either)") +
+                        (adapters.empty()
+                             ? std::string()
+                             : "; name one with --adapter ADDRESS|NAME|MAC:" + choices()));
+        }
+        return fail("several adapters are listed; choose one with --adapter ADDRESS|NAME|MAC:" +
                     choices());
     }
     for (const auto& a : adapters) {
-        if (a.ipAddress == *wanted || a.description == *wanted ||
-            (!a.hardwareAddress.empty() && a.hardwareAddress == *wanted)) {
+        if (sameAdapter(a, *wanted)) {
             return a;
         }
+    }
+    if (adapters.empty()) {
+        return fail("adapter '" + *wanted + "' not found: this computer has no IPv4 adapter");
     }
     return fail("adapter '" + *wanted + "' not found; the adapters are:" + choices());
 }
 
-template <class Call>
-std::int32_t ThreadSafeLibrary::firstUnderLock(std::atomic<bool>& bound, Call call) {
-    if (bound.load(std::memory_order_acquire)) {
-        return call();
-    }
-    const std::lock_guard<std::mutex> guard(bindLock_);
-    const std::int32_t result = call();
-    bound.store(true, std::memory_order_release);
-    return result;
+bool SearchResult::lists(const HardwareAddress& module) const {
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const DeviceEntry& e) { return e.mac() == module; });
 }
 
-std::int32_t ThreadSafeLibrary::search(const std::uint8_t* a, std::uint8_t* t) {
-    return firstUnderLock(searchBound_, [&] { return inner_->search(a, t); });
+std::vector<DeviceEntry> SearchResult::sharing(const HardwareAddress& module) const {
+    std::vector<DeviceEntry> same;
+    std::copy_if(entries.begin(), entries.end(), std::back_inserter(same),
+                 [&](const DeviceEntry& e) { return e.mac() == module; });
+    return same;
 }
-std::int32_t ThreadSafeLibrary::getCfg(const std::uint8_t* a, const std::uint8_t* m,
-                                       std::uint8_t* c) {
-    return firstUnderLock(getBound_, [&] { return inner_->getCfg(a, m, c); });
+
+std::string clonedText(const HardwareAddress& module, const std::vector<DeviceEntry>& entries,
+                       const AnsiCodec& codec) {
+    static const char* const kCounts[] = {"no", "one", "two", "three", "four", "five"};
+    // By address, whatever order the answers came in.
+    std::vector<DeviceEntry> sorted = entries;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const DeviceEntry& a, const DeviceEntry& b) { return a.ip() < b.ip(); });
+    std::string which;
+    for (const auto& e : sorted) {
+        const DeviceRow row = deviceRow(e, codec);
+        which += (which.empty() ? "" : ", ") + row.ip + " \"" + row.name + "\"";
+    }
+    const std::string count = entries.size() < std::size(kCounts)
+                                  ? std::string(kCounts[entries.size()])
+                                  : std::to_string(entries.size());
+    return count + " modules answer with hardware address " + moduleAddressText(module) + " (" +
+           which + ")";
 }
-std::int32_t ThreadSafeLibrary::setCfg(const std::uint8_t* a, const std::uint8_t* am,
-                                       const std::uint8_t* m, const std::uint8_t* c) {
-    return firstUnderLock(setBound_, [&] { return inner_->setCfg(a, am, m, c); });
-}
-std::int32_t ThreadSafeLibrary::reset(const std::uint8_t* a, const std::uint8_t* m) {
-    return firstUnderLock(resetBound_, [&] { return inner_->reset(a, m); });
+
+std::string whoseBlock(const ModuleConfig& block, const std::vector<DeviceEntry>& entries,
+                       const AnsiCodec& codec) {
+    const FieldSpec& ip = *findField("deviceIp");
+    const FieldSpec& name = *findField("deviceName");
+    const auto blockIp = fieldBytes(ip, block);
+    const auto blockName = fieldBytes(name, block);
+    std::vector<const DeviceEntry*> byIp, byName;
+    for (const auto& e : entries) {
+        const Ipv4 entryIp = e.ip();
+        if (std::equal(blockIp.begin(), blockIp.end(), entryIp.begin())) {
+            byIp.push_back(&e);
+        }
+        if (std::equal(blockName.begin(), blockName.end(), e.name().begin())) {
+            byName.push_back(&e);
+        }
+    }
+    const auto& one = byIp.size() == 1 ? byIp : byName;
+    if (one.size() != 1) {
+        return {};
+    }
+    const DeviceRow row = deviceRow(*one.front(), codec);
+    return "the block read is that of " + row.ip + " \"" + row.name + "\" (by its " +
+           (byIp.size() == 1 ? "device address" : "name") + ")";
 }
 
 const char* verdictText(Verdict verdict) {
@@ -115,6 +204,7 @@ Session::Session(ModuleLibrary& library, const AdapterRecordText& adapter, const
     if (mac) {
         adapterMac_ = mac.value();
     }
+    adapterIp_ = addressOf(adapter.ipAddress);
 }
 
 namespace {
@@ -136,6 +226,11 @@ Result<ModuleConfig> Session::read(const HardwareAddress& module) {
         }
     }
     return fail("the read got no answer or was refused (获取设备数据失败)");
+}
+
+bool Session::answers(const HardwareAddress& module) {
+    ModuleConfig block;
+    return succeeded(library_.getCfg(adapterBytes_.data(), module.data(), block.data()));
 }
 
 Outcome Session::writeChecked(const HardwareAddress& module, const ModuleConfig& block,
@@ -202,6 +297,19 @@ Outcome Session::update(const HardwareAddress& module,
         same.verdict = Verdict::Unchanged;
         return same;
     }
+    if (!anyValue_) {
+        const auto unusable = unusableValues(current.value(), wanted, adapterIp_);
+        if (!unusable.empty()) {
+            Outcome refused;
+            for (const auto& u : unusable) {
+                refused.detail +=
+                    (refused.detail.empty() ? "" : "; ") +
+                    refusalText(*u.field, fieldText(*u.field, wanted, codec_), u.error);
+            }
+            refused.detail += " (nothing sent; --any-value writes it anyway)";
+            return refused;
+        }
+    }
     if (dryRun) {
         Outcome would;
         would.verdict = Verdict::WouldChange;
@@ -212,13 +320,37 @@ Outcome Session::update(const HardwareAddress& module,
     return writeChecked(module, wanted, &current.value());
 }
 
-std::vector<DeviceEntry> Session::search() {
+namespace {
+// Entries of the table Orbisk_SEARCH_EX fills: far more modules than a plant
+// has; a search that answers more says so, as a full 100-entry table does.
+constexpr int kExtendedCapacity = 4096;
+} // namespace
+
+SearchResult Session::searchModules() {
+    SearchResult found;
+    std::vector<std::uint8_t> wide(static_cast<std::size_t>(kExtendedCapacity) *
+                                   DeviceEntry::kSize);
+    if (const auto ex = library_.searchEx(adapterBytes_.data(), wide.data(), kExtendedCapacity,
+                                          searchWaitMs_)) {
+        extended_ = true;
+        for (int i = 0; i < ex->filled; ++i) {
+            DeviceEntry e;
+            std::copy_n(wide.begin() + static_cast<long>(i) * DeviceEntry::kSize,
+                        DeviceEntry::kSize, e.bytes.begin());
+            found.entries.push_back(e);
+        }
+        found.answered = static_cast<std::size_t>(std::max(ex->answered, 0));
+        found.mayHaveMore = ex->answered > ex->filled;
+        return found;
+    }
     SearchTable table;
     const int count = foundCount(library_.search(adapterBytes_.data(), table.data()));
-    std::vector<DeviceEntry> found;
     for (int i = 0; i < std::min<int>(count, static_cast<int>(kSearchTableEntries)); ++i) {
-        found.push_back(table.entry(static_cast<std::size_t>(i)));
+        found.entries.push_back(table.entry(static_cast<std::size_t>(i)));
     }
+    found.answered = found.entries.size();
+    // The four routines' search ends when its table is full.
+    found.mayHaveMore = found.entries.size() >= kSearchTableEntries;
     return found;
 }
 

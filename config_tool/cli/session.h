@@ -26,29 +26,37 @@ namespace quillon::cli {
 // Binding errors of the adapter library propagate as BindingError.
 std::vector<AdapterRecordText> listAdapters(AdapterSource& source, const AnsiCodec& codec);
 
-// The adapter to use: the one whose address, name or hardware address is
-// `wanted`; without `wanted` the only one listed. Otherwise an Error that says
-// what to do, listing the choices.
+// The adapter to use. `adapters` is every IPv4 adapter, each marked
+// `listed` where the window lists it (everyIpv4Adapter). With `wanted`, the
+// one whose address (also zero-padded, "192.168.077.001"), name or hardware
+// address (in any form a module's is taken in) it is, listed or not; without
+// it the window's only one. Otherwise an Error that says what to do, listing
+// the choices.
 Result<AdapterRecordText> chooseAdapter(const std::vector<AdapterRecordText>& adapters,
                                         const std::optional<std::string>& wanted);
 
-// Makes a binding safe to call from several threads: the real binding looks
-// each routine up at its first call, which must not happen twice at once.
-class ThreadSafeLibrary final : public ModuleLibrary {
-  public:
-    explicit ThreadSafeLibrary(std::unique_ptr<ModuleLibrary> inner) : inner_(std::move(inner)) {}
-    std::int32_t search(const std::uint8_t* a, std::uint8_t* t) override;
-    std::int32_t getCfg(const std::uint8_t* a, const std::uint8_t* m, std::uint8_t* c) override;
-    std::int32_t setCfg(const std::uint8_t* a, const std::uint8_t* am, const std::uint8_t* m,
-                        const std::uint8_t* c) override;
-    std::int32_t reset(const std::uint8_t* a, const std::uint8_t* m) override;
+// What one search found: every answer, a cloned module's two included.
+struct SearchResult {
+    std::vector<DeviceEntry> entries;
+    // The library has no Orbisk_SEARCH_EX and its 100-entry table filled:
+    // more modules may answer than are listed.
+    bool mayHaveMore = false;
+    // How many modules answered (SEARCH_EX counts past its table).
+    std::size_t answered = 0;
 
-  private:
-    template <class Call> std::int32_t firstUnderLock(std::atomic<bool>& bound, Call call);
-    std::unique_ptr<ModuleLibrary> inner_;
-    std::mutex bindLock_;
-    std::atomic<bool> searchBound_{false}, getBound_{false}, setBound_{false}, resetBound_{false};
+    bool lists(const HardwareAddress& module) const;
+    // The entries of the modules that answer with `module`'s address.
+    std::vector<DeviceEntry> sharing(const HardwareAddress& module) const;
 };
+
+// "two modules answer with hardware address 00-1C-D5-00-10-01 (192.168.77.21
+// "Pump", 192.168.77.22 "Pump")"; `entries` as sharing() gives them.
+std::string clonedText(const HardwareAddress& module, const std::vector<DeviceEntry>& entries,
+                       const AnsiCodec& codec);
+// After a read of a cloned address: whose block it is, told by the block's
+// device address and name; empty when neither tells.
+std::string whoseBlock(const ModuleConfig& block, const std::vector<DeviceEntry>& entries,
+                       const AnsiCodec& codec);
 
 enum class Verdict {
     Applied,        // written, and the read-back equals what was sent
@@ -81,18 +89,34 @@ class Session {
 
     const AdapterRecordText& adapter() const { return adapter_; }
 
+    // How long a search may listen, in milliseconds (--wait); 0 is the
+    // library's own timing. Only Orbisk_SEARCH_EX takes it.
+    void setSearchWait(int waitMs) { searchWaitMs_ = waitMs; }
+    // Writes values no module can use (usable_values.h) when true
+    // (--any-value); refuses them otherwise.
+    void setAnyValue(bool anyValue) { anyValue_ = anyValue; }
+    // Whether the loaded library searches with Orbisk_SEARCH_EX (after the
+    // first search).
+    bool extendedSearch() const { return extended_; }
+
     // The module's block; an Error when it does not answer or refuses.
     Result<ModuleConfig> read(const HardwareAddress& module);
+    // Whether the module answers one read (no call asked again).
+    bool answers(const HardwareAddress& module);
     // Sends `block`, reads it back and compares all 286 bytes. `before` (the
     // module's block before, when known) only names the changed fields.
     Outcome writeChecked(const HardwareAddress& module, const ModuleConfig& block,
                          const ModuleConfig* before = nullptr);
-    // Reads, changes, and writes only when the change made a difference.
-    // With `dryRun` nothing is written: the outcome is WouldChange with the
+    // Reads, changes, and writes only when the change made a difference and
+    // the result is a block a module can use (unless setAnyValue). With
+    // `dryRun` nothing is written: the outcome is WouldChange with the
     // changes field by field, or Unchanged.
     Outcome update(const HardwareAddress& module,
                    const std::function<Status(ModuleConfig&)>& change, bool dryRun = false);
-    std::vector<DeviceEntry> search();
+    // Orbisk_SEARCH_EX into a table of its own size when the library has it,
+    // else Orbisk_SEARCH's 100 entries.
+    SearchResult searchModules();
+    std::vector<DeviceEntry> search() { return searchModules().entries; }
     bool reset(const HardwareAddress& module);
 
     // After a failed call on `module`: whether a search still finds it, to
@@ -105,6 +129,10 @@ class Session {
     const AnsiCodec& codec_;
     AdapterAddress adapterBytes_{};
     HardwareAddress adapterMac_{};
+    std::optional<Ipv4> adapterIp_;
+    int searchWaitMs_ = 0;
+    bool anyValue_ = false;
+    std::atomic<bool> extended_{false};
 };
 
 // Names of the interpreted fields whose bytes differ between two blocks;

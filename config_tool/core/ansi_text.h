@@ -11,7 +11,10 @@
 //
 // On Windows the system code page (CP_ACP) is used. Elsewhere the code page
 // is 936 (GBK as Windows defines it, including 0x80 = "€"), the code page of
-// the Chinese Windows systems that write the module names.
+// the Chinese Windows systems that write the module names. A codec for a
+// named code page (makeCodePageCodec) reads and writes the bytes that a
+// Windows system with that code page would, whatever the running system's:
+// a file or a plan made on another computer keeps its own texts.
 #pragma once
 
 #include "result.h"
@@ -38,6 +41,10 @@ class AnsiCodec {
     // included: callers cut a field at its first zero byte first).
     virtual std::string fromAnsi(std::span<const std::uint8_t> ansi) const = 0;
 
+    // The Windows code page number of the bytes this codec reads and writes
+    // (936, 1252, 65001 for UTF-8); for the system's codec, the system's.
+    virtual unsigned codePage() const = 0;
+
     // Convenience overload for ANSI bytes held in a std::string.
     std::string fromAnsi(std::string_view ansi) const {
         return fromAnsi(std::span<const std::uint8_t>(
@@ -52,6 +59,13 @@ const AnsiCodec& systemAnsiCodec();
 // A codec fixed to code page 936, whatever the system uses; for tests and for
 // tools that must produce the bytes that a Chinese Windows system would.
 std::unique_ptr<AnsiCodec> makeCp936Codec();
+
+// A codec for the Windows code page `codePage`, or nullptr when this computer
+// cannot convert it. Windows: MultiByteToWideChar/WideCharToMultiByte with
+// that code page. Elsewhere iconv with the charset of the same table: 936
+// "CP936" (GBK), 54936 "GB18030", 65001 "UTF-8", 20127 "ASCII", any other n
+// "CP<n>" (1252 "CP1252", 950 "CP950", ...).
+std::unique_ptr<AnsiCodec> makeCodePageCodec(unsigned codePage);
 
 // Whether the running system can convert its ANSI text at all. Windows
 // always can (its own code page). Elsewhere code page 936 comes from the C

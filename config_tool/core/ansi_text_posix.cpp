@@ -1,4 +1,5 @@
-// ANSI text outside Windows: code page 936 through the C library's iconv.
+// ANSI text outside Windows: code page 936 (or a named one) through the C
+// library's iconv.
 #ifndef _WIN32
 
 #include "ansi_text.h"
@@ -6,6 +7,8 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <string>
+#include <utility>
 
 namespace quillon {
 
@@ -13,6 +16,21 @@ namespace {
 
 // glibc's "CP936" is Windows' code page 936 (GBK plus 0x80 = "€").
 constexpr const char* kCodePageName = "CP936";
+constexpr unsigned kSystemCodePage = 936;
+
+// iconv's name for the table of a Windows code page.
+std::string charsetOf(unsigned codePage) {
+    switch (codePage) {
+    case 65001:
+        return "UTF-8";
+    case 54936:
+        return "GB18030";
+    case 20127:
+        return "ASCII";
+    default:
+        return "CP" + std::to_string(codePage);
+    }
+}
 
 // One conversion descriptor per call: the codec stays stateless and safe to
 // share between threads, and the cost is small next to a window's work.
@@ -43,15 +61,20 @@ bool isAscii(std::string_view s) {
     return true;
 }
 
-class Cp936Codec final : public AnsiCodec {
+class IconvCodec final : public AnsiCodec {
   public:
     using AnsiCodec::fromAnsi;
+
+    IconvCodec(std::string charset, unsigned codePage)
+        : charset_(std::move(charset)), codePage_(codePage) {}
+
+    unsigned codePage() const override { return codePage_; }
 
     Result<std::string> toAnsi(std::string_view utf8) const override {
         if (!utf::decodeUtf8(utf8)) {
             return refuse(Refusal::InvalidUtf8);
         }
-        IconvHandle cd(kCodePageName, "UTF-8");
+        IconvHandle cd(charset_.c_str(), "UTF-8");
         if (!cd.valid()) {
             // Without the converter only ASCII, which every ANSI code page
             // shares, can be written faithfully. The program does not get
@@ -92,7 +115,7 @@ class Cp936Codec final : public AnsiCodec {
 
     std::string fromAnsi(std::span<const std::uint8_t> ansi) const override {
         std::string out;
-        IconvHandle cd("UTF-8", kCodePageName);
+        IconvHandle cd("UTF-8", charset_.c_str());
         if (!cd.valid()) {
             for (std::uint8_t b : ansi) {
                 if (b < 0x80) {
@@ -128,6 +151,10 @@ class Cp936Codec final : public AnsiCodec {
         }
         return out;
     }
+
+  private:
+    std::string charset_;
+    unsigned codePage_;
 };
 
 } // namespace
@@ -146,12 +173,20 @@ Status checkSystemAnsiCodec() {
 }
 
 const AnsiCodec& systemAnsiCodec() {
-    static const Cp936Codec codec;
+    static const IconvCodec codec(kCodePageName, kSystemCodePage);
     return codec;
 }
 
 std::unique_ptr<AnsiCodec> makeCp936Codec() {
-    return std::make_unique<Cp936Codec>();
+    return std::make_unique<IconvCodec>(kCodePageName, kSystemCodePage);
+}
+
+std::unique_ptr<AnsiCodec> makeCodePageCodec(unsigned codePage) {
+    const std::string charset = charsetOf(codePage);
+    if (codePage == 0 || !checkCodePageConverter(charset.c_str())) {
+        return nullptr;
+    }
+    return std::make_unique<IconvCodec>(charset, codePage);
 }
 
 } // namespace quillon

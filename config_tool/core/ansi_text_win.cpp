@@ -33,6 +33,8 @@ class CodePageCodec final : public AnsiCodec {
 
     explicit CodePageCodec(UINT codePage) : codePage_(codePage) {}
 
+    unsigned codePage() const override { return effectiveCodePage(); }
+
     Result<std::string> toAnsi(std::string_view utf8) const override {
         const auto wide16 = utf::utf8ToUtf16(utf8);
         if (!wide16) {
@@ -114,6 +116,17 @@ const AnsiCodec& systemAnsiCodec() {
 
 std::unique_ptr<AnsiCodec> makeCp936Codec() {
     return std::make_unique<CodePageCodec>(kCodePage936);
+}
+
+std::unique_ptr<AnsiCodec> makeCodePageCodec(unsigned codePage) {
+    // CP_ACP and its kin (1 to 3) name no table of their own; UTF-16, UTF-32
+    // and UTF-7 are no byte-per-character texts of a module's field.
+    const bool notAnsi = codePage <= 3 || codePage == 1200 || codePage == 1201 ||
+                         codePage == 12000 || codePage == 12001 || codePage == 65000;
+    if (notAnsi || IsValidCodePage(codePage) == 0) {
+        return nullptr;
+    }
+    return std::make_unique<CodePageCodec>(codePage);
 }
 
 } // namespace quillon

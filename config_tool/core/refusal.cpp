@@ -29,6 +29,16 @@ constexpr std::array<std::string_view, kRefusalCount> kNames{
     "BadHardwareAddress",
     "NoControlValue",
     "NoCodePage",
+    "MaskNotContiguous",
+    "NotAHostName",
+    "AddressUnspecified",
+    "AddressLimitedBroadcast",
+    "AddressLoopback",
+    "AddressMulticast",
+    "AddressSubnetNetwork",
+    "AddressSubnetBroadcast",
+    "AddressIsAdapters",
+    "ServerPortZero",
     "Message",
 };
 

@@ -36,7 +36,18 @@ enum class Refusal : std::uint8_t {
     BadHardwareAddress, // not six hexadecimal bytes separated by "-"
     NoControlValue,     // the form handed over no value for a field's control
     NoCodePage,         // the system has no converter for code page 936
-    Message,            // a text the window or the console tool made itself: `said`
+    // What no module can use (usable_values.h), beyond the window's codings:
+    MaskNotContiguous,       // a subnet mask whose ones do not all come first
+    NotAHostName,            // a DNS name that is not a host name
+    AddressUnspecified,      // a device address 0.0.0.0
+    AddressLimitedBroadcast, // a device address 255.255.255.255
+    AddressLoopback,         // a device address in 127.0.0.0/8
+    AddressMulticast,        // a device address 224.0.0.0 or above
+    AddressSubnetNetwork,    // a device address that is its mask's network address
+    AddressSubnetBroadcast,  // a device address that is its mask's broadcast address
+    AddressIsAdapters,       // a device address equal to this computer's adapter's
+    ServerPortZero,          // a server on local port 0 without the random local port
+    Message,                 // a text the window or the console tool made itself: `said`
 };
 
 // How many codes there are, for the tables and the test that checks them.

@@ -26,6 +26,18 @@ constexpr RefusalText kTexts[] = {
     {Refusal::BadHardwareAddress, "硬件地址格式错误"},
     {Refusal::NoControlValue, "缺少控件值"},
     {Refusal::NoCodePage, "找不到代码页 936 (GBK) 的文字转换，程序将退出。"},
+    // The window does not refuse these (its panels guide the user); the
+    // console tool does, and names them in English.
+    {Refusal::MaskNotContiguous, "子网掩码不连续"},
+    {Refusal::NotAHostName, "不是有效的主机名"},
+    {Refusal::AddressUnspecified, "IP地址不能为0.0.0.0"},
+    {Refusal::AddressLimitedBroadcast, "IP地址不能为广播地址255.255.255.255"},
+    {Refusal::AddressLoopback, "IP地址不能为环回地址（127.x.x.x）"},
+    {Refusal::AddressMulticast, "IP地址不能为组播或保留地址（224及以上）"},
+    {Refusal::AddressSubnetNetwork, "IP地址为子网的网络地址"},
+    {Refusal::AddressSubnetBroadcast, "IP地址为子网的广播地址"},
+    {Refusal::AddressIsAdapters, "IP地址与本机网卡地址相同"},
+    {Refusal::ServerPortZero, "服务器模式的本地端口为0且未选随机端口"},
     {Refusal::Message, "{said}"},
 };
 

@@ -6,9 +6,13 @@
 // (see adapter_info.h), which the core walks and decodes.
 #pragma once
 
+#include "adapter_info.h"
+#include "ansi_text.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quillon {
 
@@ -39,5 +43,14 @@ inline constexpr const char* kIpHelperLibrary64 = "IPHLPAPI2.DLL";
 // POSIX: our own records, built from the interfaces (getifaddrs) and the
 //   routing table; `windowsLibraryName` is not used.
 std::unique_ptr<AdapterSource> makeSystemAdapterSource(std::string windowsLibraryName);
+
+// Every IPv4 adapter of the source, in its order, each with `listed` set by
+// the window's gateway rule (gatewayQualifies). The window shows only the
+// listed ones (listedAdapters); a commissioning laptop on a switch without a
+// router has an adapter without a gateway, which a console tool still
+// offers. An unlisted adapter without an address (none, or "0.0.0.0": a
+// cable unplugged) reaches nothing and is left out; the listed ones are
+// exactly the window's.
+std::vector<AdapterRecordText> everyIpv4Adapter(AdapterSource& source, const AnsiCodec& codec);
 
 } // namespace quillon

@@ -16,10 +16,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quillon {
+
+// What the extended search reports: the entries it filled and how many
+// modules answered (more than `filled` when the table was too small).
+// `filled` is -1 when nothing was sent (no such adapter, bad arguments).
+struct ExtendedSearch {
+    int filled = 0;
+    int answered = 0;
+};
 
 class ModuleLibrary {
   public:
@@ -36,6 +45,18 @@ class ModuleLibrary {
                                 const std::uint8_t* moduleMac6, const std::uint8_t* cfg286) = 0;
     // Result: 0 is failure.
     virtual std::int32_t reset(const std::uint8_t* adapter16, const std::uint8_t* moduleMac6) = 0;
+
+    // Orbisk_SEARCH_EX, which our library exports beside the four routines
+    // (module_library/PROTOCOL.md): a search into `capacity` entries of 32
+    // bytes, bounded by `waitMs` (0: the library's own timing). nullopt when
+    // the loaded library has no such routine, as a library of the four
+    // routines only: then search() is all there is. The window never calls
+    // it.
+    virtual std::optional<ExtendedSearch> searchEx(const std::uint8_t* adapter16,
+                                                   std::uint8_t* table, int capacity, int waitMs) {
+        (void)adapter16, (void)table, (void)capacity, (void)waitMs;
+        return std::nullopt;
+    }
 };
 
 // The 16-bit result as the caller reads it: the low 16 bits, signed.
@@ -70,6 +91,8 @@ std::vector<std::string> orbiskLibraryCandidates();
 // at the first call of any routine, and each routine is looked up at its own
 // first call, so a library that lacks a routine fails only when that routine
 // is needed. Calls throw BindingError when the library or routine is missing.
+// Several threads may call at once: the lookups take a lock, the calls none
+// (each call of our library has its own socket and transaction).
 //
 // `candidates` are tried in order; `displayName` names the library in the
 // message when none of them loads.

@@ -4,6 +4,8 @@
 #include "module_library.h"
 #include "shared_library.h"
 
+#include <algorithm>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -41,6 +43,7 @@ using GetCfgFn = short(QUILLON_LIBCALL*)(const unsigned char*, const unsigned ch
 using SetCfgFn = short(QUILLON_LIBCALL*)(const unsigned char*, const unsigned char*,
                                          const unsigned char*, const unsigned char*);
 using ResetFn = short(QUILLON_LIBCALL*)(const unsigned char*, const unsigned char*);
+using SearchExFn = int(QUILLON_LIBCALL*)(const unsigned char*, unsigned char*, int, int, int*);
 
 // The routines are reached through GetProcAddress, so the compiler never sees
 // a call against the library's own declarations. On 32-bit Windows a routine
@@ -56,6 +59,8 @@ static_assert(std::is_same_v<SetCfgFn, decltype(&Orbisk_SETCFG)>,
               "Orbisk_SETCFG is bound with another type than OrbiskCfgDll.h declares");
 static_assert(std::is_same_v<ResetFn, decltype(&Orbisk_RESET)>,
               "Orbisk_RESET is bound with another type than OrbiskCfgDll.h declares");
+static_assert(std::is_same_v<SearchExFn, decltype(&Orbisk_SEARCH_EX)>,
+              "Orbisk_SEARCH_EX is bound with another type than OrbiskCfgDll.h declares");
 
 class OrbiskLibrary final : public ModuleLibrary {
   public:
@@ -76,20 +81,50 @@ class OrbiskLibrary final : public ModuleLibrary {
     std::int32_t reset(const std::uint8_t* adapter16, const std::uint8_t* moduleMac6) override {
         return bind(reset_, "Orbisk_RESET")(adapter16, moduleMac6);
     }
+    std::optional<ExtendedSearch> searchEx(const std::uint8_t* adapter16, std::uint8_t* table,
+                                           int capacity, int waitMs) override {
+        // Looked up once: a library of the four routines has none, and a
+        // caller then falls back on Orbisk_SEARCH.
+        SearchExFn routine = nullptr;
+        {
+            const std::lock_guard<std::mutex> guard(bindLock_);
+            if (!searchExLooked_) {
+                searchEx_ =
+                    reinterpret_cast<SearchExFn>(library_.optionalRoutine("Orbisk_SEARCH_EX"));
+                searchExLooked_ = true;
+            }
+            routine = searchEx_;
+        }
+        if (routine == nullptr) {
+            return std::nullopt;
+        }
+        int answered = 0;
+        const int filled = routine(adapter16, table, capacity, waitMs, &answered);
+        // The routine fills at most `capacity` entries; a result beyond it
+        // (a library of another make) is cut to the table.
+        return ExtendedSearch{filled < 0 ? -1 : std::min(filled, capacity),
+                              std::max(answered, std::max(filled, 0))};
+    }
 
   private:
+    // The lookup (and the load at the first one) under a lock, so that
+    // several threads may call at once; the call itself takes none.
     template <class Fn> Fn bind(Fn& slot, const char* name) {
+        const std::lock_guard<std::mutex> guard(bindLock_);
         if (slot == nullptr) {
             slot = reinterpret_cast<Fn>(library_.routine(name));
         }
         return slot;
     }
 
+    std::mutex bindLock_;
     platform::LazyLibrary library_;
     SearchFn search_ = nullptr;
     GetCfgFn getCfg_ = nullptr;
     SetCfgFn setCfg_ = nullptr;
     ResetFn reset_ = nullptr;
+    SearchExFn searchEx_ = nullptr;
+    bool searchExLooked_ = false;
 };
 
 } // namespace

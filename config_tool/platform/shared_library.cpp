@@ -12,7 +12,7 @@ namespace platform {
 LazyLibrary::LazyLibrary(std::vector<std::string> candidates, std::string displayName)
     : candidates_(std::move(candidates)), displayName_(std::move(displayName)) {}
 
-void* LazyLibrary::routine(const char* name) {
+void* LazyLibrary::optionalRoutine(const char* name) {
     if (!library_.loaded()) {
         std::string why;
         library_ = SharedLibrary::open(candidates_, why);
@@ -20,7 +20,11 @@ void* LazyLibrary::routine(const char* name) {
             throw BindingError(BindingError::Missing::Library, displayName_, {}, why);
         }
     }
-    void* address = library_.symbol(name);
+    return library_.symbol(name);
+}
+
+void* LazyLibrary::routine(const char* name) {
+    void* address = optionalRoutine(name);
     if (address == nullptr) {
         throw BindingError(BindingError::Missing::Routine, displayName_, name, {});
     }

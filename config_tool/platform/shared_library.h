@@ -76,6 +76,9 @@ class LazyLibrary {
     // The routine's address, loading the library first when it is not yet
     // loaded. Throws BindingError when the library or the routine is missing.
     void* routine(const char* name);
+    // The same for a routine that some versions of the library lack:
+    // nullptr when this one has none (a missing library still throws).
+    void* optionalRoutine(const char* name);
 
   private:
     std::vector<std::string> candidates_;

@@ -126,8 +126,7 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
                 continue;
             }
             const auto& entry = std::get<SearchReply>(reply->message);
-            const bool seen = std::any_of(found.begin(), found.end(),
-                                          [&](const SearchReply& f) { return f.mac == entry.mac; });
+            const bool seen = std::find(found.begin(), found.end(), entry) != found.end();
             if (seen) {
                 trace_.dropped(datagram, "module already found");
             } else {
@@ -147,18 +146,23 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
             break;
         }
         if (now >= nextSend) {
-            if (rounds >= timing_.searchMinRounds && now - lastNew >= timing_.searchQuiet) {
-                end = "quiet";
+            const bool heardNothing = found.empty() && now - start < timing_.searchSilence;
+            if (rounds >= timing_.searchMinRounds && now - lastNew >= timing_.searchQuiet &&
+                !heardNothing) {
+                end = found.empty() ? "nothing heard" : "quiet";
                 break;
             }
             if (rounds < 256) {
                 SearchRequest req;
                 req.attempt = static_cast<std::uint8_t>(rounds);
                 req.spreadMs = rounds == 0 ? timing_.firstSpreadMs : timing_.laterSpreadMs;
-                const std::size_t n = std::min(found.size(), kMaxKnown);
-                req.known.reserve(n);
-                for (std::size_t i = 0; i < n; ++i) {
-                    req.known.push_back(found[i].mac);
+                // A clone's hardware address is named once: the list has
+                // room for kMaxKnown addresses, not for repeats.
+                for (std::size_t i = 0; i < found.size() && req.known.size() < kMaxKnown; ++i) {
+                    if (std::find(req.known.begin(), req.known.end(), found[i].mac) ==
+                        req.known.end()) {
+                        req.known.push_back(found[i].mac);
+                    }
                 }
                 sendTraced(transport_, trace_, encode(header, req), [&] {
                     return "round=" + std::to_string(req.attempt) +

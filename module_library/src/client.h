@@ -20,11 +20,15 @@ struct Timing {
     // Search: a round is re-sent every `searchInterval`, naming the modules
     // already found so that only the missing ones answer. The search ends once
     // at least `searchMinRounds` rounds went out and nothing new arrived for
-    // `searchQuiet`, or at `searchLimit` whatever happens.
+    // `searchQuiet`, or at `searchLimit` whatever happens. While nothing at
+    // all has answered, it goes on re-sending and listening until
+    // `searchSilence` has passed: a slow radio link or a busy switch can
+    // hold every answer back for hundreds of milliseconds.
     milliseconds searchInterval{30};
     int searchMinRounds = 8;
     milliseconds searchQuiet{120};
     milliseconds searchLimit{2000};
+    milliseconds searchSilence{1000};
     // How widely modules spread their answers (they pick a random delay up to
     // this): wide for the first round, when everybody answers, narrow later.
     std::uint16_t firstSpreadMs = 30;
@@ -54,7 +58,10 @@ class Client {
            std::function<std::uint32_t()> nextTxid, const Trace& trace = noTrace());
 
     // Distinct modules in the order their first answer arrived, at most
-    // `capacity` of them.
+    // `capacity` of them. Answers with one hardware address from different
+    // IPv4 addresses, or with another name, version or mask, are different
+    // modules (a cloned unit must show, not hide); the same answer again is
+    // the same module.
     std::vector<protocol::SearchReply> search(std::size_t capacity);
 
     Outcome getConfig(const protocol::HardwareAddress& module, protocol::ConfigBlock& out);

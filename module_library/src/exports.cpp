@@ -1,4 +1,5 @@
-// The four exported routines. Each checks its pointers, finds the adapter,
+// The exported routines: the four of the configuration tool and the search
+// into a table of the caller's size. Each checks its pointers, finds the adapter,
 // runs one conversation and copies the result into the caller's buffer.
 // Nothing escapes: every failure, exceptions included, becomes the failure
 // result of the routine, and the trace (trace.h) names the reason.
@@ -148,7 +149,7 @@ void writeEntry(unsigned char* entry, const SearchReply& r) {
 }
 
 // The last line of every call: its result and why.
-void traceOutcome(const Trace& trace, const char* routine, short result, const std::string& why) {
+void traceOutcome(const Trace& trace, const char* routine, int result, const std::string& why) {
     if (trace.on()) {
         trace.line("%s -> %d: %s", routine, result, why.c_str());
     }
@@ -172,25 +173,58 @@ std::string outcomeText(Outcome o, const Client& client, Clock::time_point start
 }
 
 // Runs a routine's body with its trace: nothing escapes, every failure
-// becomes the routine's failure result, and an exception is named in the
-// trace instead of vanishing.
-template <class Body> short guarded(const char* routine, Body body) noexcept {
+// becomes the routine's failure result `failed`, and an exception is named
+// in the trace instead of vanishing.
+template <class Result, class Body> Result guarded(const char* routine, Result failed, Body body) noexcept {
     Trace trace;
     try {
         trace = Trace::fromEnvironment();
         return body(trace);
     } catch (const std::exception& e) {
         try {
-            traceOutcome(trace, routine, 0, std::string("internal error: ") + e.what());
+            traceOutcome(trace, routine, failed, std::string("internal error: ") + e.what());
         } catch (...) {
         }
     } catch (...) {
         try {
-            traceOutcome(trace, routine, 0, "internal error (unknown exception)");
+            traceOutcome(trace, routine, failed, "internal error (unknown exception)");
         } catch (...) {
         }
     }
-    return 0;
+    return failed;
+}
+
+template <class Body> short guarded(const char* routine, Body body) noexcept {
+    return guarded(routine, short{0}, std::move(body));
+}
+
+// The most modules one search counts: a /16 network full of them.
+constexpr std::size_t kMostCounted = 65535;
+
+// One search on the adapter: the modules found, or nullopt (with `why`) when
+// the adapter cannot be used.
+std::optional<std::vector<SearchReply>> runSearch(const unsigned char* adapterIp, Timing timing,
+                                                  std::size_t capacity, const Trace& trace,
+                                                  std::string& why) {
+    auto session = openSession(adapterIp, trace, why);
+    if (!session) {
+        return std::nullopt;
+    }
+    Client client(*session->transport, session->adapter.mac, std::move(timing), randomTxid, trace);
+    auto found = client.search(capacity);
+    closeSession(session);
+    return found;
+}
+
+// Entries 0.. of the caller's table of `capacity` entries filled from
+// `found`; how many.
+std::size_t fillTable(unsigned char* table, std::size_t capacity,
+                      const std::vector<SearchReply>& found) {
+    const std::size_t count = std::min(found.size(), capacity);
+    for (std::size_t i = 0; i < count; ++i) {
+        writeEntry(table + i * ORBISK_ENTRY_SIZE, found[i]);
+    }
+    return count;
 }
 
 short result(Outcome o) {
@@ -208,21 +242,59 @@ ORBISK_API short ORBISK_CALL Orbisk_SEARCH(const unsigned char* adapterIp, unsig
             return 0;
         }
         std::string why;
-        auto session = openSession(adapterIp, trace, why);
-        if (!session) {
+        const auto found = runSearch(adapterIp, Timing{}, ORBISK_TABLE_ENTRIES, trace, why);
+        if (!found) {
             traceOutcome(trace, "Orbisk_SEARCH", 0, why);
             return 0;
         }
-        Client client(*session->transport, session->adapter.mac, Timing{}, randomTxid, trace);
-        const auto found = client.search(ORBISK_TABLE_ENTRIES);
-        closeSession(session);
-        const std::size_t count = std::min<std::size_t>(found.size(), ORBISK_TABLE_ENTRIES);
-        for (std::size_t i = 0; i < count; ++i) {
-            writeEntry(table + i * ORBISK_ENTRY_SIZE, found[i]);
-        }
+        const std::size_t count = fillTable(table, ORBISK_TABLE_ENTRIES, *found);
         traceOutcome(trace, "Orbisk_SEARCH", static_cast<short>(count),
                      count == 0 ? "no module answered" : std::to_string(count) + " modules found");
         return static_cast<short>(count);
+    });
+}
+
+ORBISK_API int ORBISK_CALL Orbisk_SEARCH_EX(const unsigned char* adapterIp, unsigned char* table,
+                                            int capacity, int waitMs, int* answered) {
+    if (answered != nullptr) {
+        *answered = 0;
+    }
+    return guarded("Orbisk_SEARCH_EX", -1, [&](const Trace& trace) -> int {
+        if (capacity < 0 || (table == nullptr && capacity > 0)) {
+            traceOutcome(trace, "Orbisk_SEARCH_EX", -1,
+                         capacity < 0 ? "negative table size " + std::to_string(capacity)
+                                      : "no table (null pointer)");
+            return -1;
+        }
+        if (waitMs < 0 || waitMs > ORBISK_SEARCH_WAIT_MAX) {
+            traceOutcome(trace, "Orbisk_SEARCH_EX", -1,
+                         "time bound " + std::to_string(waitMs) + " ms is outside 0 to " +
+                             std::to_string(ORBISK_SEARCH_WAIT_MAX));
+            return -1;
+        }
+        Timing timing;
+        if (waitMs > 0) {
+            // The caller's bound is the whole search's, and a search that has
+            // heard nothing listens for all of it.
+            timing.searchLimit = std::chrono::milliseconds(waitMs);
+            timing.searchSilence = std::chrono::milliseconds(waitMs);
+        }
+        std::string why;
+        // Every module that answers is counted, however small the table.
+        const auto found = runSearch(adapterIp, timing, kMostCounted, trace, why);
+        if (!found) {
+            traceOutcome(trace, "Orbisk_SEARCH_EX", -1, why);
+            return -1;
+        }
+        const std::size_t count = fillTable(table, static_cast<std::size_t>(capacity), *found);
+        if (answered != nullptr) {
+            *answered = static_cast<int>(found->size());
+        }
+        traceOutcome(trace, "Orbisk_SEARCH_EX", static_cast<int>(count),
+                     std::to_string(found->size()) + " modules answered, " +
+                         std::to_string(count) + " entered in a table of " +
+                         std::to_string(capacity));
+        return static_cast<int>(count);
     });
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <ostream>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ class Bridges {
     void apply(std::size_t index, const protocol::HardwareAddress& mac,
                const protocol::ConfigBlock& block);
     std::optional<Lease> lease(std::size_t index) const;
+
+    // Addresses no module may take (ModuleAddresses::forbid); takes effect
+    // at each module's next apply().
+    void forbidAddresses(const std::set<protocol::Ipv4>& addresses) {
+        addresses_.forbid(addresses);
+    }
 
     // The cable of every module pulled and plugged back in: ports that close
     // on cable loss drop their connections.

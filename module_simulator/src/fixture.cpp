@@ -5,6 +5,7 @@
 #include "block_layout.h"
 #include "quillon/le_bytes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -35,9 +36,12 @@ std::string trim(const std::string& s) {
 struct Pending {
     ModuleProfile profile;
     std::size_t line = 0;
-    bool hasMac = false, hasIp = false, hasMask = false, hasName = false;
+    bool hasMac = false, hasIp = false, hasMask = false;
+    // The key that set the name ("name" or "name-hex"), for a second one.
+    std::string nameKey;
     std::vector<std::uint8_t> block;
-    bool hasBlock = false;
+    std::size_t blockLine = 0; // the last line of the block
+    bool clone = false;
 };
 
 void finish(Pending& p, std::vector<ModuleProfile>& out) {
@@ -50,14 +54,20 @@ void finish(Pending& p, std::vector<ModuleProfile>& out) {
     if (!p.hasMask) {
         p.profile.mask = {255, 255, 255, 0};
     }
-    for (const auto& m : out) {
-        if (m.mac == p.profile.mac) {
-            fail(p.line, "hardware address " + protocol::formatMac(m.mac) + " used twice");
-        }
+    const bool repeated = std::any_of(out.begin(), out.end(), [&](const ModuleProfile& m) {
+        return m.mac == p.profile.mac;
+    });
+    if (repeated && !p.clone) {
+        fail(p.line, "hardware address " + protocol::formatMac(p.profile.mac) +
+                         " used twice (\"clone = yes\" allows it)");
     }
-    if (p.hasBlock) {
+    if (p.clone && !repeated) {
+        fail(p.line, "clone of no earlier module: no module before it has the hardware address " +
+                         protocol::formatMac(p.profile.mac));
+    }
+    if (p.blockLine != 0) {
         if (p.block.size() != protocol::kConfigSize) {
-            fail(p.line, "block has " + std::to_string(p.block.size()) + " bytes, not 286");
+            fail(p.blockLine, "block has " + std::to_string(p.block.size()) + " bytes, not 286");
         }
         std::copy(p.block.begin(), p.block.end(), p.profile.factory.begin());
     } else {
@@ -66,13 +76,27 @@ void finish(Pending& p, std::vector<ModuleProfile>& out) {
     out.push_back(p.profile);
 }
 
-void setName(Pending& p, std::size_t line, const std::vector<std::uint8_t>& bytes) {
+void setName(Pending& p, std::size_t line, const std::string& key,
+             const std::vector<std::uint8_t>& bytes) {
+    if (!p.nameKey.empty()) {
+        fail(line, "a module has one name: \"" + key + "\" after \"" + p.nameKey + "\"");
+    }
     if (bytes.size() > protocol::kNameSize) {
         fail(line, "name has " + std::to_string(bytes.size()) + " bytes, at most 21 fit");
     }
     p.profile.name.fill(0);
     std::copy(bytes.begin(), bytes.end(), p.profile.name.begin());
-    p.hasName = true;
+    p.nameKey = key;
+}
+
+// The name as code page 936 bytes; a text the code page cannot hold is
+// reported at its line.
+std::vector<std::uint8_t> nameBytes(std::size_t line, const std::string& text) {
+    try {
+        return utf8ToCp936(text);
+    } catch (const FixtureError& e) {
+        fail(line, e.what());
+    }
 }
 
 } // namespace
@@ -166,7 +190,9 @@ ConfigBlock defaultBlock(const ModuleProfile& m, std::size_t index) {
 
 std::vector<ModuleProfile> parseFixture(const std::string& text) {
     std::vector<ModuleProfile> out;
-    std::istringstream in(text);
+    // A byte-order mark, as some editors write at the start of UTF-8 text.
+    const std::string_view kBom = "\xEF\xBB\xBF";
+    std::istringstream in(text.starts_with(kBom) ? text.substr(kBom.size()) : text);
     std::string raw;
     std::size_t lineNo = 0;
     bool inModule = false;
@@ -210,17 +236,18 @@ std::vector<ModuleProfile> parseFixture(const std::string& text) {
             (key == "ip" ? p.profile.ip : p.profile.mask) = *ip;
             (key == "ip" ? p.hasIp : p.hasMask) = true;
         } else if (key == "name") {
-            try {
-                setName(p, lineNo, utf8ToCp936(value));
-            } catch (const FixtureError& e) {
-                fail(lineNo, e.what());
-            }
+            setName(p, lineNo, key, nameBytes(lineNo, value));
         } else if (key == "name-hex") {
             const auto bytes = protocol::fromHex(value);
             if (!bytes) {
                 fail(lineNo, "name-hex is not hexadecimal");
             }
-            setName(p, lineNo, *bytes);
+            setName(p, lineNo, key, *bytes);
+        } else if (key == "clone") {
+            if (value != "yes" && value != "no") {
+                fail(lineNo, "clone wants yes or no");
+            }
+            p.clone = value == "yes";
         } else if (key == "version") {
             const auto v = parseInteger(value);
             if (!v || *v < 0 || *v > 255) {
@@ -236,7 +263,9 @@ std::vector<ModuleProfile> parseFixture(const std::string& text) {
             if (p.block.size() > protocol::kConfigSize) {
                 fail(lineNo, "block longer than 286 bytes");
             }
-            p.hasBlock = true;
+            if (p.blockLine == 0) {
+                p.blockLine = lineNo;
+            }
         } else {
             fail(lineNo, "unknown key \"" + key + "\"");
         }
@@ -299,6 +328,32 @@ std::vector<ModuleProfile> generateModules(std::size_t count, const protocol::Ip
         std::copy(padded.begin(), padded.end(), m.name.begin() + 4);
         m.version = static_cast<std::uint8_t>(1 + i % 9);
         m.factory = defaultBlock(m, i);
+        out.push_back(m);
+    }
+    return out;
+}
+
+std::vector<ModuleProfile> generateFactoryModules(std::size_t count) {
+    if (count > 0xFFFF) {
+        throw FixtureError(std::to_string(count) + " fresh modules: at most 65535");
+    }
+    // Every unit leaves the factory with the same block, made once from the
+    // first one; only the hardware addresses differ.
+    ModuleProfile first;
+    first.ip = kFactoryIp;
+    first.mask = kFactoryMask;
+    static const std::uint8_t kFactoryName[] = {0xC4, 0xA3, 0xBF, 0xE9}; // "模块"
+    std::copy(std::begin(kFactoryName), std::end(kFactoryName), first.name.begin());
+    first.version = 1;
+    const ConfigBlock factory = defaultBlock(first, 0);
+    std::vector<ModuleProfile> out;
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        ModuleProfile m = first;
+        const auto n = static_cast<std::uint32_t>(i + 1);
+        m.mac = {0x02, 0x4F, 0x52, 0xF0, static_cast<std::uint8_t>(n >> 8),
+                 static_cast<std::uint8_t>(n & 0xFF)};
+        m.factory = factory;
         out.push_back(m);
     }
     return out;

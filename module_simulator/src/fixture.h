@@ -36,6 +36,15 @@ std::vector<ModuleProfile> loadFixture(const std::string& path);
 std::vector<ModuleProfile> generateModules(std::size_t count, const protocol::Ipv4& base,
                                            unsigned prefix);
 
+// Where fresh modules answer, as they come out of their boxes: every one
+// holds the same factory block at this address and mask.
+inline constexpr protocol::Ipv4 kFactoryIp{192, 168, 1, 200};
+inline constexpr protocol::Ipv4 kFactoryMask{255, 255, 255, 0};
+
+// `count` fresh modules: one factory block (kFactoryIp, the name "模块",
+// gateway 192.168.1.1) and distinct hardware addresses 02-4F-52-F0-00-01 on.
+std::vector<ModuleProfile> generateFactoryModules(std::size_t count);
+
 // UTF-8 text to code page 936 bytes; throws FixtureError if the text has a
 // character the code page lacks, or is not UTF-8.
 std::vector<std::uint8_t> utf8ToCp936(const std::string& text);

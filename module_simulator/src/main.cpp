@@ -86,7 +86,10 @@ in_addr_t toIn(const protocol::Ipv4& ip) {
 int openSocket(const protocol::Ipv4& addr, unsigned port, bool receiveOnly) {
     constexpr int kBuffer = 1 << 20;
     posix_udp::Options o;
-    o.reuseAddress = true;
+    // Only the sockets that hear the broadcasts share their port (with each
+    // other and with the main socket, whose address is another): a second
+    // simulator on the same port must fail to start, not share the requests.
+    o.reuseAddress = receiveOnly;
     o.packetInfo = true;
     o.receiveBuffer = kBuffer;
     if (!receiveOnly) {
@@ -184,7 +187,9 @@ class Service {
         std::printf("READY %s:%u modules=%zu\n", protocol::formatIpv4(opt_.bind).c_str(), port_,
                     sim_->moduleCount());
         std::fflush(stdout);
+        started_ = Clock::now();
         while (gStop == 0) {
+            plugInArrivals();
             pullCableIfAsked();
             sendDue();
             const int r = wait();
@@ -222,9 +227,9 @@ class Service {
 
     void createModules() {
         try {
-            const auto modules = opt_.fixture.empty()
-                                     ? generateModules(opt_.count, opt_.subnet, opt_.prefix)
-                                     : loadFixture(opt_.fixture);
+            const auto modules = !opt_.fixture.empty() ? loadFixture(opt_.fixture)
+                                 : opt_.factory        ? generateFactoryModules(opt_.count)
+                                               : generateModules(opt_.count, opt_.subnet, opt_.prefix);
             if (!opt_.state.empty()) {
                 store_ = std::make_unique<Store>(opt_.state);
             }
@@ -232,6 +237,29 @@ class Service {
         } catch (const std::exception& e) {
             throw StartError(e.what(), 2);
         }
+        if (opt_.arriveEvery.count() > 0) {
+            for (std::size_t i = 0; i < sim_->moduleCount(); ++i) {
+                sim_->setPresent(i, false);
+            }
+        }
+    }
+
+    // --arrive-every: the next module is plugged in once its time has come.
+    std::optional<Clock::time_point> nextArrival() const {
+        if (opt_.arriveEvery.count() == 0 || arrived_ >= sim_->moduleCount()) {
+            return std::nullopt;
+        }
+        return started_ + opt_.arriveEvery * static_cast<long>(arrived_ + 1);
+    }
+
+    void plugInArrivals() {
+        for (auto due = nextArrival(); due && *due <= Clock::now(); due = nextArrival()) {
+            sim_->setPresent(arrived_, true);
+            ++arrived_;
+            log_ << protocol::formatMac(sim_->profile(arrived_ - 1).mac) << ": plugged in ("
+                 << arrived_ << " of " << sim_->moduleCount() << ")\n";
+        }
+        log_.flush();
     }
 
     // Each bridged port holds a terminal pair and a socket or two.
@@ -271,6 +299,12 @@ class Service {
     // for the broadcasts that reach that address.
     void openSockets() {
         mainFd_ = openSocket(opt_.bind, opt_.port, false);
+        if (mainFd_ < 0 && errno == EADDRINUSE) {
+            throw StartError("UDP port " + std::to_string(opt_.port) + " on " +
+                                 protocol::formatIpv4(opt_.bind) +
+                                 " is already in use (another simulator?)",
+                             1);
+        }
         if (mainFd_ < 0) {
             throw StartError("cannot listen on " + protocol::formatIpv4(opt_.bind) + ":" +
                                  std::to_string(opt_.port) + ": " + std::strerror(errno),
@@ -342,8 +376,8 @@ class Service {
     // Waits for a datagram, a bridge's descriptor, the next delayed reply or
     // the bridges' next deadline, whichever comes first; ppoll's result.
     int wait() {
-        std::optional<Clock::time_point> due;
-        if (!pending_.empty()) {
+        std::optional<Clock::time_point> due = nextArrival();
+        if (!pending_.empty() && (!due || pending_.begin()->first < *due)) {
             due = pending_.begin()->first;
         }
         pfds_.resize(udpCount_);
@@ -373,9 +407,17 @@ class Service {
         while (auto datagram = receive(fd, from)) {
             const auto at = Clock::now();
             auto replies = sim_->handle(*datagram, from);
+            // A requester's address is taken off the interface as soon as it
+            // is known to be one: while this host holds it, the kernel would
+            // drop that requester's datagrams as its own.
+            const bool newRequester = sim_->requesters().size() != requestersSeen_;
+            if (newRequester && bridges_) {
+                requestersSeen_ = sim_->requesters().size();
+                bridges_->forbidAddresses(sim_->requesters());
+            }
             // A module restarts with a new block before it answers, so that
             // its bridges are open once the write is acknowledged.
-            if (sim_->counters().applied != appliedSeen_) {
+            if (sim_->counters().applied != appliedSeen_ || (newRequester && bridges_)) {
                 appliedSeen_ = sim_->counters().applied;
                 syncBridges();
             }
@@ -401,6 +443,9 @@ class Service {
     std::unique_ptr<Simulator> sim_;
     std::unique_ptr<Bridges> bridges_;
     unsigned appliedSeen_ = 0;
+    std::size_t requestersSeen_ = 0;
+    Clock::time_point started_ = Clock::now();
+    std::size_t arrived_ = 0; // modules plugged in so far (--arrive-every)
     int mainFd_ = -1;
     unsigned port_ = 0;
     std::vector<int> fds_;

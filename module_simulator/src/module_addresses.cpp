@@ -86,6 +86,15 @@ std::optional<Ipv4> ModuleAddresses::assign(const protocol::HardwareAddress& mac
         release(m);
         return std::nullopt;
     }
+    if (forbidden_.contains(ip)) {
+        if (m.refused != ip) {
+            m.refused = ip;
+            log_ << who << ": the address " << protocol::formatIpv4(ip)
+                 << " is a requester's: not put on the interface, no bridges\n";
+        }
+        release(m);
+        return std::nullopt;
+    }
     if (m.addr != ip) {
         hold(ip, who);
         if (m.addr) {

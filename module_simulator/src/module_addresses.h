@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Lease {
 struct AddressHolding {
     std::optional<protocol::Ipv4> addr;
     std::optional<std::size_t> poolIndex;
+    std::optional<protocol::Ipv4> refused; // a requester's address, logged once
 };
 
 class ModuleAddresses {
@@ -43,6 +45,12 @@ class ModuleAddresses {
     // The module's address given back (at exit).
     void release(AddressHolding& h);
 
+    // Addresses that other hosts use (requesters): never put on the
+    // interface, so that a module given one cannot make this host drop the
+    // requests of the host that owns it. Modules holding one lose it at their
+    // next assign().
+    void forbid(const std::set<protocol::Ipv4>& addresses) { forbidden_ = addresses; }
+
   private:
     bool hold(const protocol::Ipv4& ip, const std::string& who);
     void release(const protocol::Ipv4& ip);
@@ -58,6 +66,7 @@ class ModuleAddresses {
     };
     std::map<protocol::Ipv4, Held> held_;
     std::vector<bool> poolUsed_;
+    std::set<protocol::Ipv4> forbidden_;
 };
 
 } // namespace orbisk::sim

@@ -6,6 +6,7 @@
 #include "fixture.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -20,6 +21,10 @@ Modules (one of):
   --fixture FILE         modules described in FILE (see README.md)
   --count N              N generated modules (default 1)
   --subnet ADDR/PREFIX   network of the generated modules (default 10.77.0.0/16)
+  --factory              the N modules of --count are fresh units: all hold one
+                         factory block and answer at 192.168.1.200/24
+  --arrive-every SECONDS the modules are plugged in one after another: none at
+                         the start, one more every SECONDS (e.g. 0.5)
 Listening:
   --bind ADDR            listen address (default 0.0.0.0)
   --port N               UDP port (default 47730; 0 picks a free one)
@@ -73,6 +78,27 @@ unsigned parseUint(const std::string& opt, const std::string& v, unsigned max) {
     return static_cast<unsigned>(*n);
 }
 
+// Seconds with at most three decimals ("2", "0.25"), from 0.001 to 3600;
+// the milliseconds.
+std::chrono::milliseconds parseSeconds(const std::string& opt, const std::string& v) {
+    const auto dot = v.find('.');
+    const std::string whole = v.substr(0, dot);
+    std::string fraction = dot == std::string::npos ? "" : v.substr(dot + 1);
+    const auto digits = [](const std::string& t) {
+        return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const auto w = whole.empty() || !digits(whole) ? std::nullopt : parseInteger(whole);
+    if (!w || fraction.size() > 3 || !digits(fraction) || (dot != std::string::npos && fraction.empty())) {
+        throw UsageError(opt + " wants seconds from 0.001 to 3600 (at most three decimals)");
+    }
+    fraction.resize(3, '0');
+    const long long ms = *w * 1000 + *parseInteger(fraction);
+    if (ms < 1 || ms > 3600 * 1000) {
+        throw UsageError(opt + " wants seconds from 0.001 to 3600 (at most three decimals)");
+    }
+    return std::chrono::milliseconds(ms);
+}
+
 // ADDR/PREFIX, the prefix at most 30.
 void parseSubnet(const std::string& v, Options& o) {
     const auto slash = v.find('/');
@@ -82,6 +108,7 @@ void parseSubnet(const std::string& v, Options& o) {
     }
     o.subnet = *ip;
     o.prefix = parseUint("--subnet", v.substr(slash + 1), 30);
+    o.subnetGiven = true;
 }
 
 // FIRST-LAST[/PREFIX], at most 256 addresses.
@@ -155,6 +182,9 @@ class Reader {
             o_.countGiven = true;
         });
         value("--subnet", [this](const std::string& v) { parseSubnet(v, o_); });
+        flag("--factory", [this] { o_.factory = true; });
+        value("--arrive-every",
+              [this](const std::string& v) { o_.arriveEvery = parseSeconds("--arrive-every", v); });
         value("--bind", [this](const std::string& v) {
             const auto ip = protocol::parseIpv4(v);
             if (!ip) {
@@ -182,6 +212,16 @@ class Reader {
     }
 
     void read(int argc, const char* const* argv) {
+        // CLI11 would take "--quiet=no" as the flag itself, and "--quiet=x"
+        // as a value it cannot convert.
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view a = argv[i];
+            const auto eq = a.find('=');
+            if (a.starts_with("--") && eq != std::string_view::npos &&
+                std::find(flags_.begin(), flags_.end(), a.substr(0, eq)) != flags_.end()) {
+                throw UsageError(std::string(a.substr(0, eq)) + " takes no value");
+            }
+        }
         try {
             app_.parse(argc, argv);
         } catch (const CLI::ArgumentMismatch&) {
@@ -214,6 +254,18 @@ class Reader {
     }
 
     void flag(const std::string& names, std::function<void()> take) {
+        std::size_t at = 0;
+        while (at <= names.size()) {
+            const auto comma = names.find(',', at);
+            const std::string one = names.substr(at, comma - at);
+            if (one.starts_with("--")) {
+                flags_.push_back(one);
+            }
+            if (comma == std::string::npos) {
+                break;
+            }
+            at = comma + 1;
+        }
         app_.add_flag_callback(names,
                                [this, take = std::move(take)] {
                                    refuseUnknown();
@@ -224,11 +276,18 @@ class Reader {
 
     Options& o_;
     CLI::App app_{"", "orbisk_simulator"};
+    std::vector<std::string> flags_; // long names of the switches without a value
 };
 
 void checkCombinations(const Options& o) {
     if (!o.fixture.empty() && o.countGiven) {
         throw UsageError("--fixture and --count exclude each other");
+    }
+    if (o.factory && !o.fixture.empty()) {
+        throw UsageError("--factory and --fixture exclude each other");
+    }
+    if (o.factory && o.subnetGiven) {
+        throw UsageError("--factory modules answer at 192.168.1.200/24: no --subnet");
     }
     if (o.bridges.serialDir.empty() &&
         (!o.bridges.interface.empty() || !o.bridges.dhcpPool.empty())) {
@@ -251,9 +310,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         result.exitStatus = 2;
         result.err = usageErrorText(e.what());
     } catch (const CLI::Error& e) {
-        // Nothing else is expected of CLI11 here; say what it found all the same.
+        // Nothing else is expected of CLI11 here; say what it found all the
+        // same, in words of ours.
         result.exitStatus = 2;
-        result.err = usageErrorText(e.what());
+        result.err = usageErrorText(std::string("cannot read the command line (") + e.get_name() +
+                                    "): " + e.what());
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include "orbisk/protocol.h"
 #include "simulator.h"
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -16,6 +17,11 @@ struct Options {
     std::string fixture;
     std::size_t count = 1;
     bool countGiven = false;
+    bool factory = false; // fresh modules: one factory block, one address
+    bool subnetGiven = false;
+    // Modules plugged in one after another: none at the start, the next one
+    // every this long; zero: all there from the start.
+    std::chrono::milliseconds arriveEvery{0};
     protocol::Ipv4 subnet{10, 77, 0, 0};
     unsigned prefix = 16;
     protocol::Ipv4 bind{0, 0, 0, 0};

@@ -32,6 +32,18 @@ template <class List> auto findAnswered(List& d, const Peer& from, std::uint32_t
     });
 }
 
+// The address the module now holds: its lease, or what its block says.
+Ipv4 heldAddress(const Ipv4* leased, const ConfigBlock& current) {
+    if (leased != nullptr) {
+        return *leased;
+    }
+    Ipv4 ip{};
+    std::copy_n(current.begin() +
+                    static_cast<std::ptrdiff_t>(layout::kBasicOffset + layout::kDeviceIpOffset),
+                ip.size(), ip.begin());
+    return ip;
+}
+
 } // namespace
 
 bool sameSubnet(const Ipv4& a, const Ipv4& b, const Ipv4& mask) {
@@ -74,13 +86,21 @@ void Simulator::setLeasedAddress(std::size_t index, std::optional<Address> addre
     modules_[index].leased = address;
 }
 
-Simulator::Module* Simulator::find(const HardwareAddress& mac) {
-    for (auto& m : modules_) {
-        if (m.profile.mac == mac) {
-            return &m;
+void Simulator::setPresent(std::size_t index, bool present) {
+    modules_[index].present = present;
+}
+
+void Simulator::noteRequester(const Peer& from) {
+    if (!requesters_.insert(from.ip).second || !logging_) {
+        return;
+    }
+    for (const auto& m : modules_) {
+        if (heldAddress(m.leased ? &m.leased->ip : nullptr, m.current) == from.ip) {
+            log_ << formatMac(m.profile.mac) << ": its address " << formatIpv4(from.ip)
+                 << " is the requester's (" << peerText(from)
+                 << "): not taken, the module answers by broadcast\n";
         }
     }
-    return nullptr;
 }
 
 bool Simulator::roll(unsigned pct) {
@@ -102,6 +122,7 @@ std::vector<Outgoing> Simulator::handle(std::span<const std::uint8_t> datagram, 
         }
         return out;
     }
+    noteRequester(from);
     if (std::holds_alternative<SearchRequest>(req->message)) {
         handleSearch(req.value(), from, out);
     } else {
@@ -136,7 +157,8 @@ void Simulator::handleSearch(const DecodedRequest& req, const Peer& from,
     out.reserve(modules_.size());
     unsigned answering = 0, lost = 0, repeated = 0, quiet = 0;
     for (auto& m : modules_) {
-        if (req.header.target != kBroadcastMac && req.header.target != m.profile.mac) {
+        if (!m.present ||
+            (req.header.target != kBroadcastMac && req.header.target != m.profile.mac)) {
             continue;
         }
         if (std::find(s.known.begin(), s.known.end(), m.profile.mac) != s.known.end()) {
@@ -206,12 +228,27 @@ void Simulator::handleSingle(const DecodedRequest& req, const Peer& from,
              << " txid=" << txidText(req.header.txid) << " attempt=" << unsigned(attempt)
              << " from " << peerText(from) << ": ";
     }
-    Module* m = find(req.header.target);
-    if (m == nullptr) {
+    // A cloned unit answers as its twin does: every module holding the
+    // address carries the request out.
+    bool any = false;
+    for (auto& m : modules_) {
+        if (m.present && m.profile.mac == req.header.target) {
+            if (any) {
+                log_ << "  and its clone: ";
+            }
+            any = true;
+            handleOne(m, req, attempt, from, out);
+        }
+    }
+    if (!any) {
         ++counters_.ignored;
         log_ << "no such module\n";
-        return;
     }
+}
+
+void Simulator::handleOne(Module& module, const DecodedRequest& req, std::uint8_t attempt,
+                          const Peer& from, std::vector<Outgoing>& out) {
+    Module* m = &module;
     if (roll(faults_.lossPct)) {
         log_ << "lost\n";
         return;
@@ -281,11 +318,22 @@ Reply Simulator::carryOut(Module& m, const Request& req) {
     return ResetReply{kStatusOk};
 }
 
-void Simulator::emit(const Module& m, const Header& reqHeader, const Reply& reply, const Peer& to,
+void Simulator::emit(Module& m, const Header& reqHeader, const Reply& reply, const Peer& to,
                      std::chrono::milliseconds delay, std::vector<Outgoing>& out) {
     // A module answers by broadcast when the requester is outside its subnet:
-    // a unicast to another subnet would find no route.
-    const bool broadcast = !sameSubnet(to.ip, m.ip(), m.mask());
+    // a unicast to another subnet would find no route. So does a module
+    // given a requester's address: that address is not its own to answer
+    // from, and a unicast to it might never leave this host.
+    const Ipv4 held = heldAddress(m.leased ? &m.leased->ip : nullptr, m.current);
+    const bool clash = requesters_.contains(held);
+    if (clash && m.clashLogged != held) {
+        m.clashLogged = held;
+        if (logging_) {
+            log_ << "  " << formatMac(m.profile.mac) << ": its address " << formatIpv4(held)
+                 << " is a requester's: not taken, the module answers by broadcast\n";
+        }
+    }
+    const bool broadcast = clash || !sameSubnet(to.ip, m.ip(), m.mask());
     const Header header{reqHeader.txid, reqHeader.sender, m.profile.mac};
     auto push = [&](std::vector<std::uint8_t> bytes) {
         out.push_back(Outgoing{std::move(bytes), to, broadcast, delay});

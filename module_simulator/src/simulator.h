@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace orbisk::sim {
@@ -76,6 +77,15 @@ class Simulator {
     };
     void setLeasedAddress(std::size_t index, std::optional<Address> address);
 
+    // A module not yet plugged in hears nothing and answers nothing (all are
+    // present unless told otherwise).
+    void setPresent(std::size_t index, bool present);
+
+    // The addresses requests came from. A module must not take one of them:
+    // the owner keeps them off the host's interface, and a module whose
+    // address is one answers by broadcast.
+    const std::set<protocol::Ipv4>& requesters() const { return requesters_; }
+
   private:
     // A search transaction a module has seen, and which of its rounds.
     struct SearchSeen {
@@ -98,6 +108,10 @@ class Simulator {
         std::size_t nextSearch = 0;
         std::vector<Answered> transactions; // oldest first
         std::optional<Address> leased;
+        bool present = true;
+        // The requester's address this module was last told it holds, so
+        // that the log says it once, not for every reply.
+        std::optional<protocol::Ipv4> clashLogged;
         const protocol::Ipv4& ip() const { return leased ? leased->ip : profile.ip; }
         const protocol::Ipv4& mask() const { return leased ? leased->mask : profile.mask; }
     };
@@ -107,11 +121,13 @@ class Simulator {
                       std::vector<Outgoing>& out);
     void handleSingle(const protocol::DecodedRequest& req, const Peer& from,
                       std::vector<Outgoing>& out);
+    void handleOne(Module& m, const protocol::DecodedRequest& req, std::uint8_t attempt,
+                   const Peer& from, std::vector<Outgoing>& out);
     protocol::Reply carryOut(Module& m, const protocol::Request& req);
-    void emit(const Module& m, const protocol::Header& reqHeader, const protocol::Reply& reply,
+    void emit(Module& m, const protocol::Header& reqHeader, const protocol::Reply& reply,
               const Peer& to, std::chrono::milliseconds delay, std::vector<Outgoing>& out);
     bool roll(unsigned pct);
-    Module* find(const protocol::HardwareAddress& mac);
+    void noteRequester(const Peer& from);
 
     std::vector<Module> modules_;
     Faults faults_;
@@ -121,6 +137,7 @@ class Simulator {
     std::mt19937_64 rng_;
     unsigned dropsLeft_;
     Counters counters_;
+    std::set<protocol::Ipv4> requesters_;
 };
 
 bool sameSubnet(const protocol::Ipv4& a, const protocol::Ipv4& b, const protocol::Ipv4& mask);

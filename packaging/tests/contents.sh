@@ -31,7 +31,8 @@ quillon_files=(usr/bin/Quillon64 "usr/lib/$triplet/quillon/libOrbiskCfgDll.so"
   usr/share/man/man1/Quillon64.1.gz
   usr/share/doc/quillon/README.md usr/share/doc/quillon/PROTOCOL.md
   usr/share/doc/quillon/copyright usr/share/doc/quillon/changelog.gz)
-[[ $cli == cli ]] && quillon_files+=(usr/bin/quillon-cli usr/share/man/man1/quillon-cli.1.gz)
+[[ $cli == cli ]] && quillon_files+=(usr/bin/quillon-cli usr/share/man/man1/quillon-cli.1.gz
+  usr/share/doc/quillon/QUILLON-CLI.md usr/share/doc/quillon/examples/demo-plan.csv)
 expect_files quillon "${quillon_files[@]}"
 expect_files brimwick usr/bin/Brimwick usr/share/applications/org.quillon.Brimwick.desktop \
   usr/share/metainfo/org.quillon.Brimwick.metainfo.xml \

@@ -25,7 +25,7 @@ wait_wine "$prefix"
 dir=$(unix_path "$prefix" "$program_files")
 found=$(cd "$dir" 2>/dev/null && ls -A | LC_ALL=C sort | tr '\n' ' ') || true
 check "$program_files holds exactly the 64-bit payload and the uninstaller ($found)" \
-  [ "$found" = "IPHLPAPI2.DLL OrbiskCfgDll.dll PROTOCOL.md Quillon64.exe README.md quillon-cli.exe uninstall.exe " ]
+  [ "$found" = "IPHLPAPI2.DLL OrbiskCfgDll.dll PROTOCOL.md QUILLON-CLI.md Quillon64.exe README.md demo-plan.csv quillon-cli.exe uninstall.exe " ]
 for f in Quillon64.exe quillon-cli.exe OrbiskCfgDll.dll IPHLPAPI2.DLL; do
   check "$f is a 64-bit program file" grep -q 'file format pei-x86-64' \
     <(x86_64-w64-mingw32-objdump -f "$dir/$f" 2>&1)

@@ -28,7 +28,7 @@ wait_wine "$prefix"
 dir=$(unix_path "$prefix" "$program_files")
 found=$(cd "$dir" 2>/dev/null && ls -A | LC_ALL=C sort | tr '\n' ' ') || true
 check "$program_files holds exactly the 32-bit payload and the uninstaller ($found)" \
-  [ "$found" = "OrbiskCfgDll.dll PROTOCOL.md Quillon32.exe README.md quillon-cli.exe uninstall.exe " ]
+  [ "$found" = "OrbiskCfgDll.dll PROTOCOL.md QUILLON-CLI.md Quillon32.exe README.md demo-plan.csv quillon-cli.exe uninstall.exe " ]
 for f in Quillon32.exe quillon-cli.exe OrbiskCfgDll.dll; do
   check "$f is a 32-bit program file" grep -q 'file format pei-i386' \
     <(x86_64-w64-mingw32-objdump -f "$dir/$f" 2>&1)

@@ -29,8 +29,10 @@ install
 installed='file C:\Program Files\Quillon\IPHLPAPI2.DLL
 file C:\Program Files\Quillon\OrbiskCfgDll.dll
 file C:\Program Files\Quillon\PROTOCOL.md
+file C:\Program Files\Quillon\QUILLON-CLI.md
 file C:\Program Files\Quillon\Quillon64.exe
 file C:\Program Files\Quillon\README.md
+file C:\Program Files\Quillon\demo-plan.csv
 file C:\Program Files\Quillon\quillon-cli.exe
 file C:\Program Files\Quillon\uninstall.exe
 folder C:\Program Files\Quillon

@@ -48,7 +48,7 @@ check "this version installs silently over it (status $rc)" [ $rc -eq 0 ]
 wait_wine "$prefix"
 found=$(cd "$dir" 2>/dev/null && ls -A | LC_ALL=C sort | tr '\n' ' ') || true
 check "$folder holds exactly this version's files, no stale one ($found)" \
-  [ "$found" = "IPHLPAPI2.DLL OrbiskCfgDll.dll PROTOCOL.md Quillon64.exe README.md quillon-cli.exe uninstall.exe " ]
+  [ "$found" = "IPHLPAPI2.DLL OrbiskCfgDll.dll PROTOCOL.md QUILLON-CLI.md Quillon64.exe README.md demo-plan.csv quillon-cli.exe uninstall.exe " ]
 check "our OrbiskCfgDll.dll is back in place of the other library" \
   cmp -s "$dir/OrbiskCfgDll.dll" "$stage/win64/OrbiskCfgDll.dll"
 check "Quillon64.exe is this version's" cmp -s "$dir/Quillon64.exe" "$stage/win64/Quillon64.exe"

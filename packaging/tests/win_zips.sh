@@ -20,10 +20,10 @@ trap 'stop_display; stop_wine "$prefix"' EXIT
 listing() { unzip -Z1 "$1" | LC_ALL=C sort | tr '\n' ' '; }
 w64=quillon-$version-win64 w32=quillon-$version-win32 wb=brimwick-$version
 same_text "$(basename "$z64") holds its folder and files" \
-  "$w64/ $w64/IPHLPAPI2.DLL $w64/OrbiskCfgDll.dll $w64/PROTOCOL.md $w64/Quillon64.exe $w64/README.md $w64/quillon-cli.exe " \
+  "$w64/ $w64/IPHLPAPI2.DLL $w64/OrbiskCfgDll.dll $w64/PROTOCOL.md $w64/QUILLON-CLI.md $w64/Quillon64.exe $w64/README.md $w64/demo-plan.csv $w64/quillon-cli.exe " \
   "$(listing "$z64")"
 same_text "$(basename "$z32") holds its folder and files" \
-  "$w32/ $w32/OrbiskCfgDll.dll $w32/PROTOCOL.md $w32/Quillon32.exe $w32/README.md $w32/quillon-cli.exe " \
+  "$w32/ $w32/OrbiskCfgDll.dll $w32/PROTOCOL.md $w32/QUILLON-CLI.md $w32/Quillon32.exe $w32/README.md $w32/demo-plan.csv $w32/quillon-cli.exe " \
   "$(listing "$z32")"
 same_text "$(basename "$zb") holds its folder and files" \
   "$wb/ $wb/Brimwick.exe $wb/DRIVER-KIT.txt " "$(listing "$zb")"

@@ -25,8 +25,10 @@ rule_window='Quillon (UDP in)'
 rule_cli='quillon-cli (UDP in)'
 # The files of the 64-bit payload, written out here rather than read from
 # the build.
-files64=(IPHLPAPI2.DLL OrbiskCfgDll.dll PROTOCOL.md Quillon64.exe README.md quillon-cli.exe)
-files32=(OrbiskCfgDll.dll PROTOCOL.md Quillon32.exe README.md quillon-cli.exe)
+files64=(IPHLPAPI2.DLL OrbiskCfgDll.dll PROTOCOL.md QUILLON-CLI.md Quillon64.exe README.md
+  demo-plan.csv quillon-cli.exe)
+files32=(OrbiskCfgDll.dll PROTOCOL.md QUILLON-CLI.md Quillon32.exe README.md demo-plan.csv
+  quillon-cli.exe)
 
 need_wine() {
   "$wine_run" --check >/dev/null 2>&1 || skip "no Wine here that runs 64-bit programs"

@@ -173,10 +173,53 @@ TEST_F(CliLab, ReadThenWriteSendsTheSameBlockByteForByte) {
     const Ran other = cli({"write", "00-0A-35-00-00-02", file, "--take-over"});
     EXPECT_EQ(other.status, 0) << other.output;
     EXPECT_EQ(stored(state, "00-0A-35-00-00-02"), hexOf(odd));
-    // And back to its own module: nothing rewritten.
+    // And back to its own module: nothing rewritten, nothing sent (the
+    // simulator stores a block only when one is written), and the module
+    // still holds the odd block.
     const Ran same = cli({"write", "00-0A-35-00-00-01", file});
     EXPECT_EQ(same.status, 0) << same.output;
-    EXPECT_EQ(stored(state, "00-0A-35-00-00-01"), hexOf(odd));
+    EXPECT_NE(same.output.find("unchanged"), std::string::npos) << same.output;
+    EXPECT_EQ(stored(state, "00-0A-35-00-00-01"), "");
+    const std::string again = dir.path() + "/again.json";
+    ASSERT_EQ(cli({"read", "00-0A-35-00-00-01", "-o", again}).status, 0);
+    EXPECT_EQ(slurp(again), text);
+}
+
+// A cloned unit: two modules answer with one hardware address. The search
+// lists both, and nothing is written to either.
+TEST_F(CliLab, AClonedModuleIsListedTwiceAndNeverWritten) {
+    TempDir dir;
+    const std::string fixture = dir.path() + "/modules.conf";
+    {
+        std::ofstream f(fixture);
+        f << "[module]\nmac = 00-0A-35-00-00-01\nip = 10.77.0.21\nname = Pump\n"
+          << "[module]\nmac = 00-0A-35-00-00-01\nip = 10.77.0.31\nname = Pump\nclone = yes\n";
+    }
+    const std::string state = dir.path() + "/state";
+    SimulatorProcess sim({"--fixture", fixture, "--state", state, "--quiet"}, onModulesSide());
+    const Ran search = cli({"search"});
+    EXPECT_EQ(search.status, 0) << search.output;
+    EXPECT_EQ(count(search.output, "[2 modules answer with this hardware address]"), 2u)
+        << search.output;
+    const Ran set = cli({"set", "00-0A-35-00-00-01", "deviceName=Line-7"});
+    EXPECT_EQ(set.status, 1) << set.output;
+    EXPECT_NE(set.output.find("two modules answer with hardware address 00-0A-35-00-00-01 "
+                              "(10.77.0.21 \"Pump\", 10.77.0.31 \"Pump\")"),
+              std::string::npos)
+        << set.output;
+    EXPECT_EQ(stored(state, "00-0A-35-00-00-01"), "") << "nothing written";
+}
+
+// More modules than the four routines' 100 entries: our library's
+// Orbisk_SEARCH_EX finds them all, and a backup saves every one.
+TEST_F(CliLab, MoreThanAHundredModulesAreAllBackedUp) {
+    TempDir dir;
+    SimulatorProcess sim({"--count", "150", "--quiet"}, onModulesSide());
+    const Ran backup = cli({"backup", dir.path() + "/b"});
+    EXPECT_EQ(backup.status, 0) << backup.output;
+    EXPECT_NE(backup.output.find("150 modules saved: 150 saved, 0 failed"), std::string::npos)
+        << backup.output;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/b/" + generated(150) + ".json"));
 }
 
 TEST_F(CliLab, RefusalsAndMissingModulesAreReported) {

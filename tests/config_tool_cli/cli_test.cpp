@@ -1,4 +1,5 @@
 // quillon-cli's commands, files and plans against modules in memory.
+#include "cli_fixture.h"
 #include "commands.h"
 #include "config_file.h"
 #include "fake_modules.h"
@@ -22,104 +23,9 @@ using quillon::test::RefusalCase;
 using quillon::test::refusalCases;
 
 namespace fs = std::filesystem;
+using namespace quillon::cli_test;
 
 namespace {
-
-const HardwareAddress kA{0x00, 0x0A, 0x35, 0x01, 0x02, 0x0B};
-const HardwareAddress kB{0x00, 0x1C, 0xD5, 0x00, 0x10, 0x01};
-const HardwareAddress kC{0x00, 0x1C, 0xD5, 0x00, 0x10, 0x02};
-
-ModuleConfig patterned(std::uint32_t seed) {
-    std::mt19937 random(seed);
-    ModuleConfig b;
-    for (auto& byte : b.bytes) {
-        byte = static_cast<std::uint8_t>(random());
-    }
-    return b;
-}
-
-// A block the window shows cleanly: texts, flags and modes in range.
-ModuleConfig tidy(std::uint8_t tag) {
-    ModuleConfig b = patterned(tag);
-    const char name[] = "Line";
-    std::fill(b.bytes.begin() + 35, b.bytes.begin() + 56, std::uint8_t{0});
-    std::memcpy(b.bytes.data() + 35, name, 4);
-    b.bytes[74] = 0;
-    b.bytes[95] = 1;
-    for (std::size_t port : {104u, 169u}) {
-        b.bytes[port + 1] = 1;
-        b.bytes[port + 2] = 0;
-        b.bytes[port + 3] = 0;
-        b.bytes[port + 19] = 2;
-        b.bytes[port + 29] = 0;
-        b.bytes[port + 30] = 0;
-        std::fill(b.bytes.begin() + static_cast<long>(port) + 31,
-                  b.bytes.begin() + static_cast<long>(port) + 51, std::uint8_t{0});
-    }
-    return b;
-}
-
-struct Ran {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class CliCommands : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        modules->blocks[kA] = tidy(1);
-        modules->blocks[kB] = tidy(2);
-        modules->blocks[kC] = tidy(3);
-        folder = fs::temp_directory_path() /
-                 ("quillon-cli-test-" +
-                  std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    Ran run(std::vector<std::string> args) {
-        args.insert(args.begin(), "quillon-cli");
-        std::ostringstream out, err;
-        Environment env;
-        env.makeLibrary = [this]() -> std::unique_ptr<ModuleLibrary> {
-            if (libraryMissing) {
-                throw BindingError(BindingError::Missing::Library, "libOrbiskCfgDll.so", {},
-                                   "not there");
-            }
-            return std::make_unique<FakeLibrary>(modules);
-        };
-        env.makeAdapters = [this] { return std::make_unique<FakeAdapters>(adapters); };
-        env.codec = codec.get();
-        env.out = &out;
-        env.err = &err;
-        env.pauseAfterReset = 0;
-        Ran r;
-        r.status = runCli(args, env);
-        r.out = out.str();
-        r.err = err.str();
-        return r;
-    }
-    std::string file(const std::string& name) const { return (folder / name).string(); }
-    void put(const std::string& name, const std::string& text) const {
-        std::ofstream(folder / name, std::ios::binary) << text;
-    }
-    std::string slurp(const std::string& name) const {
-        std::ifstream in(folder / name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    std::shared_ptr<FakeModules> modules = std::make_shared<FakeModules>();
-    std::vector<AdapterRecordFields> adapters{
-        quillon::test::adapterFields("lab0", "192.168.77.1", 1, "192.168.77.254")};
-    std::unique_ptr<AnsiCodec> codec = makeCp936Codec();
-    bool libraryMissing = false;
-    fs::path folder;
-};
 
 // --- Arguments and adapters -------------------------------------------------
 
@@ -176,7 +82,7 @@ TEST_F(CliCommands, TheAdapterIsTheOnlyOneOrTheOneNamed) {
     const auto two = std::vector<AdapterRecordFields>{
         quillon::test::adapterFields("lab0", "192.168.77.1", 1, "192.168.77.254"),
         quillon::test::adapterFields("eth1", "10.1.1.5", 2, "10.1.1.1"),
-        // No gateway: the window does not list it, so neither do we.
+        // No gateway: the window does not list it; --adapter takes it.
         quillon::test::adapterFields("lo", "127.0.0.1", 3, "")};
     struct Case {
         std::vector<AdapterRecordFields> adapters;
@@ -191,7 +97,7 @@ TEST_F(CliCommands, TheAdapterIsTheOnlyOneOrTheOneNamed) {
         {two, {"search", "--adapter", "10.1.1.5"}, 0, "through 10.1.1.5"},
         {two, {"--adapter", "eth1", "search"}, 0, "through 10.1.1.5"},
         {two, {"search", "--adapter", "02-00-00-00-00-01"}, 0, "through 192.168.77.1"},
-        {two, {"search", "--adapter", "127.0.0.1"}, kExitSetup, "not found"},
+        {two, {"search", "--adapter", "127.0.0.1"}, 0, "through 127.0.0.1"},
         {two, {"search", "--adapter", "wlan0"}, kExitSetup, "not found"},
     };
     for (const Case& c : cases) {
@@ -206,7 +112,10 @@ TEST_F(CliCommands, TheAdapterIsTheOnlyOneOrTheOneNamed) {
     EXPECT_EQ(listed.status, 0);
     EXPECT_NE(listed.out.find("lab0"), std::string::npos);
     EXPECT_NE(listed.out.find("eth1"), std::string::npos);
-    EXPECT_EQ(listed.out.find("127.0.0.1"), std::string::npos);
+    EXPECT_NE(listed.out.find("127.0.0.1       lo              02-00-00-00-00-03 no gateway (the "
+                              "window does not list it)"),
+              std::string::npos)
+        << listed.out;
     const Ran several = run({"search"});
     EXPECT_NE(several.err.find("10.1.1.5"), std::string::npos) << "lists the choices";
 }
@@ -625,7 +534,7 @@ TEST_F(CliCommands, EachKindOfRefusalReadsInEnglish) {
 TEST_F(CliCommands, OutputThatReadsRight) {
     // A file in a folder that does not exist: the reason.
     const Ran read = run({"read", "00-0A-35-01-02-0B", "-o", file("no/such/folder/a.json")});
-    EXPECT_EQ(read.status, 1);
+    EXPECT_EQ(read.status, kExitUsage); // no module failed
     EXPECT_NE(read.err.find("does not exist"), std::string::npos) << read.err;
 
     // Searches in the order of hardware addresses, whatever order the answers came in.

@@ -29,6 +29,15 @@ struct FakeModules {
     std::map<HardwareAddress, ModuleConfig> blocks;
     std::map<HardwareAddress, std::string> names; // raw name bytes in the search table
     bool answerBackwards = false;                 // searches list the last module first
+    // A second module answering with one's hardware address (a cloned
+    // unit), from this address; reads of that address get the first one.
+    std::map<HardwareAddress, std::uint8_t> clones; // mac -> last octet of the clone's ip
+    // Searches a module stays silent in before it answers (it comes up late).
+    std::map<HardwareAddress, int> silentSearches;
+    // The library exports Orbisk_SEARCH_EX; the wait it was last given.
+    bool extendedSearch = false;
+    std::atomic<int> searchExCalls{0};
+    int lastWaitMs = -1;
     std::set<HardwareAddress> refuseSet, refuseGet, ackLost, mangleWrite, refuseReset;
     // How many of the module's next reads and writes go unanswered (a lost
     // write does not reach the module).
@@ -55,30 +64,29 @@ class FakeLibrary final : public ModuleLibrary {
 
     std::int32_t search(const std::uint8_t*, std::uint8_t* table) override {
         ++m_->searchCalls;
-        const std::lock_guard<std::mutex> g(m_->lock);
-        int n = 0;
-        std::vector<HardwareAddress> order;
-        for (const auto& entry : m_->blocks) {
-            order.push_back(entry.first);
+        const auto all = answers();
+        // The four routines' table holds 100 entries, and the search ends
+        // when it is full.
+        const std::size_t n = std::min<std::size_t>(all.size(), kSearchTableEntries);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::memcpy(table + i * DeviceEntry::kSize, all[i].bytes.data(), DeviceEntry::kSize);
         }
-        if (m_->answerBackwards) {
-            std::reverse(order.begin(), order.end());
+        return static_cast<std::int32_t>(n);
+    }
+    std::optional<ExtendedSearch> searchEx(const std::uint8_t*, std::uint8_t* table, int capacity,
+                                           int waitMs) override {
+        if (!m_->extendedSearch) {
+            return std::nullopt;
         }
-        for (const auto& mac : order) {
-            // The entry as the library lays it out: ip 10.0.0.(n+1), the
-            // hardware address, the name bytes, version 1.
-            DeviceEntry e;
-            const std::uint8_t ip[4] = {10, 0, 0, static_cast<std::uint8_t>(n + 1)};
-            std::memcpy(e.bytes.data() + DeviceEntry::kIpOffset, ip, sizeof ip);
-            std::memcpy(e.bytes.data() + DeviceEntry::kMacOffset, mac.data(), mac.size());
-            const std::string name = m_->names.count(mac) ? m_->names[mac] : "M";
-            std::memcpy(e.bytes.data() + DeviceEntry::kNameOffset, name.data(),
-                        std::min<std::size_t>(name.size(), DeviceEntry::kNameWidth));
-            e.bytes[DeviceEntry::kVersionOffset] = 1;
-            std::memcpy(table + n * DeviceEntry::kSize, e.bytes.data(), DeviceEntry::kSize);
-            ++n;
+        ++m_->searchCalls;
+        ++m_->searchExCalls;
+        m_->lastWaitMs = waitMs;
+        const auto all = answers();
+        const std::size_t n = std::min<std::size_t>(all.size(), static_cast<std::size_t>(capacity));
+        for (std::size_t i = 0; i < n; ++i) {
+            std::memcpy(table + i * DeviceEntry::kSize, all[i].bytes.data(), DeviceEntry::kSize);
         }
-        return n;
+        return ExtendedSearch{static_cast<int>(n), static_cast<int>(all.size())};
     }
     std::int32_t getCfg(const std::uint8_t*, const std::uint8_t* mac6, std::uint8_t* cfg) override {
         ++m_->getCalls;
@@ -118,6 +126,43 @@ class FakeLibrary final : public ModuleLibrary {
     }
 
   private:
+    // Every answer of a search: the entry as the library lays it out (ip
+    // 10.0.0.(n+1), the hardware address, the name bytes, version 1), and a
+    // clone's after its original's.
+    std::vector<DeviceEntry> answers() {
+        const std::lock_guard<std::mutex> g(m_->lock);
+        std::vector<HardwareAddress> order;
+        for (const auto& entry : m_->blocks) {
+            order.push_back(entry.first);
+        }
+        if (m_->answerBackwards) {
+            std::reverse(order.begin(), order.end());
+        }
+        std::vector<DeviceEntry> all;
+        auto add = [&](const HardwareAddress& mac, std::uint8_t last) {
+            DeviceEntry e;
+            const std::uint8_t ip[4] = {10, 0, static_cast<std::uint8_t>(all.size() / 250), last};
+            std::memcpy(e.bytes.data() + DeviceEntry::kIpOffset, ip, sizeof ip);
+            std::memcpy(e.bytes.data() + DeviceEntry::kMacOffset, mac.data(), mac.size());
+            const std::string name = m_->names.count(mac) ? m_->names[mac] : "M";
+            std::memcpy(e.bytes.data() + DeviceEntry::kNameOffset, name.data(),
+                        std::min<std::size_t>(name.size(), DeviceEntry::kNameWidth));
+            e.bytes[DeviceEntry::kVersionOffset] = 1;
+            all.push_back(e);
+        };
+        for (const auto& mac : order) {
+            if (auto silent = m_->silentSearches.find(mac);
+                silent != m_->silentSearches.end() && silent->second > 0) {
+                --silent->second;
+                continue;
+            }
+            add(mac, static_cast<std::uint8_t>(all.size() % 250 + 1));
+            if (auto clone = m_->clones.find(mac); clone != m_->clones.end()) {
+                add(mac, clone->second);
+            }
+        }
+        return all;
+    }
     static bool lost(std::map<HardwareAddress, int>& toLose, const HardwareAddress& mac) {
         auto it = toLose.find(mac);
         if (it == toLose.end() || it->second == 0) {

@@ -7,6 +7,7 @@
 #include "hardware_address.h"
 #include "messages.h"
 #include "refusal_texts_zh.h"
+#include "usable_values.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -61,6 +62,33 @@ Error fromField(const char* name, std::string_view value, const AnsiCodec& codec
     ModuleConfig block;
     const Status stored = storeField(*findField(name), value, block, codec);
     return stored.ok() ? messageError("stored") : stored.error();
+}
+
+// What no module can use: a value stored as the window stores it, then judged.
+Error unusable(const char* name, std::string_view value, const AnsiCodec& codec) {
+    ModuleConfig block;
+    const FieldSpec& field = *findField(name);
+    if (const Status stored = storeField(field, value, block, codec); !stored) {
+        return stored.error();
+    }
+    const Status usable = checkUsableValue(field, value, fieldBytes(field, block));
+    return usable.ok() ? messageError("usable") : usable.error();
+}
+
+// The same across the block: `edit` changes a block of a module at
+// 192.168.77.21/24 with port 1 a TCP server on 4001.
+Error unusableInBlock(const std::function<void(ModuleConfig&)>& edit) {
+    ModuleConfig before;
+    const std::uint8_t ip[] = {192, 168, 77, 21};
+    const std::uint8_t mask[] = {255, 255, 255, 0};
+    std::copy(std::begin(ip), std::end(ip), before.bytes.begin() + 62);
+    std::copy(std::begin(mask), std::end(mask), before.bytes.begin() + 70);
+    before.bytes[173] = 0xA1; // port 1 local port 4001
+    before.bytes[174] = 0x0F;
+    ModuleConfig after = before;
+    edit(after);
+    const auto found = unusableValues(before, after, Ipv4{192, 168, 77, 1});
+    return found.empty() ? messageError("usable") : found.front().error;
 }
 
 Error fromBox(const char* name, ControlValue value, const AnsiCodec& codec) {
@@ -150,6 +178,56 @@ TEST(RefusalTexts, EachKindReadsInTheWindowAndOnTheConsole) {
          "the system has no text conversion for code page 936 (GBK), which the module names need"},
         {"Message", [](auto&) { return messageError("请先选择网卡！"); }, "", "", "请先选择网卡！",
          "请先选择网卡！"},
+        {"MaskNotContiguous", [](auto& c) { return unusable("subnetMask", "255.0.255.0", c); },
+         "subnetMask", "255.0.255.0", "子网掩码：子网掩码不连续",
+         "subnetMask: \"255.0.255.0\" is not a subnet mask: its ones must come first, as in "
+         "255.255.255.0 (子网掩码)"},
+        {"NotAHostName", [](auto& c) { return unusable("port2.dnsName", "bad name!", c); },
+         "port2.dnsName", "bad name!", "端口2 DNS名：不是有效的主机名",
+         "port2.dnsName: \"bad name!\" is not a host name: letters, digits and \"-\" in labels "
+         "joined by dots, no label beginning or ending with \"-\", as in log.plant.example (端口2 "
+         "DNS名)"},
+        {"AddressUnspecified", [](auto& c) { return unusable("deviceIp", "0.0.0.0", c); },
+         "deviceIp", "0.0.0.0", "设备IP：IP地址不能为0.0.0.0",
+         "deviceIp: \"0.0.0.0\" means no address, which a module cannot have; a host address "
+         "like 192.168.1.5 is accepted (设备IP)"},
+        {"AddressLimitedBroadcast",
+         [](auto& c) { return unusable("deviceIp", "255.255.255.255", c); }, "deviceIp",
+         "255.255.255.255", "设备IP：IP地址不能为广播地址255.255.255.255",
+         "deviceIp: \"255.255.255.255\" is the broadcast address, which a module cannot have; a "
+         "host address like 192.168.1.5 is accepted (设备IP)"},
+        {"AddressLoopback", [](auto& c) { return unusable("deviceIp", "127.0.0.1", c); },
+         "deviceIp", "127.0.0.1", "设备IP：IP地址不能为环回地址（127.x.x.x）",
+         "deviceIp: \"127.0.0.1\" is a loopback address (127.0.0.0/8), which a module cannot "
+         "have; a host address like 192.168.1.5 is accepted (设备IP)"},
+        {"AddressMulticast", [](auto& c) { return unusable("deviceIp", "224.0.0.1", c); },
+         "deviceIp", "224.0.0.1", "设备IP：IP地址不能为组播或保留地址（224及以上）",
+         "deviceIp: \"224.0.0.1\" is a multicast or reserved address (224.0.0.0 and above), "
+         "which a module cannot have; a host address like 192.168.1.5 is accepted (设备IP)"},
+        {"AddressSubnetNetwork",
+         [](auto&) { return unusableInBlock([](ModuleConfig& b) { b.bytes[65] = 0; }); },
+         "deviceIp", "192.168.77.0", "设备IP：IP地址为子网的网络地址",
+         "deviceIp: \"192.168.77.0\" is the network address of the module's subnet (its "
+         "subnetMask); an address between the subnet's network and broadcast addresses is "
+         "accepted (设备IP)"},
+        {"AddressSubnetBroadcast",
+         [](auto&) { return unusableInBlock([](ModuleConfig& b) { b.bytes[65] = 255; }); },
+         "deviceIp", "192.168.77.255", "设备IP：IP地址为子网的广播地址",
+         "deviceIp: \"192.168.77.255\" is the broadcast address of the module's subnet (its "
+         "subnetMask); an address between the subnet's network and broadcast addresses is "
+         "accepted (设备IP)"},
+        {"AddressIsAdapters",
+         [](auto&) { return unusableInBlock([](ModuleConfig& b) { b.bytes[65] = 1; }); },
+         "deviceIp", "192.168.77.1", "设备IP：IP地址与本机网卡地址相同",
+         "deviceIp: \"192.168.77.1\" is this computer's own address (the adapter in use); the "
+         "module needs an address of its own (设备IP)"},
+        {"ServerPortZero",
+         [](auto&) {
+             return unusableInBlock([](ModuleConfig& b) { b.bytes[173] = b.bytes[174] = 0; });
+         },
+         "port1.localPort", "0", "端口1 本地端口：服务器模式的本地端口为0且未选随机端口",
+         "port1.localPort: a server on local port 0 is reached by nobody; a port 1..65535, or the "
+         "random local port (randomLocalPort=on), is accepted (端口1 本地端口)"},
     };
     std::set<std::string_view> kinds;
     for (const Case& c : cases) {

@@ -107,6 +107,48 @@ TEST(SystemAnsiCodec, HandlesAscii) {
     EXPECT_EQ(codec.fromAnsi(std::string_view("Module 7")), "Module 7");
 }
 
+// A named code page gives that page's bytes whatever the system's is: what a
+// Western or a Chinese Windows system would write.
+TEST(NamedCodePage, ReadsAndWritesThatPagesBytes) {
+    struct Case {
+        unsigned codePage;
+        std::string text;
+        const char* ansi;
+    };
+    const Case cases[] = {
+        {936, "模块A1", "C4 A3 BF E9 41 31"},         {936, "\xE2\x82\xAC", "80"},
+        {1252, "M\xC3\xBCller", "4D FC 6C 6C 65 72"}, {1252, "\xE2\x82\xAC", "80"},
+        {65001, "模块", "E6 A8 A1 E5 9D 97"},         {54936, "\xF0\x9F\x98\x80", "94 39 FC 36"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        const auto codec = makeCodePageCodec(c.codePage);
+        ASSERT_NE(codec, nullptr);
+        EXPECT_EQ(codec->codePage(), c.codePage);
+        auto ansi = codec->toAnsi(c.text);
+        ASSERT_TRUE(ansi) << windowText(ansi.error());
+        EXPECT_EQ(toHex(bytes(ansi.value())), c.ansi);
+        EXPECT_EQ(codec->fromAnsi(ansi.value()), c.text);
+    }
+    // What the page cannot hold is refused, never replaced.
+    const auto western = makeCodePageCodec(1252);
+    const auto chinese = western->toAnsi("模块");
+    ASSERT_FALSE(chinese);
+    EXPECT_EQ(chinese.error().code, Refusal::NotRepresentable);
+    // GBK bytes read as code page 1252 are other characters, not an error:
+    // only the file's own code page gives its names back.
+    EXPECT_EQ(western->fromAnsi(hex("C4 A3 BF E9")), "\xC3\x84\xC2\xA3\xC2\xBF\xC3\xA9");
+    // Invalid UTF-8 in a UTF-8 field shows as U+FFFD, byte for byte.
+    EXPECT_EQ(makeCodePageCodec(65001)->fromAnsi(hex("41 FF")), "A" + kReplacement);
+}
+
+TEST(NamedCodePage, ACodePageThisComputerLacksGivesNone) {
+    for (unsigned codePage : {0u, 1u, 12345u, 1200u}) {
+        EXPECT_EQ(makeCodePageCodec(codePage), nullptr) << codePage;
+    }
+    EXPECT_EQ(makeCp936Codec()->codePage(), 936u);
+}
+
 TEST(CodePageCheck, TheSystemsConverterIsThere) {
     EXPECT_TRUE(checkSystemAnsiCodec());
 }

@@ -6,7 +6,10 @@
 #include "ansi_text.h"
 #include "posix_adapters.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 using namespace quillon;
@@ -122,4 +125,73 @@ TEST(SystemAdapterSource, SizeProtocol) {
             EXPECT_FALSE(info.listed);
         }
     }
+}
+
+namespace {
+
+// A source that hands out a fixed chain, as GetAdaptersInfo would.
+class FixedAdapters final : public AdapterSource {
+  public:
+    explicit FixedAdapters(const std::vector<AdapterRecordFields>& fields) {
+        for (const auto& f : fields) {
+            records_.push_back(encodeAdapterRecord(f, systemAnsiCodec()).value());
+        }
+    }
+    std::uint32_t getAdaptersInfo(std::uint8_t* buffer, std::uint32_t* size) override {
+        const auto needed = static_cast<std::uint32_t>(adapterChainSize(records_.size()));
+        if (needed == 0) {
+            *size = 0;
+            return kAdaptersNoData;
+        }
+        if (buffer == nullptr || *size < needed) {
+            *size = needed;
+            return kAdaptersBufferOverflow;
+        }
+        (void)layOutAdapterChain(records_, std::span<std::uint8_t>(buffer, *size));
+        return kAdaptersOk;
+    }
+
+  private:
+    std::vector<AdapterRecord> records_;
+};
+
+} // namespace
+
+// Every adapter with an IPv4 address, marked where the window lists it; the
+// marked ones are exactly the window's list, in its order.
+TEST(EveryIpv4Adapter, AllWithAnAddressMarkedByTheGatewayRule) {
+    const std::vector<AdapterRecordFields> fields{
+        {"switch", 6, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x01}, "192.168.77.1", ""},
+        {"office", 6, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x02}, "10.0.0.5", "10.0.0.1"},
+        {"unplugged", 6, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x03}, "0.0.0.0", ""},
+        {"no route", 6, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x04}, "172.16.0.9", "0.0.0.0"},
+        {"lo", 0, {}, "127.0.0.1", ""},
+        {"unplugged, listed", 6, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x05}, "0.0.0.0", "10.9.9.9"},
+    };
+    FixedAdapters source(fields);
+    const auto every = everyIpv4Adapter(source, systemAnsiCodec());
+    std::vector<std::pair<std::string, bool>> got;
+    for (const auto& a : every) {
+        got.emplace_back(a.description + " " + a.ipAddress, a.listed);
+    }
+    const std::vector<std::pair<std::string, bool>> expected{
+        {"switch 192.168.77.1", false},      {"office 10.0.0.5", true},
+        {"no route 172.16.0.9", true},       {"lo 127.0.0.1", false},
+        {"unplugged, listed 0.0.0.0", true},
+    };
+    EXPECT_EQ(got, expected);
+
+    std::uint32_t size = 0;
+    (void)source.getAdaptersInfo(nullptr, &size);
+    std::vector<std::uint8_t> buffer(size);
+    ASSERT_EQ(source.getAdaptersInfo(buffer.data(), &size), kAdaptersOk);
+    const auto window =
+        listedAdapters(buffer, reinterpret_cast<std::uintptr_t>(buffer.data()), systemAnsiCodec());
+    std::vector<AdapterRecordText> marked;
+    std::copy_if(every.begin(), every.end(), std::back_inserter(marked),
+                 [](const AdapterRecordText& a) { return a.listed; });
+    EXPECT_EQ(marked, window);
+
+    FixedAdapters none({});
+    EXPECT_TRUE(everyIpv4Adapter(none, systemAnsiCodec()).empty());
 }

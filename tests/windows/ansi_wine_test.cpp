@@ -86,6 +86,25 @@ TEST_F(SystemCodePage, Western1252) {
               (Bytes{0xCB, 0xD1, 0xCB, 0xF7}));
 }
 
+// A named code page is that page under either locale: the bytes a Chinese
+// and a Western system write, each read on the other.
+TEST_F(SystemCodePage, NamedCodePagesWhateverTheSystems) {
+    EXPECT_EQ(codec.codePage(), expectedCodePage());
+    const auto chinese = quillon::makeCodePageCodec(936);
+    const auto western = quillon::makeCodePageCodec(1252);
+    ASSERT_NE(chinese, nullptr);
+    ASSERT_NE(western, nullptr);
+    EXPECT_EQ(bytesOf(chinese->toAnsi("模块A1").value()),
+              (Bytes{0xC4, 0xA3, 0xBF, 0xE9, 'A', '1'}));
+    EXPECT_EQ(chinese->fromAnsi(Bytes{0xC4, 0xA3, 0xBF, 0xE9}), "模块");
+    EXPECT_EQ(bytesOf(western->toAnsi("é").value()), Bytes{0xE9});
+    EXPECT_EQ(western->fromAnsi(Bytes{0xE9, 0x80}), "é€");
+    EXPECT_FALSE(western->toAnsi("模块").ok());
+    EXPECT_EQ(quillon::makeCodePageCodec(65001)->toAnsi("模块").value(), "模块");
+    EXPECT_EQ(quillon::makeCodePageCodec(12345), nullptr);
+    EXPECT_EQ(quillon::makeCodePageCodec(1200), nullptr); // UTF-16 is no ANSI page
+}
+
 TEST_F(SystemCodePage, InvalidUtf8IsRefused) {
     const auto bad = codec.toAnsi("\xC3\x28");
     ASSERT_FALSE(bad.ok());

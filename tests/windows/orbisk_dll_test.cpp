@@ -1,6 +1,7 @@
 // The Windows OrbiskCfgDll.dll as Quillon uses it: loaded by name, its four
 // routines bound by their plain names and called with the Windows API
-// convention, talking to simulated modules.
+// convention, talking to simulated modules; and the search into a table of
+// the caller's size, bound the same way as quillon-cli binds it.
 //
 // Runs inside network namespaces of its own (see netns-run), where a native
 // simulator serves QUILLON_SIM_MODULES generated modules: on the loopback
@@ -27,6 +28,7 @@ using GetCfg = short(__stdcall*)(const unsigned char*, const unsigned char*, uns
 using SetCfg = short(__stdcall*)(const unsigned char*, const unsigned char*, const unsigned char*,
                                  const unsigned char*);
 using Reset = short(__stdcall*)(const unsigned char*, const unsigned char*);
+using SearchEx = int(__stdcall*)(const unsigned char*, unsigned char*, int, int, int*);
 
 constexpr std::size_t kEntrySize = 32;
 constexpr std::size_t kEntries = 100;
@@ -46,6 +48,7 @@ struct Library {
     GetCfg getCfg = nullptr;
     SetCfg setCfg = nullptr;
     Reset reset = nullptr;
+    SearchEx searchEx = nullptr;
 };
 
 // Loaded once, by name, the way the tool loads it: from the program's folder.
@@ -58,6 +61,7 @@ const Library& library() {
             l.getCfg = bind<GetCfg>(l.dll, "Orbisk_GETCFG");
             l.setCfg = bind<SetCfg>(l.dll, "Orbisk_SETCFG");
             l.reset = bind<Reset>(l.dll, "Orbisk_RESET");
+            l.searchEx = bind<SearchEx>(l.dll, "Orbisk_SEARCH_EX");
         }
         return l;
     }();
@@ -109,6 +113,7 @@ class OrbiskDll : public ::testing::Test {
         ASSERT_NE(l.getCfg, nullptr);
         ASSERT_NE(l.setCfg, nullptr);
         ASSERT_NE(l.reset, nullptr);
+        ASSERT_NE(l.searchEx, nullptr) << "Orbisk_SEARCH_EX is not exported by its plain name";
         ASSERT_GT(expectedModules(), 0) << "QUILLON_SIM_MODULES not set";
     }
 
@@ -142,6 +147,39 @@ TEST_F(OrbiskDll, SearchFindsEveryModuleOnce) {
     // Entries past the count stay as the caller left them: zero.
     EXPECT_TRUE(std::all_of(table.begin() + count * kEntrySize, table.end(),
                             [](unsigned char b) { return b == 0; }));
+}
+
+TEST_F(OrbiskDll, SearchIntoATableOfTheCallersSizeCountsEveryModule) {
+    // A table one entry too small, with guard bytes behind it: the entries
+    // it holds are filled, every module is counted, nothing beyond is written.
+    const int n = expectedModules();
+    ASSERT_GE(n, 2);
+    const int capacity = n - 1;
+    std::vector<unsigned char> table(static_cast<std::size_t>(capacity) * kEntrySize + 64, 0);
+    std::fill(table.end() - 64, table.end(), 0xA5);
+    int answered = -7;
+    EXPECT_EQ(library().searchEx(chosen.data(), table.data(), capacity, 0, &answered), capacity);
+    EXPECT_EQ(answered, n);
+    EXPECT_TRUE(std::all_of(table.end() - 64, table.end(), [](unsigned char b) {
+        return b == 0xA5;
+    })) << "written past the table";
+    std::set<std::array<unsigned char, 6>> macs;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(capacity); ++i) {
+        macs.insert(entryAt(table, i).mac);
+    }
+    EXPECT_EQ(macs.size(), static_cast<std::size_t>(capacity));
+
+    // Counting only, with a time bound of its own.
+    answered = -7;
+    EXPECT_EQ(library().searchEx(chosen.data(), nullptr, 0, 1500, &answered), 0);
+    EXPECT_EQ(answered, n);
+
+    // Nothing sent: no adapter, a bound out of range, a missing table.
+    const std::array<unsigned char, 16> none{};
+    EXPECT_EQ(library().searchEx(none.data(), table.data(), capacity, 0, &answered), -1);
+    EXPECT_EQ(answered, 0);
+    EXPECT_EQ(library().searchEx(chosen.data(), table.data(), capacity, 60001, &answered), -1);
+    EXPECT_EQ(library().searchEx(chosen.data(), nullptr, 3, 0, nullptr), -1);
 }
 
 TEST_F(OrbiskDll, ReadWriteAndResetAModule) {
