@@ -26,12 +26,14 @@ namespace quillon::test {
 
 using Assignments = std::initializer_list<std::pair<const char*, std::string>>;
 
+// Any value, those no module can use included: the fixtures hold the faults
+// that check finds.
 inline void setFields(ModuleConfig& block, Assignments values) {
     const auto codec = makeCp936Codec();
     for (const auto& [name, value] : values) {
         const FieldSpec* spec = findField(name);
         ASSERT_NE(spec, nullptr) << name;
-        const auto stored = cli::storeTextValue(*spec, value, block, *codec);
+        const auto stored = cli::storeTextValue(*spec, value, block, *codec, true);
         ASSERT_TRUE(stored.ok()) << name << "=" << value << ": "
                                  << cli::messageText(stored.error());
     }
