@@ -31,6 +31,7 @@ struct Environment {
     std::function<std::unique_ptr<AdapterSource>()> makeAdapters;
     const AnsiCodec* codec = nullptr;
     std::istream* in = nullptr;   // "-" as an input file
+    bool inIsTerminal = false;    // reset asks before it initializes
     std::ostream* out = nullptr;  // data
     std::ostream* err = nullptr;  // messages, progress
     bool errIsTerminal = false;   // draw a progress bar
