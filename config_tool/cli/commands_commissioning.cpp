@@ -333,7 +333,6 @@ std::size_t writeAssignments(Context& ctx, const std::vector<Assignment>& plan,
     for (const auto& a : plan) {
         items.push_back(BatchItem{a.mac, assignmentText(a), {}});
     }
-    std::size_t failed = 0;
     runPool(
         items.size(), ctx.options().jobs,
         [&](std::size_t i) {
@@ -342,20 +341,22 @@ std::size_t writeAssignments(Context& ctx, const std::vector<Assignment>& plan,
                 return applyChanges(changes, block, ctx.codec());
             });
         },
-        [&](std::size_t i) {
-            const Outcome& o = items[i].outcome;
-            ctx.out() << moduleAddressText(items[i].mac) << " -> " << items[i].label << ": "
-                      << verdictText(o.verdict)
-                      << (o.ok() && o.verdict != Verdict::Unchanged ? ", read back and checked"
-                                                                    : "")
-                      << (o.detail.empty() ? "" : ": " + o.detail) << "\n"
-                      << std::flush;
-            if (o.ok()) {
-                done.push_back(&plan[i]);
-            } else {
-                ++failed;
-            }
-        });
+        [](std::size_t) {});
+    // In the plan's order (by hardware address), whatever order they ended in.
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Outcome& o = items[i].outcome;
+        ctx.out() << moduleAddressText(items[i].mac) << " -> " << items[i].label << ": "
+                  << verdictText(o.verdict)
+                  << (o.ok() && o.verdict != Verdict::Unchanged ? ", read back and checked" : "")
+                  << (o.detail.empty() ? "" : ": " + o.detail) << "\n";
+        if (o.ok()) {
+            done.push_back(&plan[i]);
+        } else {
+            ++failed;
+        }
+    }
+    ctx.out() << std::flush;
     return failed;
 }
 
@@ -370,10 +371,11 @@ int assignOnce(Context& ctx, const AssignSetup& setup) {
                   << ctx.session().adapter().ipAddress << "\n";
     }
     if (choice.value().chosen.empty()) {
-        ctx.err() << "quillon-cli: no module to assign"
-                  << (setup.selection.from ? " answers at " + ipv4Text(*setup.selection.from)
-                                           : std::string())
-                  << " (nothing written)\n";
+        ctx.err() << "quillon-cli: "
+                  << (setup.selection.from
+                          ? "no module answers at " + ipv4Text(*setup.selection.from)
+                          : std::string("none of the modules named was found"))
+                  << ": nothing to assign (nothing written)\n";
         return failedStatus(choice.value().missing.size());
     }
     const auto plan = planFor(ctx, setup, choice.value());
