@@ -235,11 +235,19 @@ TEST(CommissioningLab, CheckListsExactlyTheFindingsOfAPlantWithOneFaultEach) {
 
     const Ran table = cli({"check"});
     EXPECT_EQ(table.status, 17);
-    EXPECT_NE(
-        table.out.find("error     00-1C-D5-30-00-07  192.168.77.47  its mask 255.0.255.0 is not "
-                       "contiguous"),
-        std::string::npos)
-        << table.out;
+    // The table: one line per finding, severity, module, address, text.
+    std::istringstream lines(table.out);
+    std::string line, mask;
+    while (std::getline(lines, line)) {
+        if (line.find("00-1C-D5-30-00-07") != std::string::npos) {
+            mask = line;
+        }
+    }
+    EXPECT_EQ(mask.rfind("error ", 0), 0u) << table.out;
+    EXPECT_NE(mask.find(" 192.168.77.47 "), std::string::npos) << mask;
+    EXPECT_NE(mask.find("its mask 255.0.255.0 is not contiguous (its ones must come first)"),
+              std::string::npos)
+        << mask;
 }
 
 // The demo's modules: two with DHCP on, one on another subnet, and seven
