@@ -1,7 +1,9 @@
 // Benchmarks of OrbiskCfgDll, run across the two-namespace lab. Each figure
 // is measured side by side with its baseline in the same run:
 //   - search time for 1, 10 and 100 modules, against one request with a
-//     fixed 1-second collection window on the same path;
+//     fixed 1-second collection window on the same path; the time of a
+//     search that finds nothing and of one whose answers come 250 ms late;
+//     Orbisk_SEARCH_EX with 150 and 1000 modules;
 //   - read and write round trips, against a raw UDP echo of the same size
 //     on the same path (broadcast out through the adapter, broadcast back),
 //     with the answering processes on this process's CPU, on another CPU,
@@ -123,9 +125,13 @@ class Remote {
     pid_t pid_ = -1;
 };
 
-Remote simulator(std::size_t modules, const std::string& state) {
-    return Remote({ORBISK_SIMULATOR, "--count", std::to_string(modules), "--subnet", "10.99.0.0/22",
-                   "--quiet", "--state", state});
+Remote simulator(std::size_t modules, const std::string& state,
+                 const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args{ORBISK_SIMULATOR, "--count",      std::to_string(modules),
+                                  "--subnet",       "10.99.0.0/22", "--quiet",
+                                  "--state",        state};
+    args.insert(args.end(), more.begin(), more.end());
+    return Remote(args);
 }
 
 // --- placement on CPUs ---
@@ -243,6 +249,16 @@ short timedSearch(double& seconds) {
     return n;
 }
 
+// Orbisk_SEARCH_EX into a table of `capacity` entries; what it filled.
+int timedSearchEx(int capacity, int waitMs, int& answered, double& seconds) {
+    std::vector<unsigned char> table(static_cast<std::size_t>(capacity) * ORBISK_ENTRY_SIZE, 0);
+    const auto a = adapterField();
+    const auto t0 = std::chrono::steady_clock::now();
+    const int n = Orbisk_SEARCH_EX(a.data(), table.data(), capacity, waitMs, &answered);
+    seconds = Seconds(std::chrono::steady_clock::now() - t0).count();
+    return n;
+}
+
 // One search request, then whatever arrives in exactly one second: what a
 // search with a fixed collection window would find.
 std::size_t fixedWindowSearch() {
@@ -351,12 +367,67 @@ int benchmarks(bool quick) {
                   searches, med, percentile(times, 0.9),
                   *std::max_element(times.begin(), times.end()),
                   *std::min_element(fixed.begin(), fixed.end()), med / 1.0);
-        if (n == 100) {
-            searchGoal = all == searches && med <= 0.4;
+        searchGoal = searchGoal && all == searches && med <= 0.4;
+    }
+    printLine("goal (1, 10 and 100 modules: all found, median <= 0.4 s): %s\n\n",
+              searchGoal ? "met" : "NOT met");
+
+    printLine("== Searches that wait: nothing answers, answers 250 ms late ==\n");
+    printLine("%-34s %8s %12s %12s %10s\n", "case", "runs", "all found", "median s", "max s");
+    bool waitGoal = true;
+    {
+        struct Case {
+            const char* name;
+            std::size_t modules;
+            std::vector<std::string> more;
+        };
+        const std::vector<Case> cases = {{"no module (Orbisk_SEARCH)", 0, {}},
+                                         {"10 modules, --delay 250", 10, {"--delay", "250"}}};
+        for (const auto& c : cases) {
+            Remote sim = simulator(c.modules, shmState, c.more);
+            std::vector<double> times;
+            int all = 0;
+            for (int i = 0; i < searches; ++i) {
+                double sec = 0;
+                all += timedSearch(sec) == static_cast<short>(c.modules) ? 1 : 0;
+                times.push_back(sec);
+            }
+            printLine("%-34s %8d %8d/%-3d %12.3f %10.3f\n", c.name, searches, all, searches,
+                      median(times), *std::max_element(times.begin(), times.end()));
+            if (c.modules == 0) {
+                waitGoal = median(times) <= 1.1;
+            } else {
+                waitGoal = waitGoal && all == searches;
+            }
         }
     }
-    printLine("goal (100 modules: all found, median <= 0.4 s): %s\n\n",
-              searchGoal ? "met" : "NOT met");
+    printLine("goal (nothing found: median <= 1.1 s; 250 ms late: all found): %s\n\n",
+              waitGoal ? "met" : "NOT met");
+    searchGoal = searchGoal && waitGoal;
+
+    printLine("== Orbisk_SEARCH_EX: more modules than the four routines' table ==\n");
+    printLine("%8s %10s %8s %12s %12s %10s\n", "modules", "table", "runs", "all counted",
+              "median s", "max s");
+    for (std::size_t n : {150U, 1000U}) {
+        Remote sim = simulator(n, shmState);
+        for (const int capacity : {100, static_cast<int>(n)}) {
+            std::vector<double> times;
+            int all = 0;
+            for (int i = 0; i < searches; ++i) {
+                double sec = 0;
+                int answered = 0;
+                const int filled = timedSearchEx(capacity, 0, answered, sec);
+                all += answered == static_cast<int>(n) &&
+                               filled == std::min(capacity, static_cast<int>(n))
+                           ? 1
+                           : 0;
+                times.push_back(sec);
+            }
+            printLine("%8zu %10d %8d %8d/%-3d %12.3f %10.3f\n", n, capacity, searches, all,
+                      searches, median(times), *std::max_element(times.begin(), times.end()));
+        }
+    }
+    printLine("\n");
 
     printLine("== Round trips against a raw UDP echo of the same size, same path ==\n");
     bool rtGoal = true;

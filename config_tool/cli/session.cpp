@@ -3,6 +3,7 @@
 #include "session.h"
 
 #include "config_file.h"
+#include "field_codec.h"
 #include "field_table.h"
 #include "messages.h"
 #include "plan.h"
@@ -21,50 +22,13 @@ Error fail(std::string message) {
 }
 } // namespace
 
-std::vector<AdapterRecordText> listAdapters(AdapterSource& source, const AnsiCodec& codec) {
-    // Sized first; the walk reads only the buffer we own, whatever the
-    // second call reports.
-    std::uint32_t size = 0;
-    (void)source.getAdaptersInfo(nullptr, &size);
-    std::vector<std::uint8_t> buffer(size);
-    std::uint32_t filled = size;
-    if (size == 0 || source.getAdaptersInfo(buffer.data(), &filled) != kAdaptersOk) {
-        return {};
-    }
-    return listedAdapters(std::span<const std::uint8_t>(buffer),
-                          reinterpret_cast<std::uintptr_t>(buffer.data()), codec);
-}
-
 namespace {
 
-// "192.168.077.001" and "192.168.77.1" alike; nullopt for no address.
+// "192.168.077.001" and "192.168.77.1" alike, as the window's address boxes
+// read them; nullopt for no address.
 std::optional<Ipv4> addressOf(std::string_view text) {
-    Ipv4 out{};
-    std::size_t group = 0;
-    std::size_t start = 0;
-    text = trimmedWord(text);
-    while (group < 4) {
-        const auto dot = text.find('.', start);
-        const std::string_view part = text.substr(
-            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (part.empty() || part.size() > 3 ||
-            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            return std::nullopt;
-        }
-        const int value = std::stoi(std::string(part));
-        if (value > 255) {
-            return std::nullopt;
-        }
-        out[group++] = static_cast<std::uint8_t>(value);
-        if (dot == std::string_view::npos) {
-            break;
-        }
-        start = dot + 1;
-    }
-    if (group != 4 || text.find('.', start) != std::string_view::npos) {
-        return std::nullopt;
-    }
-    return out;
+    auto parsed = parseIpv4Box(trimmedWord(text), {});
+    return parsed ? parsed.value() : std::nullopt;
 }
 
 bool sameAdapter(const AdapterRecordText& a, const std::string& wanted) {

@@ -22,10 +22,6 @@
 
 namespace quillon::cli {
 
-// The adapters the window lists (its gateway rule), in the system's order.
-// Binding errors of the adapter library propagate as BindingError.
-std::vector<AdapterRecordText> listAdapters(AdapterSource& source, const AnsiCodec& codec);
-
 // The adapter to use. `adapters` is every IPv4 adapter, each marked
 // `listed` where the window lists it (everyIpv4Adapter). With `wanted`, the
 // one whose address (also zero-padded, "192.168.077.001"), name or hardware

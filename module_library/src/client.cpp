@@ -158,7 +158,10 @@ std::vector<SearchReply> Client::search(std::size_t capacity) {
                 req.spreadMs = rounds == 0 ? timing_.firstSpreadMs : timing_.laterSpreadMs;
                 // A clone's hardware address is named once: the list has
                 // room for kMaxKnown addresses, not for repeats.
-                for (std::size_t i = 0; i < found.size() && req.known.size() < kMaxKnown; ++i) {
+                const bool open = timing_.searchOpenEvery > 0 &&
+                                  rounds % timing_.searchOpenEvery == timing_.searchOpenEvery - 1;
+                for (std::size_t i = 0; !open && i < found.size() && req.known.size() < kMaxKnown;
+                     ++i) {
                     if (std::find(req.known.begin(), req.known.end(), found[i].mac) ==
                         req.known.end()) {
                         req.known.push_back(found[i].mac);

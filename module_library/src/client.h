@@ -29,6 +29,10 @@ struct Timing {
     milliseconds searchQuiet{120};
     milliseconds searchLimit{2000};
     milliseconds searchSilence{1000};
+    // Every this many rounds, one names no module: the known list names
+    // hardware addresses, so it also silences a cloned unit whose first
+    // answer was lost; in an open round it answers again. 0: never.
+    int searchOpenEvery = 4;
     // How widely modules spread their answers (they pick a random delay up to
     // this): wide for the first round, when everybody answers, narrow later.
     std::uint16_t firstSpreadMs = 30;

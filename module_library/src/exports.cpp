@@ -175,7 +175,8 @@ std::string outcomeText(Outcome o, const Client& client, Clock::time_point start
 // Runs a routine's body with its trace: nothing escapes, every failure
 // becomes the routine's failure result `failed`, and an exception is named
 // in the trace instead of vanishing.
-template <class Result, class Body> Result guarded(const char* routine, Result failed, Body body) noexcept {
+template <class Result, class Body>
+Result guarded(const char* routine, Result failed, Body body) noexcept {
     Trace trace;
     try {
         trace = Trace::fromEnvironment();
@@ -291,9 +292,8 @@ ORBISK_API int ORBISK_CALL Orbisk_SEARCH_EX(const unsigned char* adapterIp, unsi
             *answered = static_cast<int>(found->size());
         }
         traceOutcome(trace, "Orbisk_SEARCH_EX", static_cast<int>(count),
-                     std::to_string(found->size()) + " modules answered, " +
-                         std::to_string(count) + " entered in a table of " +
-                         std::to_string(capacity));
+                     std::to_string(found->size()) + " modules answered, " + std::to_string(count) +
+                         " entered in a table of " + std::to_string(capacity));
         return static_cast<int>(count);
     });
 }

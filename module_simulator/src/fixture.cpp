@@ -40,7 +40,7 @@ struct Pending {
     // The key that set the name ("name" or "name-hex"), for a second one.
     std::string nameKey;
     std::vector<std::uint8_t> block;
-    std::size_t blockLine = 0; // the last line of the block
+    std::size_t blockLine = 0; // where the block begins; 0: none given
     bool clone = false;
 };
 
@@ -54,9 +54,8 @@ void finish(Pending& p, std::vector<ModuleProfile>& out) {
     if (!p.hasMask) {
         p.profile.mask = {255, 255, 255, 0};
     }
-    const bool repeated = std::any_of(out.begin(), out.end(), [&](const ModuleProfile& m) {
-        return m.mac == p.profile.mac;
-    });
+    const bool repeated = std::any_of(
+        out.begin(), out.end(), [&](const ModuleProfile& m) { return m.mac == p.profile.mac; });
     if (repeated && !p.clone) {
         fail(p.line, "hardware address " + protocol::formatMac(p.profile.mac) +
                          " used twice (\"clone = yes\" allows it)");
@@ -290,6 +289,21 @@ std::vector<ModuleProfile> loadFixture(const std::string& path) {
     }
 }
 
+namespace {
+
+// 02-4F-52-<series>-<n high>-<n low>: generated modules count in series 00,
+// fresh ones in F0, so that both kinds can share one network.
+protocol::HardwareAddress numberedMac(std::uint8_t series, std::uint32_t n) {
+    return {0x02,
+            0x4F,
+            0x52,
+            series,
+            static_cast<std::uint8_t>(n >> 8),
+            static_cast<std::uint8_t>(n & 0xFF)};
+}
+
+} // namespace
+
 std::vector<ModuleProfile> generateModules(std::size_t count, const protocol::Ipv4& base,
                                            unsigned prefix) {
     if (prefix > 30) {
@@ -311,12 +325,7 @@ std::vector<ModuleProfile> generateModules(std::size_t count, const protocol::Ip
     for (std::size_t i = 0; i < count; ++i) {
         ModuleProfile m;
         const auto n = static_cast<std::uint32_t>(i + 1);
-        m.mac = {0x02,
-                 0x4F,
-                 0x52,
-                 0x00,
-                 static_cast<std::uint8_t>(n >> 8),
-                 static_cast<std::uint8_t>(n & 0xFF)};
+        m.mac = numberedMac(0x00, n);
         const std::uint32_t ip = net + 10 + static_cast<std::uint32_t>(i);
         m.ip = {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
                 static_cast<std::uint8_t>(ip >> 8), static_cast<std::uint8_t>(ip)};
@@ -351,8 +360,7 @@ std::vector<ModuleProfile> generateFactoryModules(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         ModuleProfile m = first;
         const auto n = static_cast<std::uint32_t>(i + 1);
-        m.mac = {0x02, 0x4F, 0x52, 0xF0, static_cast<std::uint8_t>(n >> 8),
-                 static_cast<std::uint8_t>(n & 0xFF)};
+        m.mac = numberedMac(0xF0, n);
         m.factory = factory;
         out.push_back(m);
     }

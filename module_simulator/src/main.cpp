@@ -228,8 +228,9 @@ class Service {
     void createModules() {
         try {
             const auto modules = !opt_.fixture.empty() ? loadFixture(opt_.fixture)
-                                 : opt_.factory        ? generateFactoryModules(opt_.count)
-                                               : generateModules(opt_.count, opt_.subnet, opt_.prefix);
+                                 : opt_.factory
+                                     ? generateFactoryModules(opt_.count)
+                                     : generateModules(opt_.count, opt_.subnet, opt_.prefix);
             if (!opt_.state.empty()) {
                 store_ = std::make_unique<Store>(opt_.state);
             }

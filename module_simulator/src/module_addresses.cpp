@@ -6,6 +6,7 @@
 #include "port_settings.h"
 
 #include <algorithm>
+#include <fstream>
 #include <net/if.h>
 #include <stdexcept>
 
@@ -24,6 +25,23 @@ void ModuleAddresses::openInterface() {
         if (ifindex_ == 0) {
             throw std::runtime_error("no interface " + interface_);
         }
+        acceptLocalSources();
+    }
+}
+
+void ModuleAddresses::acceptLocalSources() {
+    // A module may have been given a requester's address before this start
+    // (it is in its stored block). While that address is on the interface
+    // the kernel drops the requester's datagrams as martians, coming "from"
+    // this host, and the simulator would never learn to give it back. With
+    // accept_local they arrive, and the first one takes the address off.
+    const std::string path = "/proc/sys/net/ipv4/conf/" + interface_ + "/accept_local";
+    std::ofstream f(path);
+    f << "1\n";
+    f.flush();
+    if (!f) {
+        log_ << "cannot switch on " << path
+             << ": a module holding a requester's address may keep that requester unheard\n";
     }
 }
 

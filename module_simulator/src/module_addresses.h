@@ -52,6 +52,7 @@ class ModuleAddresses {
     void forbid(const std::set<protocol::Ipv4>& addresses) { forbidden_ = addresses; }
 
   private:
+    void acceptLocalSources();
     bool hold(const protocol::Ipv4& ip, const std::string& who);
     void release(const protocol::Ipv4& ip);
 

@@ -88,7 +88,8 @@ std::chrono::milliseconds parseSeconds(const std::string& opt, const std::string
         return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
     const auto w = whole.empty() || !digits(whole) ? std::nullopt : parseInteger(whole);
-    if (!w || fraction.size() > 3 || !digits(fraction) || (dot != std::string::npos && fraction.empty())) {
+    if (!w || fraction.size() > 3 || !digits(fraction) ||
+        (dot != std::string::npos && fraction.empty())) {
         throw UsageError(opt + " wants seconds from 0.001 to 3600 (at most three decimals)");
     }
     fraction.resize(3, '0');
@@ -227,7 +228,8 @@ class Reader {
         } catch (const CLI::ArgumentMismatch&) {
             // Only the last argument can lack its value.
             refuseUnknown();
-            throw UsageError(std::string(argv[argc - 1]) + " needs a value");
+            const std::string last = argv[argc - 1];
+            throw UsageError(last.substr(0, last.find('=')) + " needs a value");
         }
         refuseUnknown();
     }

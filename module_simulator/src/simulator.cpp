@@ -94,8 +94,9 @@ void Simulator::noteRequester(const Peer& from) {
     if (!requesters_.insert(from.ip).second || !logging_) {
         return;
     }
-    for (const auto& m : modules_) {
+    for (auto& m : modules_) {
         if (heldAddress(m.leased ? &m.leased->ip : nullptr, m.current) == from.ip) {
+            m.clashLogged = from.ip;
             log_ << formatMac(m.profile.mac) << ": its address " << formatIpv4(from.ip)
                  << " is the requester's (" << peerText(from)
                  << "): not taken, the module answers by broadcast\n";

@@ -317,14 +317,21 @@ TEST_F(Plant, TwiceNamedAndMisnamedAreRefusedOrReported) {
 
     fs::rename(folder / "b" / "00-1C-D5-00-10-01.json", folder / "b" / "00-1c-d5-00-10-01.json");
     put("b/notes.json", "{}");
+    // A file system that ignores case (Windows) may keep the old name.
+    bool renamed = false;
+    for (const auto& entry : fs::directory_iterator(folder / "b")) {
+        renamed = renamed || entry.path().filename() == "00-1c-d5-00-10-01.json";
+    }
     const Ran restored = run({"restore", file("b")});
     EXPECT_EQ(restored.status, 0) << restored.err;
-    EXPECT_TRUE(has(restored.err, "quillon-cli: skipped 00-1c-d5-00-10-01.json (a backup of "
-                                  "00-1C-D5-00-10-01 is named 00-1C-D5-00-10-01.json)"))
+    EXPECT_EQ(has(restored.err, "quillon-cli: skipped 00-1c-d5-00-10-01.json (a backup of "
+                                "00-1C-D5-00-10-01 is named 00-1C-D5-00-10-01.json)"),
+              renamed)
         << restored.err;
     EXPECT_TRUE(has(restored.err, "quillon-cli: skipped notes.json (not named after a hardware "
                                   "address)"));
-    EXPECT_TRUE(has(restored.out, "2 modules restored")) << restored.out;
+    EXPECT_TRUE(has(restored.out, renamed ? "2 modules restored" : "3 modules restored"))
+        << restored.out;
 }
 
 TEST_F(Plant, ExitStatusesSayWhatHappened) {

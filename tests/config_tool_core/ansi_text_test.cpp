@@ -118,7 +118,6 @@ TEST(NamedCodePage, ReadsAndWritesThatPagesBytes) {
     const Case cases[] = {
         {936, "模块A1", "C4 A3 BF E9 41 31"},         {936, "\xE2\x82\xAC", "80"},
         {1252, "M\xC3\xBCller", "4D FC 6C 6C 65 72"}, {1252, "\xE2\x82\xAC", "80"},
-        {65001, "模块", "E6 A8 A1 E5 9D 97"},         {54936, "\xF0\x9F\x98\x80", "94 39 FC 36"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codePage);

@@ -74,6 +74,20 @@ TEST(Binding, MissingLibraryFailsAtTheFirstCall) {
     EXPECT_EQ(table, std::vector<std::uint8_t>(3200, 0));
 }
 
+// Orbisk_SEARCH_EX is looked up by name too, but a library of the four
+// routines only is no error: the caller is told to use Orbisk_SEARCH. A
+// missing library still is one.
+TEST(Binding, TheExtendedSearchIsUsedOnlyWhereTheLibraryHasIt) {
+    auto four = makeOrbiskLibrary({QUILLON_STAND_IN_LIBRARY}, "libOrbiskCfgDll.so");
+    const auto ip = adapter("127.0.0.1");
+    std::vector<std::uint8_t> table(32 * 4, 0xCC);
+    EXPECT_EQ(four->searchEx(ip.data(), table.data(), 4, 0), std::nullopt);
+    EXPECT_EQ(table, std::vector<std::uint8_t>(32 * 4, 0xCC));
+    auto none =
+        makeOrbiskLibrary({"/nonexistent/quillon/libOrbiskCfgDll.so"}, "libOrbiskCfgDll.so");
+    EXPECT_THROW((void)none->searchEx(ip.data(), table.data(), 4, 0), BindingError);
+}
+
 // Each routine is looked up at its own first call: a library without
 // Orbisk_SEARCH still serves Orbisk_GETCFG, before and after.
 TEST(Binding, MissingRoutineFailsOnlyThatRoutine) {

@@ -82,6 +82,22 @@ TEST_F(RealLibrary, SearchReadWriteResetThroughTheBinding) {
     EXPECT_EQ(lowWord(library->reset(adapter.data(), nobody.data())), 0);
 }
 
+// Our library has Orbisk_SEARCH_EX: a table of the caller's size, and the
+// count of all that answered when it is too small.
+TEST_F(RealLibrary, TheExtendedSearchThroughTheBinding) {
+    auto library = makeOrbiskLibrary();
+    const auto adapter = loopbackAdapter();
+    std::vector<std::uint8_t> table(2 * 32, 0);
+    const auto found = library->searchEx(adapter.data(), table.data(), 2, 0);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->filled, 2);
+    EXPECT_EQ(found->answered, 3);
+    const std::array<std::uint8_t, 16> none{};
+    const auto nothing = library->searchEx(none.data(), table.data(), 2, 0);
+    ASSERT_TRUE(nothing.has_value());
+    EXPECT_EQ(nothing->filled, -1);
+}
+
 // Sixteen zero bytes (no adapter chosen) find nothing.
 TEST_F(RealLibrary, NoAdapterFindsNothing) {
     auto library = makeOrbiskLibrary();

@@ -121,13 +121,98 @@ TEST(ClientSearch, EndsAtItsBoundEvenIfNewModulesKeepAppearing) {
     EXPECT_LE(found.size(), 100U);
 }
 
-TEST(ClientSearch, NothingThereEndsAfterTheMinimumRounds) {
+TEST(ClientSearch, NothingHeardKeepsListeningAndResendingForOneSecond) {
     Rig rig(0);
-    Timing t;
-    const auto found = rig.client(t).search(100);
+    const auto found = rig.client().search(100);
     EXPECT_TRUE(found.empty());
-    EXPECT_EQ(rig.net.sent.size(), static_cast<std::size_t>(t.searchMinRounds));
-    EXPECT_LT(rig.net.elapsed(), t.searchLimit);
+    // A round every 30 ms for a whole second: rounds 0 to 33.
+    EXPECT_GE(rig.net.elapsed(), 1000ms);
+    EXPECT_LT(rig.net.elapsed(), 1060ms);
+    EXPECT_EQ(rig.net.sent.size(), 34U);
+}
+
+TEST(ClientSearch, SlowModulesAreFoundWithinTheSilence) {
+    // Every answer 250 ms late (a slow radio link): found by the usual
+    // search, which then ends a quiet period after the last one.
+    Faults slow;
+    slow.delayMs = 250;
+    Rig rig(5, slow);
+    EXPECT_EQ(macsOf(rig.client().search(100)).size(), 5U);
+    EXPECT_LT(rig.net.elapsed(), 700ms);
+
+    // 1.5 s late: beyond the usual search, found with a longer bound.
+    Faults slower;
+    slower.delayMs = 1500;
+    Rig late(5, slower);
+    EXPECT_TRUE(late.client().search(100).empty());
+    Timing t;
+    t.searchLimit = 3000ms;
+    t.searchSilence = 3000ms;
+    Rig late2(5, slower);
+    EXPECT_EQ(macsOf(late2.client(t).search(100)).size(), 5U);
+    EXPECT_LT(late2.net.elapsed(), 2000ms);
+}
+
+TEST(ClientSearch, ModulesWithOneHardwareAddressAreTwoEntries) {
+    // A cloned unit: the same hardware address at another IPv4 address, and
+    // one that differs only in its name. Every answer comes twice.
+    const auto clones = sim::parseFixture(R"([module]
+mac = 02-4F-52-00-00-01
+ip = 10.77.0.10
+name = first
+[module]
+mac = 02-4F-52-00-00-01
+ip = 10.77.0.11
+name = first
+clone = yes
+[module]
+mac = 02-4F-52-00-00-01
+ip = 10.77.0.10
+name = third
+clone = yes
+)");
+    Faults f;
+    f.duplicate = true;
+    std::ostringstream log;
+    Simulator sim(clones, f, nullptr, log);
+    FakeNetwork net(sim);
+    std::uint32_t tx = 0x1000;
+    Client client(net, kAdapterMac, Timing{}, [&] { return ++tx; });
+    const auto found = client.search(100);
+    ASSERT_EQ(found.size(), 3U);
+    std::set<std::pair<Ipv4, std::uint8_t>> seen;
+    for (const auto& e : found) {
+        EXPECT_EQ(e.mac, (HardwareAddress{0x02, 0x4F, 0x52, 0x00, 0x00, 0x01}));
+        seen.insert({e.ip, e.name[0]});
+    }
+    const std::set<std::pair<Ipv4, std::uint8_t>> want{
+        {{10, 77, 0, 10}, 'f'}, {{10, 77, 0, 11}, 'f'}, {{10, 77, 0, 10}, 't'}};
+    EXPECT_EQ(seen, want);
+    // Later rounds name the shared address once; every fourth round names
+    // none (rounds 3, 7, ...).
+    for (std::size_t i = 1; i < net.sent.size(); ++i) {
+        const auto req = decodeRequest(net.sent[i]);
+        ASSERT_TRUE(req.ok());
+        const auto& search = std::get<SearchRequest>(req->message);
+        EXPECT_EQ(search.known.size(), search.attempt % 4 == 3 ? 0U : 1U) << "round " << i;
+    }
+}
+
+TEST(ClientSearch, CloneWhoseFirstAnswerWasLostIsFoundInAnOpenRound) {
+    // Round 0's answer of the clone (the second module) is lost; later
+    // rounds name the shared hardware address, which silences the clone too,
+    // except in the rounds that name no module.
+    auto profiles = modules(2);
+    profiles[1].mac = profiles[0].mac;
+    std::ostringstream log;
+    Simulator sim(profiles, {}, nullptr, log);
+    FakeNetwork net(sim);
+    net.dropReply = [](std::size_t n, const auto&) { return n == 1; };
+    std::uint32_t tx = 0x1000;
+    Client client(net, kAdapterMac, Timing{}, [&] { return ++tx; });
+    const auto found = client.search(100);
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_NE(found[0].ip, found[1].ip);
 }
 
 TEST(ClientSearch, RefusingModulesStaySilent) {

@@ -7,6 +7,7 @@
 #include "orbisk/protocol.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -105,6 +106,65 @@ TEST_F(Lab, AdapterAddressOfTheOtherSideIsNotOurs) {
     EXPECT_EQ(Orbisk_SEARCH(other.data(), table.data()), 0);
     sim.stop();
     EXPECT_EQ(sim.log().find("search "), std::string::npos) << sim.log();
+}
+
+TEST_F(Lab, ClonesAreBothFoundDespiteLoss) {
+    // Two modules with one hardware address beside three others, 20 % of
+    // what the modules side receives dropped: every search lists six.
+    TempDir dir;
+    const std::string fixture = dir.path() + "/clones.conf";
+    std::string text;
+    for (int i = 0; i < 5; ++i) {
+        text += "[module]\nmac = 02-4F-52-00-00-0" + std::to_string(i + 1) + "\nip = 10.99.0." +
+                std::to_string(10 + i) + "\n";
+    }
+    text += "[module]\nmac = 02-4F-52-00-00-03\nip = 10.99.0.99\nclone = yes\n";
+    {
+        std::FILE* f = std::fopen(fixture.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    SimulatorProcess sim({"--fixture", fixture, "--quiet"}, onModulesSide());
+    ASSERT_EQ(runProgram({ORBISK_LAB_SCRIPT, "loss", gLab, "20"}), 0);
+    for (int round = 0; round < 10; ++round) {
+        std::vector<unsigned char> table(ORBISK_TABLE_ENTRIES * ORBISK_ENTRY_SIZE, 0);
+        EXPECT_EQ(Orbisk_SEARCH(kPcAdapter.data(), table.data()), 6) << "search " << round;
+    }
+}
+
+TEST_F(Lab, ModuleGivenThePcsAddressSilencesNobody) {
+    // The modules' addresses go onto the modules side (--interface). One
+    // module is given the pc's own address: the others must still answer,
+    // and so must it (by broadcast), also after the simulator restarts with
+    // that block in its state.
+    TempDir dir;
+    const std::vector<std::string> args = {"--count",      "3",
+                                           "--subnet",     "10.99.0.0/24",
+                                           "--state",      dir.path() + "/state",
+                                           "--serial-dir", dir.path() + "/serial",
+                                           "--interface",  "lab0"};
+    const auto mods = sim::generateModules(3, {10, 99, 0, 0}, 24);
+    const std::set<HardwareAddress> all{mods[0].mac, mods[1].mac, mods[2].mac};
+    {
+        SimulatorProcess sim(args, onModulesSide());
+        ASSERT_EQ(search(), all);
+        ConfigBlock b = mods[1].factory;
+        b[62] = 192, b[63] = 168, b[64] = 77, b[65] = 1; // the device address
+        ASSERT_NE(Orbisk_SETCFG(kPcAdapter.data(), kPcMac.data(), mods[1].mac.data(), b.data()), 0);
+        EXPECT_EQ(search(), all);
+        ConfigBlock back{};
+        EXPECT_NE(Orbisk_GETCFG(kPcAdapter.data(), mods[1].mac.data(), back.data()), 0);
+        EXPECT_EQ(back, b);
+        sim.stop();
+        EXPECT_NE(sim.log().find("02-4F-52-00-00-02: the address 192.168.77.1 is a requester's"),
+                  std::string::npos)
+            << sim.log();
+    }
+    SimulatorProcess again(args, onModulesSide());
+    EXPECT_EQ(search(), all) << again.log();
+    ConfigBlock back{};
+    EXPECT_NE(Orbisk_GETCFG(kPcAdapter.data(), mods[0].mac.data(), back.data()), 0);
 }
 
 } // namespace

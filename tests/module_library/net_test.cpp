@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
+#include <unistd.h>
 
 namespace orbisk::test {
 namespace {
@@ -140,6 +141,167 @@ TEST(Search, FixtureModulesWithTheirNames) {
     const short count = Orbisk_SEARCH(kLoopback.data(), t.data());
     EXPECT_EQ(count, static_cast<short>(mods.size()));
     expectEntries(t, count, mods);
+}
+
+TEST(Search, SlowAnswersAreWaitedFor) {
+    // Every answer 250 ms late, as over a slow radio link: the search goes
+    // on listening while it has heard nothing.
+    SimulatorProcess sim({"--count", "5", "--delay", "250", "--quiet"});
+    Table t;
+    const short count = Orbisk_SEARCH(kLoopback.data(), t.data());
+    EXPECT_EQ(count, 5);
+    expectEntries(t, count, generated(5));
+}
+
+TEST(Search, ModulesWithOneHardwareAddressAreBothListed) {
+    TempDir dir;
+    const std::string fixture = dir.path() + "/clones.conf";
+    const std::string text = "[module]\nmac = 02-4F-52-00-00-07\nip = 10.77.0.10\nname = A\n"
+                             "[module]\nmac = 02-4F-52-00-00-07\nip = 10.77.0.11\nname = A\n"
+                             "clone = yes\n";
+    {
+        std::FILE* f = std::fopen(fixture.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    SimulatorProcess sim({"--fixture", fixture, "--duplicate"});
+    Table t;
+    ASSERT_EQ(Orbisk_SEARCH(kLoopback.data(), t.data()), 2) << sim.log();
+    std::set<std::uint8_t> lastOctets;
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(0, std::memcmp(t.entry(i) + 4, "\x02\x4F\x52\x00\x00\x07", 6));
+        lastOctets.insert(t.entry(i)[3]);
+    }
+    EXPECT_EQ(lastOctets, (std::set<std::uint8_t>{10, 11}));
+    // Both answer what is addressed to that hardware address.
+    readBlock(HardwareAddress{0x02, 0x4F, 0x52, 0x00, 0x00, 0x07});
+    sim.stop();
+    EXPECT_NE(sim.log().find("and its clone: sent block"), std::string::npos) << sim.log();
+}
+
+TEST(Search, FreshModulesAllAnswerAtTheFactoryAddress) {
+    SimulatorProcess sim({"--count", "20", "--factory", "--quiet"});
+    Table t;
+    ASSERT_EQ(Orbisk_SEARCH(kLoopback.data(), t.data()), 20) << sim.log();
+    std::set<HardwareAddress> macs;
+    ConfigBlock first{};
+    for (std::size_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(0, std::memcmp(t.entry(i), "\xC0\xA8\x01\xC8", 4)) << "entry " << i;
+        HardwareAddress mac;
+        std::memcpy(mac.data(), t.entry(i) + 4, 6);
+        EXPECT_EQ(mac[3], 0xF0);
+        macs.insert(mac);
+        const ConfigBlock b = readBlock(mac);
+        if (i == 0) {
+            first = b;
+        }
+        EXPECT_EQ(b, first) << "one factory block for all";
+    }
+    EXPECT_EQ(macs.size(), 20U);
+}
+
+TEST(Search, ModulesArriveOneAfterAnother) {
+    // None at the start, one more every 2 s: searches see them come.
+    SimulatorProcess sim({"--count", "3", "--arrive-every", "2"});
+    Table early;
+    EXPECT_EQ(Orbisk_SEARCH(kLoopback.data(), early.data()), 0);
+    std::size_t seen = 0;
+    for (int i = 0; i < 40 && seen < 3; ++i) {
+        Table t;
+        const short n = Orbisk_SEARCH(kLoopback.data(), t.data());
+        ASSERT_GE(static_cast<std::size_t>(n), seen) << "a module went away";
+        seen = static_cast<std::size_t>(n);
+        ::usleep(200000);
+    }
+    EXPECT_EQ(seen, 3U);
+    sim.stop();
+    EXPECT_NE(sim.log().find("02-4F-52-00-00-03: plugged in (3 of 3)"), std::string::npos)
+        << sim.log();
+}
+
+TEST(Search, SecondSimulatorOnAPortInUseSaysSoAndFails) {
+    SimulatorProcess first({"--count", "1"});
+    std::string out;
+    const int rc = runProgram(
+        {"/bin/sh", "-c",
+         "timeout 20 " + std::string(ORBISK_SIMULATOR) + " --count 1 2>&1; echo \"exit $?\""},
+        &out);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, "orbisk_simulator: UDP port 47730 on 0.0.0.0 is already in use (another "
+                   "simulator?)\nexit 1\n");
+}
+
+// --- the search into a table of the caller's size ---
+
+TEST(SearchEx, FindsAThousandModulesAndCountsThemInASmallTable) {
+    SimulatorProcess sim({"--count", "1000", "--quiet"});
+    const auto mods = generated(1000);
+    std::vector<unsigned char> big(1000 * ORBISK_ENTRY_SIZE + kGuard, kGuardByte);
+    int answered = -1;
+    EXPECT_EQ(Orbisk_SEARCH_EX(kLoopback.data(), big.data(), 1000, 0, &answered), 1000);
+    EXPECT_EQ(answered, 1000);
+    std::set<HardwareAddress> macs;
+    for (std::size_t i = 0; i < 1000; ++i) {
+        HardwareAddress mac;
+        std::memcpy(mac.data(), big.data() + i * ORBISK_ENTRY_SIZE + 4, 6);
+        macs.insert(mac);
+    }
+    EXPECT_EQ(macs.size(), 1000U);
+    EXPECT_TRUE(std::all_of(big.end() - kGuard, big.end(), [](unsigned char b) {
+        return b == kGuardByte;
+    })) << "written past the table";
+
+    // 100 entries: filled, and all 1000 counted.
+    Table t;
+    answered = -1;
+    EXPECT_EQ(Orbisk_SEARCH_EX(kLoopback.data(), t.data(), 100, 0, &answered), 100);
+    EXPECT_EQ(answered, 1000);
+    expectEntries(t, 100, mods);
+}
+
+TEST(SearchEx, ItsTimeBoundFindsSlowerModules) {
+    // 1.5 s late: past the four routines' search, inside a 3 s bound.
+    SimulatorProcess sim({"--count", "4", "--delay", "1500", "--quiet"});
+    Table t;
+    EXPECT_EQ(Orbisk_SEARCH(kLoopback.data(), t.data()), 0);
+    Table t2;
+    int answered = -1;
+    EXPECT_EQ(Orbisk_SEARCH_EX(kLoopback.data(), t2.data(), 100, 3000, &answered), 4);
+    EXPECT_EQ(answered, 4);
+    expectEntries(t2, 4, generated(4));
+}
+
+TEST(SearchEx, BadArgumentsSendNothingAndGiveMinusOne) {
+    SimulatorProcess sim({"--count", "2"});
+    Table t;
+    const std::array<unsigned char, 16> none{};
+    const auto foreign = adapter("192.0.2.77");
+    int answered = -1;
+    struct Row {
+        const unsigned char* adapter;
+        unsigned char* table;
+        int capacity;
+        int waitMs;
+    };
+    for (const Row& r :
+         {Row{none.data(), t.data(), 100, 0}, Row{foreign.data(), t.data(), 100, 0},
+          Row{kLoopback.data(), nullptr, 5, 0}, Row{kLoopback.data(), t.data(), -1, 0},
+          Row{kLoopback.data(), t.data(), 100, -1}, Row{kLoopback.data(), t.data(), 100, 60001},
+          Row{nullptr, t.data(), 100, 0}}) {
+        answered = -1;
+        EXPECT_EQ(Orbisk_SEARCH_EX(r.adapter, r.table, r.capacity, r.waitMs, &answered), -1);
+        EXPECT_EQ(answered, 0);
+    }
+    expectEntries(t, 0, generated(2));
+    // Counting only: no table at all.
+    EXPECT_EQ(Orbisk_SEARCH_EX(kLoopback.data(), nullptr, 0, 0, &answered), 0);
+    EXPECT_EQ(answered, 2);
+    EXPECT_EQ(Orbisk_SEARCH_EX(kLoopback.data(), t.data(), 100, 500, nullptr), 2);
+    sim.stop();
+    // Only the two good searches reached the modules (each round arrives
+    // twice: limited and directed broadcast).
+    EXPECT_EQ(countMatches(sim.log(), "search txid=[0-9a-f]+ round=0 "), 4U) << sim.log();
 }
 
 // --- read, write, reset ---

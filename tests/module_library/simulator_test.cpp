@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace orbisk::test {
@@ -78,6 +79,16 @@ block = 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f
     EXPECT_EQ(mods[1].factory[285], 0xFF);
 }
 
+// The message a fixture text is refused with ("accepted" if it is not).
+std::string fixtureError(const std::string& text) {
+    try {
+        parseFixture(text);
+        return "accepted";
+    } catch (const FixtureError& e) {
+        return e.what();
+    }
+}
+
 TEST(Fixture, EachFaultIsReportedWithItsLine) {
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"mac = 02-00-00-00-00-01\n", "line 1"}, // outside a module
@@ -97,14 +108,62 @@ TEST(Fixture, EachFaultIsReportedWithItsLine) {
          "used twice"},
     };
     for (const auto& [text, want] : rows) {
-        try {
-            parseFixture(text);
-            ADD_FAILURE() << "accepted:\n" << text;
-        } catch (const FixtureError& e) {
-            EXPECT_NE(std::string(e.what()).find(want), std::string::npos) << e.what() << "\nfor:\n"
-                                                                           << text;
-        }
+        const std::string said = fixtureError(text);
+        EXPECT_NE(said.find(want), std::string::npos) << said << "\nfor:\n" << text;
     }
+}
+
+TEST(Fixture, MessagesNameTheLineOnceAndTheFaultItself) {
+    // The whole message: the line of the fault itself, said once.
+    const std::string head = "[module]\nmac=2-0-0-0-0-1\nip=10.0.0.1\n";
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {head + "name = 一二三四五六七八九十一\n", "line 4: name has 22 bytes, at most 21 fit"},
+        {head + "name = 😀\n", "line 4: name \"😀\" cannot be written in code page 936"},
+        {head + "version = 1\nblock = 00 11\nblock = 22\n", "line 5: block has 3 bytes, not 286"},
+        {head + "name = A\nname-hex = 42\n",
+         "line 5: a module has one name: \"name-hex\" after \"name\""},
+        {head + "name-hex = 42\nname = A\n",
+         "line 5: a module has one name: \"name\" after \"name-hex\""},
+        {head + "clone = yes\n", "line 1: clone of no earlier module: no module before it has the "
+                                 "hardware address 02-00-00-00-00-01"},
+        {head + "clone = maybe\n", "line 4: clone wants yes or no"},
+        {head + "[module]\nmac=2-0-0-0-0-1\nip=10.0.0.2\nclone = no\n",
+         "line 4: hardware address 02-00-00-00-00-01 used twice (\"clone = yes\" allows it)"},
+    };
+    for (const auto& [text, want] : rows) {
+        EXPECT_EQ(fixtureError(text), want) << "for:\n" << text;
+    }
+}
+
+TEST(Fixture, ByteOrderMarkAndClones) {
+    // An editor's byte-order mark before the first line; a second module
+    // with the first one's hardware address, allowed as a clone.
+    const auto mods = parseFixture("\xEF\xBB\xBF[module]\r\nmac = 02-4F-52-00-00-01\r\n"
+                                   "ip = 10.77.0.10\r\n[module]\nmac = 02-4F-52-00-00-01\n"
+                                   "ip = 10.77.0.11\nclone = yes\n");
+    ASSERT_EQ(mods.size(), 2U);
+    EXPECT_EQ(mods[0].mac, mods[1].mac);
+    EXPECT_EQ(mods[0].ip, (Ipv4{10, 77, 0, 10}));
+    EXPECT_EQ(mods[1].ip, (Ipv4{10, 77, 0, 11}));
+}
+
+TEST(Fixture, FreshModulesShareOneFactoryBlockAndAddress) {
+    const auto mods = generateFactoryModules(3);
+    ASSERT_EQ(mods.size(), 3U);
+    EXPECT_EQ(mods[0].mac, (HardwareAddress{0x02, 0x4F, 0x52, 0xF0, 0x00, 0x01}));
+    EXPECT_EQ(mods[2].mac, (HardwareAddress{0x02, 0x4F, 0x52, 0xF0, 0x00, 0x03}));
+    for (const auto& m : mods) {
+        EXPECT_EQ(m.ip, (Ipv4{192, 168, 1, 200}));
+        EXPECT_EQ(m.mask, (Ipv4{255, 255, 255, 0}));
+        EXPECT_EQ(m.factory, mods[0].factory);
+        // Address at 62, gateway at 66 and mask at 70 of the block.
+        EXPECT_EQ(m.factory[62], 192);
+        EXPECT_EQ(m.factory[65], 200);
+        EXPECT_EQ(m.factory[69], 1);
+        EXPECT_EQ(m.factory[72], 255);
+        EXPECT_EQ(m.factory[73], 0);
+    }
+    EXPECT_THROW(generateFactoryModules(65536), FixtureError);
 }
 
 TEST(Fixture, NumbersAreReadAsStrtolReadsThem) {
@@ -233,6 +292,53 @@ TEST(SimulatorReplies, UnicastInsideTheSubnetBroadcastOutsideIt) {
     EXPECT_EQ(reply->header.txid, 2U);
     EXPECT_EQ(reply->header.sender, rig.profiles[1].mac);
     EXPECT_EQ(reply->header.target, kAdapterMac);
+}
+
+TEST(SimulatorReplies, ClonesBothAnswerAndBothApplyAWrite) {
+    auto profiles = twoModules();
+    profiles[1].mac = profiles[0].mac;
+    SimRig rig(profiles);
+    const HardwareAddress mac = profiles[0].mac;
+    EXPECT_EQ(rig.send(Header{1, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}}).size(), 2U);
+    EXPECT_EQ(rig.send(Header{2, mac, kAdapterMac}, GetConfigRequest{0}).size(), 2U);
+    const auto block = patternBlock(7, 1);
+    const auto acks =
+        rig.send(Header{3, mac, kAdapterMac}, SetConfigRequest{0, kAdapterMac, block});
+    EXPECT_EQ(acks.size(), 2U);
+    EXPECT_EQ(rig.sim.block(0), block);
+    EXPECT_EQ(rig.sim.block(1), block);
+    EXPECT_EQ(rig.sim.counters().applied, 2U);
+}
+
+TEST(SimulatorReplies, ModuleGivenTheRequestersAddressAnswersByBroadcast) {
+    // Module 0 shares the requester's subnet, so it answers by unicast, until
+    // it is given the requester's own address.
+    SimRig rig(twoModules());
+    const HardwareAddress mac = rig.profiles[0].mac;
+    auto block = rig.profiles[0].factory;
+    block[62] = 192, block[63] = 168, block[64] = 77, block[65] = 1;
+    ASSERT_EQ(rig.send(Header{1, mac, kAdapterMac}, SetConfigRequest{0, kAdapterMac, block}).size(),
+              1U);
+    for (const auto& r :
+         {rig.send(Header{2, mac, kAdapterMac}, GetConfigRequest{0}),
+          rig.send(Header{3, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}})}) {
+        ASSERT_FALSE(r.empty());
+        EXPECT_TRUE(r[0].broadcast);
+    }
+    EXPECT_EQ(rig.sim.requesters(), (std::set<Ipv4>{{192, 168, 77, 1}}));
+    EXPECT_NE(rig.log.str().find("02-4F-52-00-00-01: its address 192.168.77.1 is a requester's"),
+              std::string::npos)
+        << rig.log.str();
+}
+
+TEST(SimulatorReplies, ModuleNotPluggedInHearsNothing) {
+    SimRig rig(twoModules());
+    rig.sim.setPresent(0, false);
+    EXPECT_TRUE(rig.send(Header{1, rig.profiles[0].mac, kAdapterMac}, GetConfigRequest{0}).empty());
+    EXPECT_EQ(rig.send(Header{2, kBroadcastMac, kAdapterMac}, SearchRequest{0, 0, {}}).size(), 1U);
+    rig.sim.setPresent(0, true);
+    EXPECT_EQ(rig.send(Header{3, rig.profiles[0].mac, kAdapterMac}, GetConfigRequest{0}).size(),
+              1U);
 }
 
 TEST(SimulatorReplies, SearchAnswersEachRoundOnceWithinTheSpread) {

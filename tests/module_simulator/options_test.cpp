@@ -116,6 +116,25 @@ TEST(SimulatorOptions, NumbersAsTheyHaveAlwaysBeenRead) {
     EXPECT_EQ(c.options->count, 3U);
 }
 
+TEST(SimulatorOptions, FreshModulesArrivingOneAfterAnother) {
+    const auto c = parse({"--count", "20", "--factory", "--arrive-every", "0.25"});
+    ASSERT_TRUE(c.options) << c.err;
+    EXPECT_TRUE(c.options->factory);
+    EXPECT_EQ(c.options->count, 20U);
+    EXPECT_EQ(c.options->arriveEvery, std::chrono::milliseconds(250));
+    const std::vector<std::pair<std::string, long long>> seconds = {
+        {"2", 2000}, {"0.001", 1}, {"1.5", 1500}, {"3600", 3600000}, {"007.10", 7100}};
+    for (const auto& [text, ms] : seconds) {
+        const auto r = parse({"--arrive-every", text});
+        ASSERT_TRUE(r.options) << text << ": " << r.err;
+        EXPECT_EQ(r.options->arriveEvery.count(), ms) << text;
+    }
+    const auto plain = parse({});
+    ASSERT_TRUE(plain.options);
+    EXPECT_FALSE(plain.options->factory);
+    EXPECT_EQ(plain.options->arriveEvery.count(), 0);
+}
+
 TEST(SimulatorOptions, HelpPrintsTheUsageAndEnds) {
     for (const char* flag : {"--help", "-h"}) {
         const auto c = parse({flag});
@@ -132,7 +151,7 @@ TEST(SimulatorOptions, HelpPrintsTheUsageAndEnds) {
 }
 
 TEST(SimulatorOptions, MistakesGiveTheirMessageAndStatus2) {
-    const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+    std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
         {{"--bogus"}, "unknown switch --bogus"},
         {{"-x"}, "unknown switch -x"},
         {{"positional"}, "unknown switch positional"},
@@ -140,6 +159,7 @@ TEST(SimulatorOptions, MistakesGiveTheirMessageAndStatus2) {
         {{"--bogus", "--count", "abc"}, "unknown switch --bogus"},
         {{"--count", "abc", "--bogus"}, "--count wants a number from 0 to 65000"},
         {{"--count"}, "--count needs a value"},
+        {{"--port="}, "--port needs a value"},
         {{"--quiet", "--state"}, "--state needs a value"},
         {{"--count", "abc"}, "--count wants a number from 0 to 65000"},
         {{"--count", "-1"}, "--count wants a number from 0 to 65000"},
@@ -175,7 +195,20 @@ TEST(SimulatorOptions, MistakesGiveTheirMessageAndStatus2) {
          "--dhcp-pool wants a number from 0 to 32"},
         {{"--count", "1", "--dump-state", "/tmp", "02-4F-52-00-00-01"},
          "unknown switch --dump-state"},
+        // Switches without a value, given one: CLI11 would take "=no" as
+        // the switch and refuse "=x" in words of its own.
+        {{"--quiet=x"}, "--quiet takes no value"},
+        {{"--duplicate=no"}, "--duplicate takes no value"},
+        {{"--help=1"}, "--help takes no value"},
+        {{"--factory", "--fixture", "f"}, "--factory and --fixture exclude each other"},
+        {{"--factory", "--subnet", "10.0.0.0/8"},
+         "--factory modules answer at 192.168.1.200/24: no --subnet"},
     };
+    for (const std::string bad : {"0", "0.0001", "3600.001", "1.", ".5", "-1", "1,5", "2s", ""}) {
+        rows.push_back(
+            {{"--arrive-every", bad},
+             "--arrive-every wants seconds from 0.001 to 3600 (at most three decimals)"});
+    }
     for (const auto& [args, message] : rows) {
         const auto c = parse(args);
         EXPECT_FALSE(c.options) << message;
