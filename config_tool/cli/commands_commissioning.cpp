@@ -16,6 +16,7 @@
 #include "plan.h"
 #include "report.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -202,7 +203,12 @@ Survey survey(Context& ctx) {
         ctx.err() << "quillon-cli: the library's 100-entry search table filled: more modules "
                      "may answer than are checked\n";
     }
-    s.modules = readEveryModule(ctx, found);
+    // By hardware address, as search lists them: the answers come in
+    // another order each time, and the table and the inventory should not.
+    SearchResult sorted = found;
+    std::stable_sort(sorted.entries.begin(), sorted.entries.end(),
+                     [](const DeviceEntry& a, const DeviceEntry& b) { return a.mac() < b.mac(); });
+    s.modules = readEveryModule(ctx, sorted);
     s.report = makeCheckReport(s.adapter, s.modules, ctx.codec());
     const ProbePlan plan = probePlan(s.modules, ctx.codec());
     addProbe(s.report, plan, probeTargets(plan, kProbeBound), kProbeBound);
