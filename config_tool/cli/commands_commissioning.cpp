@@ -50,7 +50,9 @@ ChangeBackup::ChangeBackup(Context& ctx, const char* command)
     if (const auto& dir = ctx.options().commissioning.backupDir) {
         root = utf8Path(*dir);
     } else {
-        auto standard = defaultBackupRoot(systemEnvironment);
+        const auto& variable = ctx.environment().variable;
+        auto standard =
+            defaultBackupRoot(variable ? EnvironmentLookup(variable) : systemEnvironment);
         if (!standard) {
             throw Stop{kExitUsage, messageText(standard.error()) + " (nothing sent)"};
         }
