@@ -415,9 +415,11 @@ TEST(CommissioningLab, InventoryVerifyAndTheBackupBeforeEachChange) {
 
     // reset without --backup-dir: under XDG_DATA_HOME (no terminal: no question).
     const std::string data = dir.path() + "/data";
+    const char* was = std::getenv("XDG_DATA_HOME");
+    const std::string before = was != nullptr ? was : "";
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     const Ran reset = cli({"reset", "00-1C-D5-00-10-04"});
-    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("XDG_DATA_HOME", before.c_str(), 1);
     EXPECT_EQ(reset.status, 0) << reset.out;
     std::size_t resetSaved = 0;
     for (const auto& folder : fs::directory_iterator(data + "/quillon/backups")) {
@@ -436,6 +438,9 @@ int main(int argc, char** argv) {
     }
     using namespace orbisk::test;
     gLab = "c30cm" + std::to_string(::getpid());
+    // No backup of a run goes to the user's own data folder.
+    const TempDir data;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     return runInOwnLab(gLab, [] { return RUN_ALL_TESTS(); });
 }
