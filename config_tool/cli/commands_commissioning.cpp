@@ -223,16 +223,7 @@ std::string adapterLabel(const AdapterRecordText& adapter) {
 }
 
 std::string localDate() {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &t);
-#else
-    localtime_r(&t, &local);
-#endif
-    char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M %Z", &local);
-    return text;
+    return localTimeText(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M %Z");
 }
 
 // --- assign ---

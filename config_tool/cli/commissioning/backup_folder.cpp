@@ -67,7 +67,7 @@ Result<fs::path> defaultBackupRoot(const EnvironmentLookup& environment) {
 #endif
 }
 
-std::string backupStamp(std::chrono::system_clock::time_point when) {
+std::string localTimeText(std::chrono::system_clock::time_point when, const char* format) {
     const std::time_t t = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
 #ifdef _WIN32
@@ -75,9 +75,12 @@ std::string backupStamp(std::chrono::system_clock::time_point when) {
 #else
     localtime_r(&t, &local);
 #endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
-    return text;
+    char text[64];
+    return std::strftime(text, sizeof text, format, &local) > 0 ? std::string(text) : std::string();
+}
+
+std::string backupStamp(std::chrono::system_clock::time_point when) {
+    return localTimeText(when, "%Y-%m-%d_%H-%M-%S");
 }
 
 BackupFolder::BackupFolder(fs::path root, std::string stamp, std::string command)

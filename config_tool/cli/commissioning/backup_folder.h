@@ -36,6 +36,9 @@ Result<std::filesystem::path> defaultBackupRoot(const EnvironmentLookup& environ
 // "2027-01-02_09-30-12", local time: sorts by date and is a valid file name
 // on every system.
 std::string backupStamp(std::chrono::system_clock::time_point when);
+// `when` in local time as strftime's `format` words it ("" when it does not
+// fit 63 bytes).
+std::string localTimeText(std::chrono::system_clock::time_point when, const char* format);
 
 // One command's backups: ROOT/<stamp>_<command>/<MAC>.json. The folder is
 // made at the first save (so a command that changes nothing leaves none);
