@@ -121,6 +121,33 @@ TEST_F(CommissioningCommands, AssignOnlyTheNamedModulesAndLogTheirRows) {
               (std::vector<std::string>{"00-1C-D5-00-10-01.json", "00-1C-D5-00-10-02.json"}));
 }
 
+// A plan pins one module (address and name); the range fills the other.
+// --dry-run prints that and writes nothing.
+TEST_F(CommissioningCommands, APlanPinsAModuleAndADryRunWritesNothing) {
+    put("pins.csv", "mac,deviceName,deviceIp\n00-1C-D5-00-10-01,Press,192.168.77.150\n");
+    std::vector<std::string> args{"assign",
+                                  "--only",
+                                  "00-1C-D5-00-10-01",
+                                  "00-1C-D5-00-10-02",
+                                  "--range",
+                                  "192.168.77.100-110",
+                                  "--plan",
+                                  file("pins.csv")};
+    args.push_back("--dry-run");
+    const Ran dry = run(args);
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, "00-1C-D5-00-10-01 -> 192.168.77.150 \"Press\" (pinned by the plan)\n"
+                       "00-1C-D5-00-10-02 -> 192.168.77.100\n"
+                       "2 modules would be assigned (dry run, nothing written)\n");
+    EXPECT_EQ(modules->setCalls, 0);
+    EXPECT_FALSE(fs::exists(folder / "data")) << "nothing written, nothing saved";
+    args.pop_back();
+    const Ran real = run(args);
+    ASSERT_EQ(real.status, 0) << real.err;
+    EXPECT_EQ(modules->blocks[kB].bytes[65], 150);
+    EXPECT_EQ(modules->blocks[kC].bytes[65], 100);
+}
+
 // apply and restore save each block they change, as it was, in the user's
 // data folder (here the test's) and say where; a run that changes nothing
 // leaves no folder.

@@ -116,8 +116,10 @@ TEST(NamedCodePage, ReadsAndWritesThatPagesBytes) {
         const char* ansi;
     };
     const Case cases[] = {
-        {936, "模块A1", "C4 A3 BF E9 41 31"},         {936, "\xE2\x82\xAC", "80"},
-        {1252, "M\xC3\xBCller", "4D FC 6C 6C 65 72"}, {1252, "\xE2\x82\xAC", "80"},
+        {936, "模块A1", "C4 A3 BF E9 41 31"},
+        {936, "\xE2\x82\xAC", "80"},
+        {1252, "M\xC3\xBCller", "4D FC 6C 6C 65 72"},
+        {1252, "\xE2\x82\xAC", "80"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codePage);
