@@ -404,10 +404,12 @@ int assignWatching(Context& ctx, const AssignSetup& setup) {
     for (const auto& entry : ctx.session().search()) {
         settled.insert(entry.mac());
     }
-    ctx.err() << "quillon-cli: watching through " << ctx.session().adapter().ipAddress << " ("
-              << countOf(settled.size(), "module") << " already there are left alone); "
-              << (count > 0 ? "stops after " + countOf(count, "module") : std::string("Ctrl-C"))
-              << (count > 0 ? " or at Ctrl-C" : " stops") << "\n";
+    ctx.err() << "quillon-cli: watching through " << ctx.session().adapter().ipAddress << "; "
+              << countOf(settled.size(), "module") << " already there "
+              << (settled.size() == 1 ? "is" : "are") << " left alone; "
+              << (count > 0 ? "stops after " + countOf(count, "module") + " or at Ctrl-C"
+                            : std::string("Ctrl-C stops"))
+              << "\n";
     interrupted = false;
     const auto previous = std::signal(SIGINT, onInterrupt);
     ChangeBackup backup(ctx, "assign");

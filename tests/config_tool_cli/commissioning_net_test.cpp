@@ -350,7 +350,7 @@ TEST(CommissioningLab, AssignGivesTwentyFreshModulesDistinctAddressesOnce) {
 TEST(CommissioningLab, AssignWatchAssignsEachArrivingModuleOnce) {
     TempDir dir;
     SimulatorProcess sim(
-        {"--count", "4", "--factory", "--arrive-every", "1.2", "--state", dir.path() + "/state"},
+        {"--count", "4", "--factory", "--arrive-every", "2", "--state", dir.path() + "/state"},
         onModulesSide());
     const Ran watch = cli({"assign", "--watch", "--count", "4", "--range", "192.168.77.150-160",
                            "--name", "Line-{n}", "--backup-dir", dir.path() + "/backups"});
