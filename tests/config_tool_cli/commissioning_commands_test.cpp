@@ -163,10 +163,9 @@ TEST_F(CommissioningCommands, ApplyAndRestoreSaveEachChangedBlockFirst) {
     EXPECT_EQ(backups.begin()->second, std::vector<std::string>{"00-1C-D5-00-10-01.json"})
         << "module A already held its plan";
     EXPECT_EQ(savedBlock(root / applied / "00-1C-D5-00-10-01.json", *codec), before);
-    EXPECT_NE(apply.err.find("backup of 1 module before the change: " + (root / applied).string() +
-                             " (quillon-cli restore "),
-              std::string::npos)
+    EXPECT_NE(apply.err.find("backup of 1 module before the change: "), std::string::npos)
         << apply.err;
+    EXPECT_NE(apply.err.find(applied + " undoes it)"), std::string::npos) << apply.err;
 
     EXPECT_EQ(run({"apply", file("plan.csv")}).status, 0);
     EXPECT_EQ(backupsUnder(root).size(), 1u) << "nothing changed, nothing saved";
