@@ -201,10 +201,6 @@ Survey survey(Context& ctx) {
     Survey s;
     s.adapter = adapterFacts(ctx);
     const SearchResult& found = ctx.found();
-    if (found.mayHaveMore) {
-        ctx.err() << "quillon-cli: the library's 100-entry search table filled: more modules "
-                     "may answer than are checked\n";
-    }
     // By hardware address, as search lists them: the answers come in
     // another order each time, and the table and the inventory should not.
     SearchResult sorted = found;
@@ -462,7 +458,8 @@ int checkCommand(Context& ctx) {
     } else {
         ctx.out() << checkTable(s.report);
     }
-    return checkExitStatus(s.report);
+    // A search whose 100-entry table filled may have missed modules.
+    return moreMayExist(ctx, ctx.found(), checkExitStatus(s.report));
 }
 
 int assignCommand(Context& ctx) {
@@ -499,7 +496,7 @@ int inventoryCommand(Context& ctx) {
         writeTextFile(utf8Path(html), inventoryHtml(s.modules, s.report, heading, ctx.codec()));
         ctx.err() << "quillon-cli: handover page written to " << html << "\n";
     }
-    return kExitOk;
+    return moreMayExist(ctx, ctx.found(), kExitOk);
 }
 
 int verifyCommand(Context& ctx) {
