@@ -8,7 +8,7 @@
 
 namespace quillon::cli::commissioning {
 
-// Columns a UTF-8 text takes on a terminal.
+// Columns a UTF-8 text takes on a terminal (every table of quillon-cli).
 std::size_t displayWidth(const std::string& text);
 
 class TextTable {
