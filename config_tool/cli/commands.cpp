@@ -38,6 +38,14 @@ int runCommand(Context& ctx) {
         return applyCommand(ctx);
     case Command::Reset:
         return resetCommand(ctx);
+    case Command::Check:
+        return checkCommand(ctx);
+    case Command::Assign:
+        return assignCommand(ctx);
+    case Command::Inventory:
+        return inventoryCommand(ctx);
+    case Command::Verify:
+        return verifyCommand(ctx);
     case Command::None:
         break;
     }

@@ -6,9 +6,11 @@
 #include "ansi_text.h"
 #include "module_library.h"
 
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,11 @@ struct Environment {
     std::function<std::unique_ptr<ModuleLibrary>()> makeLibrary;
     std::function<std::unique_ptr<AdapterSource>()> makeAdapters;
     const AnsiCodec* codec = nullptr;
-    std::istream* in = nullptr;   // "-" as an input file
+    std::istream* in = nullptr; // "-" as an input file
+    bool inIsTerminal = false;  // reset asks before it initializes
+    // An environment variable (the backups' default folder); the process's
+    // own when empty.
+    std::function<std::optional<std::filesystem::path>(const char*)> variable;
     std::ostream* out = nullptr;  // data
     std::ostream* err = nullptr;  // messages, progress
     bool errIsTerminal = false;   // draw a progress bar

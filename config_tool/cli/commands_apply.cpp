@@ -9,7 +9,7 @@
 
 namespace quillon::cli {
 
-int applyCommand(Context& ctx) {
+std::vector<PlanRow> loadPlan(Context& ctx, bool anyValue) {
     const std::string& name = ctx.options().file;
     const std::string source = name == "-" ? std::string("standard input") : name;
     auto plan = parsePlan(readInput(name, ctx.environment().in), ctx.codec());
@@ -18,7 +18,6 @@ int applyCommand(Context& ctx) {
     }
     // Every value is coded before anything is sent: a plan with one value
     // that cannot be coded, or that no module can use, is not half applied.
-    const bool anyValue = ctx.options().anyValue;
     if (const auto refused = refusedCells(plan.value(), ctx.codec(), anyValue); !refused.empty()) {
         std::string list;
         for (const auto& cell : refused) {
@@ -27,13 +26,19 @@ int applyCommand(Context& ctx) {
         throw Stop{kExitUsage, source + ": " + countOf(refused.size(), "value") +
                                    " cannot be coded (nothing sent):" + list};
     }
+    return std::move(plan).value();
+}
+
+int applyCommand(Context& ctx) {
+    const bool anyValue = ctx.options().anyValue;
+    const std::vector<PlanRow> rows = loadPlan(ctx, anyValue);
     std::vector<BatchItem> items;
-    for (const auto& row : plan.value()) {
+    for (const auto& row : rows) {
         items.push_back(BatchItem{row.module, "line " + std::to_string(row.line), {}});
     }
-    const auto& rows = plan.value();
     ctx.session(); // chosen once, before the workers share it
-    return runBatch(
+    ChangeBackup backup(ctx, "apply");
+    const int status = runBatch(
         ctx, items,
         [&](BatchItem& item) {
             const PlanRow& row = rows[static_cast<std::size_t>(&item - items.data())];
@@ -45,6 +50,8 @@ int applyCommand(Context& ctx) {
                 ctx.options().dryRun);
         },
         "planned", true);
+    backup.say();
+    return status;
 }
 
 } // namespace quillon::cli

@@ -181,7 +181,8 @@ int restoreCommand(Context& ctx) {
     }
     const std::vector<ConfigFile> files = readRestoreFiles(ctx, folder, items);
     ctx.session(); // chosen once, before the workers share it
-    return runBatch(
+    ChangeBackup backup(ctx, "restore");
+    const int status = runBatch(
         ctx, items,
         [&](BatchItem& item) {
             const ModuleConfig wanted = files[static_cast<std::size_t>(&item - items.data())].block;
@@ -194,6 +195,8 @@ int restoreCommand(Context& ctx) {
                 ctx.options().dryRun);
         },
         "restored", true);
+    backup.say();
+    return status;
 }
 
 } // namespace quillon::cli

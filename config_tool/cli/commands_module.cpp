@@ -1,6 +1,7 @@
 // The commands about one module: read and write its configuration, get and
 // set fields, and initialize it. Every change is read back and checked.
 #include "command_families.h"
+#include "commissioning/backup_folder.h"
 #include "field_table.h"
 #include "files.h"
 #include "messages.h"
@@ -161,12 +162,25 @@ int setCommand(Context& ctx) {
 int resetCommand(Context& ctx) {
     const HardwareAddress mac = ctx.module(ctx.options().mac);
     ctx.refuseCloned(mac);
+    if (!commissioning::confirmed("Initialize module " + moduleAddressText(mac) + "?",
+                                  ctx.options().commissioning.yes, ctx.environment().inIsTerminal,
+                                  *ctx.environment().in, ctx.err())) {
+        throw Stop{1, moduleAddressText(mac) + ": not initialized (nothing sent)"};
+    }
+    // Its block before, so that restore can give it back its configuration.
+    ChangeBackup backup(ctx, "reset");
+    const ModuleConfig before = ctx.readModule(mac);
+    if (auto saved = backup.save(mac, before); !saved) {
+        throw Stop{1,
+                   moduleAddressText(mac) + ": " + messageText(saved.error()) + " (nothing sent)"};
+    }
     if (!ctx.session().reset(mac)) {
         throw Stop{1, ctx.session().whyFailed(mac, "the initialization") + " (设备初始化失败！)"};
     }
     // The module restarts; the window waits as long before it reports.
     std::this_thread::sleep_for(std::chrono::seconds(ctx.environment().pauseAfterReset));
     ctx.out() << moduleAddressText(mac) << ": initialized (设备初始化,成功！)\n";
+    backup.say();
     return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include "adapter_source.h"
 #include "ansi_text.h"
 #include "commands.h"
+#include "commissioning/backup_folder.h"
 #include "module_library.h"
 #include "winsock_start.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdin), _O_BINARY);
 #endif
     env.in = &std::cin;
+    env.inIsTerminal = quillon::cli::commissioning::standardInputIsTerminal();
     env.out = &std::cout;
     env.err = &std::cerr;
     env.errIsTerminal = terminal;

@@ -4,6 +4,7 @@
 #include "options.h"
 
 #include "commands.h"
+#include "options_commissioning.h"
 
 #include <CLI/CLI.hpp>
 #include <functional>
@@ -101,6 +102,12 @@ void addCommands(CLI::App& app, Options& options, Command& chosen, unsigned& tak
         sub->add_flag("--take-over", options.takeOver, help);
     };
 
+    auto backupDir = [&](CLI::App* sub) {
+        sub->add_option("--backup-dir", options.commissioning.backupDir,
+                        "where the blocks are saved before the change (default: the user's "
+                        "data folder, quillon/backups)");
+    };
+
     auto mac = [&](CLI::App* sub) {
         sub->add_option("MAC", options.mac, "the module's hardware address, e.g. 00-0A-35-01-02-0B")
             ->required();
@@ -164,6 +171,7 @@ void addCommands(CLI::App& app, Options& options, Command& chosen, unsigned& tak
         auto* sub = command("restore", "write saved files back and check them",
                             kWrites | kJson | kJobs, Command::Restore);
         sub->add_option("DIR", options.file, "folder written by backup")->required();
+        backupDir(sub);
         sub->add_option("MAC", options.list, "only these modules");
         dryRun(sub);
         takeOver(sub, "restore files that hold another module's configuration than the one "
@@ -175,12 +183,20 @@ void addCommands(CLI::App& app, Options& options, Command& chosen, unsigned& tak
                             kWrites | kJson | kJobs, Command::Apply);
         sub->add_option("PLAN", options.file, "CSV: mac, then field columns (- is standard input)")
             ->required();
+        backupDir(sub);
         dryRun(sub);
     }
     {
         auto* sub = command("reset", "initialize a module", kAdapter | kWait, Command::Reset);
         mac(sub);
+        backupDir(sub);
+        sub->add_flag("--yes", options.commissioning.yes,
+                      "initialize without asking (the question comes only on a terminal)");
     }
+    addCommissioningCommands(options,
+                             [&](const char* name, const char* help, bool json, Command which) {
+                                 return command(name, help, kReads | (json ? kJson : 0u), which);
+                             });
 }
 
 // A usage error as the user reads it: "A subcommand is required" also comes

@@ -23,6 +23,28 @@ enum class Command {
     Restore,
     Apply,
     Reset,
+    Check,
+    Assign,
+    Inventory,
+    Verify,
+};
+
+// The options of check, assign, inventory and verify, and the backup that
+// apply, restore, assign and reset take before a change.
+struct CommissioningOptions {
+    std::optional<std::string> backupDir; // --backup-dir
+    bool yes = false;                     // reset --yes
+    std::string range;                    // assign --range FIRST-LAST
+    std::optional<std::string> mask;      // --mask
+    std::optional<std::string> gateway;   // --gateway
+    std::string namePattern;              // --name 'Line-{n}'
+    std::optional<std::string> from;      // --from ADDRESS
+    std::vector<std::string> only;        // --only MAC...
+    bool watch = false;                   // --watch
+    unsigned count = 0;                   // --count N (0: until Ctrl-C)
+    std::string planFile;                 // --plan FILE: pinned modules
+    std::string logFile;                  // --log FILE
+    std::string html;                     // inventory --html FILE
 };
 
 struct Options {
@@ -39,6 +61,7 @@ struct Options {
     std::string file;                   // FILE, DIR or PLAN
     std::string output;                 // -o, --output
     std::vector<std::string> list;      // FIELD..., ASSIGNMENT... or restore's MAC...
+    CommissioningOptions commissioning;
 };
 
 // Parses `args` (argv[0] is the program's name) into `options`. Returns the

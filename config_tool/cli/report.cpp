@@ -2,20 +2,15 @@
 // what a dry run would change, and why a module failed.
 #include "report.h"
 
+#include "commissioning/text_table.h"
 #include "plan.h"
 
 namespace quillon::cli {
 
 std::string padded(const std::string& text, std::size_t width) {
-    // Width in characters of UTF-8 text, counting a CJK character as two
-    // columns, so that tables with Chinese names line up on a terminal.
-    std::size_t columns = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        columns += len >= 3 ? 2 : 1;
-        i += len;
-    }
+    // A CJK character takes two columns, so that tables with Chinese names
+    // line up on a terminal.
+    const std::size_t columns = commissioning::displayWidth(text);
     return columns >= width ? text + " " : text + std::string(width - columns, ' ');
 }
 

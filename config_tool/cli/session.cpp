@@ -281,6 +281,13 @@ Outcome Session::update(const HardwareAddress& module,
         would.diff = fieldChanges(current.value(), wanted, codec_);
         return would;
     }
+    if (beforeWrite_) {
+        if (auto saved = beforeWrite_(module, current.value()); !saved) {
+            Outcome failed;
+            failed.detail = messageText(saved.error()) + " (nothing sent)";
+            return failed;
+        }
+    }
     return writeChecked(module, wanted, &current.value());
 }
 

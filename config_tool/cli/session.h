@@ -91,6 +91,11 @@ class Session {
     // Writes values no module can use (usable_values.h) when true
     // (--any-value); refuses them otherwise.
     void setAnyValue(bool anyValue) { anyValue_ = anyValue; }
+    // Called by update() with the module's block just before a write
+    // changes it (the backup before a change); an Error fails that module,
+    // nothing sent. Called from the batch's threads at once.
+    using BeforeWrite = std::function<Status(const HardwareAddress&, const ModuleConfig& before)>;
+    void setBeforeWrite(BeforeWrite hook) { beforeWrite_ = std::move(hook); }
     // Whether the loaded library searches with Orbisk_SEARCH_EX (after the
     // first search).
     bool extendedSearch() const { return extended_; }
@@ -128,6 +133,7 @@ class Session {
     std::optional<Ipv4> adapterIp_;
     int searchWaitMs_ = 0;
     bool anyValue_ = false;
+    BeforeWrite beforeWrite_;
     std::atomic<bool> extended_{false};
 };
 

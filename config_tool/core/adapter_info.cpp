@@ -56,6 +56,7 @@ AdapterRecordText decodeAdapterRecord(const AdapterRecord& record, const AnsiCod
     info.gateway = showText(record.gateway(), codec);
     info.hardwareAddress = formatAdapterHardwareAddress(record.address(), record.addressLength());
     info.listed = gatewayQualifies(record.gateway());
+    info.ipMask = showText(record.ipMask(), codec);
     return info;
 }
 
@@ -145,6 +146,11 @@ Result<AdapterRecord> encodeAdapterRecord(const AdapterRecordFields& fields,
     }
     if (auto s = putText(all.subspan(AdapterRecord::kGatewayOffset, AdapterRecord::kIpTextWidth),
                          fields.gateway, codec, "网关");
+        !s) {
+        return s.error();
+    }
+    if (auto s = putText(all.subspan(AdapterRecord::kIpMaskOffset, AdapterRecord::kIpTextWidth),
+                         fields.ipMask, codec, "子网掩码");
         !s) {
         return s.error();
     }

@@ -8,6 +8,7 @@
 //   offset 400  AddressLength   u32, valid bytes of Address (at most 8)
 //   offset 404  Address         8 bytes, first byte first
 //   offset 432  IpAddress       16 bytes, the first IPv4 address as dotted text
+//   offset 448  IpMask          16 bytes, its mask as dotted text
 //   offset 472  Gateway         16 bytes, the first gateway as dotted text
 //
 // Everything else in the record is left zero by the encoder and never read.
@@ -40,6 +41,7 @@ class AdapterRecord {
     static constexpr std::size_t kAddressWidth = record32::kAddressWidth;
     static constexpr std::size_t kIpAddressOffset = record32::kIpAddressText;
     static constexpr std::size_t kGatewayOffset = record32::kGatewayText;
+    static constexpr std::size_t kIpMaskOffset = record32::kIpMaskText;
     static constexpr std::size_t kIpTextWidth = record32::kEntryTextWidth;
 
     std::array<std::uint8_t, kSize> bytes{};
@@ -58,6 +60,9 @@ class AdapterRecord {
         return std::span<const std::uint8_t, kSize>(bytes)
             .subspan<kIpAddressOffset, kIpTextWidth>();
     }
+    std::span<const std::uint8_t, kIpTextWidth> ipMask() const {
+        return std::span<const std::uint8_t, kSize>(bytes).subspan<kIpMaskOffset, kIpTextWidth>();
+    }
     std::span<const std::uint8_t, kIpTextWidth> gateway() const {
         return std::span<const std::uint8_t, kSize>(bytes).subspan<kGatewayOffset, kIpTextWidth>();
     }
@@ -73,6 +78,7 @@ struct AdapterRecordText {
     std::string gateway;         // up to the first zero byte
     std::string hardwareAddress; // adapter form, "00-1A-2B-3C-4D-5E"
     bool listed = false;         // gatewayQualifies()
+    std::string ipMask;          // the address's mask, "" when the record has none
     bool operator==(const AdapterRecordText&) const = default;
 };
 
@@ -125,6 +131,7 @@ struct AdapterRecordFields {
     std::array<std::uint8_t, AdapterRecord::kAddressWidth> address{};
     std::string ipAddress; // dotted text, UTF-8
     std::string gateway;   // dotted text, UTF-8; "" for none
+    std::string ipMask;    // dotted text, UTF-8; "" for none
 };
 
 // Fills a record with Next 0. Texts are converted to ANSI and must fit their

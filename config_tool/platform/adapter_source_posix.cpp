@@ -135,6 +135,7 @@ std::vector<AdapterRecordFields> adapterFields(const std::vector<Interface>& int
         record.addressLength = static_cast<std::uint32_t>(length);
         std::copy_n(interface.hardwareAddress.begin(), length, record.address.begin());
         record.ipAddress = interface.ipv4;
+        record.ipMask = interface.ipv4Mask;
         if (const auto gateway = gateways.find(interface.name); gateway != gateways.end()) {
             record.gateway = gateway->second;
         }
@@ -155,7 +156,7 @@ std::vector<Interface> systemInterfaces() {
                 return interface;
             }
         }
-        interfaces.push_back(Interface{name, {}, {}});
+        interfaces.push_back(Interface{name, {}, {}, {}});
         return interfaces.back();
     };
     for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
@@ -170,6 +171,13 @@ std::vector<Interface> systemInterfaces() {
                 char text[INET_ADDRSTRLEN] = {};
                 if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr) {
                     interface.ipv4 = text;
+                }
+                if (entry->ifa_netmask != nullptr && entry->ifa_netmask->sa_family == AF_INET) {
+                    const auto* mask = reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask);
+                    char maskText[INET_ADDRSTRLEN] = {};
+                    if (inet_ntop(AF_INET, &mask->sin_addr, maskText, sizeof maskText) != nullptr) {
+                        interface.ipv4Mask = maskText;
+                    }
                 }
             }
         }

@@ -17,6 +17,7 @@ struct Interface {
     std::string name; // "eth0"
     std::string ipv4; // first IPv4 address, dotted; interfaces without one are not adapters
     std::vector<std::uint8_t> hardwareAddress; // from the link layer; may be empty
+    std::string ipv4Mask;                      // the first address's mask, dotted
 };
 
 // Default gateways per interface from the text of /proc/net/route: for each

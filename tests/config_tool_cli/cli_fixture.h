@@ -95,6 +95,14 @@ class CliCommands : public ::testing::Test {
         env.out = &out;
         env.err = &err;
         env.pauseAfterReset = 0;
+        env.inIsTerminal = inputIsTerminal;
+        // The backups' default folder is the test's own.
+        env.variable = [this](const char* name) -> std::optional<fs::path> {
+            if (std::string(name) == "XDG_DATA_HOME" || std::string(name) == "LOCALAPPDATA") {
+                return folder / "data";
+            }
+            return std::nullopt;
+        };
         Ran r;
         r.status = runCli(args, env);
         r.out = out.str();
@@ -118,6 +126,7 @@ class CliCommands : public ::testing::Test {
     std::unique_ptr<AnsiCodec> codec = makeCp936Codec();
     bool libraryMissing = false;
     std::string input; // standard input of the next run
+    bool inputIsTerminal = false;
     fs::path folder;
 };
 

@@ -341,6 +341,10 @@ int main(int argc, char** argv) {
     // A lab of this process's own; this process then lives on its pc side.
     using namespace orbisk::test;
     gLab = "qcl" + std::to_string(::getpid());
+    // The backups that apply, restore and reset take go under the user's
+    // data folder: here one of this run's own.
+    const TempDir data;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     return runInOwnLab(gLab, [] { return RUN_ALL_TESTS(); });
 }

@@ -267,6 +267,9 @@ def inner(source, bin_dir, tmp_dirs):
         subprocess.run(["mount", "-t", "tmpfs", "readme-test", d], check=True)
     root = tempfile.mkdtemp(prefix="readme-test-root-")
     log = open(os.path.join(root, "commands.log"), "w")
+    # The backups that apply, restore, assign and reset take by default go
+    # under the user's data folder: here the test's own.
+    os.environ["XDG_DATA_HOME"] = os.path.join(root, "data")
     failures = 0
     try:
         for name in ("scripts", "config_tool", "module_simulator"):

@@ -54,11 +54,11 @@ TEST(RouteTable, EmptyOrHeaderOnly) {
 
 TEST(AdapterFields, FromInterfacesAndGateways) {
     const std::vector<Interface> interfaces{
-        {"lo", "127.0.0.1", {0, 0, 0, 0, 0, 0}},
-        {"eth0", "192.168.1.100", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}},
-        {"ib0", "10.5.0.1", std::vector<std::uint8_t>(20, 0xAB)},
-        {"noip", "", {1, 2, 3, 4, 5, 6}},
-        {"tun0", "10.8.0.2", {}},
+        {"lo", "127.0.0.1", {0, 0, 0, 0, 0, 0}, "255.0.0.0"},
+        {"eth0", "192.168.1.100", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, "255.255.255.0"},
+        {"ib0", "10.5.0.1", std::vector<std::uint8_t>(20, 0xAB), "255.255.0.0"},
+        {"noip", "", {1, 2, 3, 4, 5, 6}, ""},
+        {"tun0", "10.8.0.2", {}, ""},
     };
     const auto fields = adapterFields(interfaces, {{"eth0", "192.168.1.1"}, {"tun0", "10.8.0.1"}});
     ASSERT_EQ(fields.size(), 4u);
@@ -67,6 +67,7 @@ TEST(AdapterFields, FromInterfacesAndGateways) {
     EXPECT_EQ(fields[1].description, "eth0");
     EXPECT_EQ(fields[1].ipAddress, "192.168.1.100");
     EXPECT_EQ(fields[1].gateway, "192.168.1.1");
+    EXPECT_EQ(fields[1].ipMask, "255.255.255.0");
     EXPECT_EQ(fields[1].addressLength, 6u);
     EXPECT_EQ(fields[1].address[5], 0x5E);
     EXPECT_EQ(fields[2].addressLength, 8u); // cut to the record's field
@@ -161,12 +162,12 @@ class FixedAdapters final : public AdapterSource {
 // marked ones are exactly the window's list, in its order.
 TEST(EveryIpv4Adapter, AllWithAnAddressMarkedByTheGatewayRule) {
     const std::vector<AdapterRecordFields> fields{
-        {"switch", 6, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x01}, "192.168.77.1", ""},
-        {"office", 6, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x02}, "10.0.0.5", "10.0.0.1"},
-        {"unplugged", 6, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x03}, "0.0.0.0", ""},
-        {"no route", 6, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x04}, "172.16.0.9", "0.0.0.0"},
-        {"lo", 0, {}, "127.0.0.1", ""},
-        {"unplugged, listed", 6, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x05}, "0.0.0.0", "10.9.9.9"},
+        {"switch", 6, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x01}, "192.168.77.1", "", "255.255.255.0"},
+        {"office", 6, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x02}, "10.0.0.5", "10.0.0.1", "255.0.0.0"},
+        {"unplugged", 6, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x03}, "0.0.0.0", "", ""},
+        {"no route", 6, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x04}, "172.16.0.9", "0.0.0.0", ""},
+        {"lo", 0, {}, "127.0.0.1", "", "255.0.0.0"},
+        {"unplugged, listed", 6, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x05}, "0.0.0.0", "10.9.9.9", ""},
     };
     FixedAdapters source(fields);
     const auto every = everyIpv4Adapter(source, systemAnsiCodec());
@@ -180,6 +181,14 @@ TEST(EveryIpv4Adapter, AllWithAnAddressMarkedByTheGatewayRule) {
         {"unplugged, listed 0.0.0.0", true},
     };
     EXPECT_EQ(got, expected);
+    // The mask travels at offset 448 (the first address entry's IpMask).
+    EXPECT_EQ(every[0].ipMask, "255.255.255.0");
+    EXPECT_EQ(every[1].ipMask, "255.0.0.0");
+    EXPECT_EQ(every[2].ipMask, "");
+    const auto record = encodeAdapterRecord(fields[0], systemAnsiCodec());
+    ASSERT_TRUE(record.ok());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.value().bytes.data() + 448)),
+              "255.255.255.0");
 
     std::uint32_t size = 0;
     (void)source.getAdaptersInfo(nullptr, &size);

@@ -51,6 +51,8 @@ inline constexpr std::size_t kEntryContext = 36; // 4
 // The texts the configuration tool reads: the first entry of each list.
 inline constexpr std::size_t kIpAddressText = kIpAddressList + kEntryIpAddress;
 inline constexpr std::size_t kGatewayText = kGatewayList + kEntryIpAddress;
+// The first address's mask, for the commissioning commands' subnet rules.
+inline constexpr std::size_t kIpMaskText = kIpAddressList + kEntryIpMask;
 
 static_assert(kComboIndex + 4 == kAdapterName);
 static_assert(kAdapterName + kAdapterNameWidth == kDescription);
@@ -65,7 +67,7 @@ static_assert(kSecondaryWinsServer + kEntrySize == kLeaseObtained);
 static_assert(kLeaseExpires + 4 == kSize);
 static_assert(kEntryIpAddress + kEntryTextWidth == kEntryIpMask);
 static_assert(kEntryContext + 4 == kEntrySize);
-static_assert(kIpAddressText == 432 && kGatewayText == 472);
+static_assert(kIpAddressText == 432 && kGatewayText == 472 && kIpMaskText == 448);
 
 // Links are 4 bytes: each holds the low 32 bits of the address of what it
 // points to, and a link of 0 ends a list. So an item at an address whose low
