@@ -31,9 +31,9 @@ using Assignments = std::initializer_list<std::pair<const char*, std::string>>;
 inline void setFields(ModuleConfig& block, Assignments values) {
     const auto codec = makeCp936Codec();
     for (const auto& [name, value] : values) {
-        const FieldSpec* spec = findField(name);
-        ASSERT_NE(spec, nullptr) << name;
-        const auto stored = cli::storeTextValue(*spec, value, block, *codec, true);
+        const FieldSpec* fieldRow = findField(name);
+        ASSERT_NE(fieldRow, nullptr) << name;
+        const auto stored = cli::storeTextValue(*fieldRow, value, block, *codec, true);
         ASSERT_TRUE(stored.ok()) << name << "=" << value << ": "
                                  << cli::messageText(stored.error());
     }

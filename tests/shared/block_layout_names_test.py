@@ -35,9 +35,9 @@ def cpp_table(text):
 
 
 def python_table(path):
-    spec = importlib.util.spec_from_file_location("tour_block", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("tour_block", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return {name: value for name, value in vars(module).items()
             if re.fullmatch(r"[A-Z0-9_]+_(OFFSET|WIDTH|SIZE)", name)}
 

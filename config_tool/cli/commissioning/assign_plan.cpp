@@ -86,8 +86,8 @@ Result<std::vector<Pin>> pinsFromPlan(const std::vector<PlanRow>& plan) {
     for (const PlanRow& row : plan) {
         Pin pin{row.module, {}, {}};
         bool pinned = false;
-        for (const auto& [spec, value] : row.changes) {
-            if (spec->name == "deviceIp") {
+        for (const auto& [fieldRow, value] : row.changes) {
+            if (fieldRow->name == "deviceIp") {
                 auto address = parseIpv4(trimmedWord(value),
                                          "line " + std::to_string(row.line) + ": deviceIp");
                 if (!address) {
@@ -95,7 +95,7 @@ Result<std::vector<Pin>> pinsFromPlan(const std::vector<PlanRow>& plan) {
                 }
                 pin.address = address.value();
                 pinned = true;
-            } else if (spec->name == "deviceName") {
+            } else if (fieldRow->name == "deviceName") {
                 pin.name = value;
             }
         }
@@ -359,8 +359,8 @@ std::string assignLogRow(const Assignment& assignment) {
     std::string out = moduleAddressText(assignment.mac);
     for (std::string_view column : kLogColumns) {
         out += ",";
-        for (const auto& [spec, value] : changes) {
-            if (spec->name == column) {
+        for (const auto& [fieldRow, value] : changes) {
+            if (fieldRow->name == column) {
                 out += csvCell(value);
             }
         }

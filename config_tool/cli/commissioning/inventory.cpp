@@ -18,15 +18,15 @@ namespace {
 // The value a plan can carry back: one that stores exactly the module's
 // bytes, and that a plan's own check of its cells (over an empty block)
 // takes too.
-std::string planCell(const FieldSpec& spec, const ModuleConfig& block, const AnsiCodec& codec) {
-    const FieldShown shown = showField(spec, block, codec);
+std::string planCell(const FieldSpec& fieldRow, const ModuleConfig& block, const AnsiCodec& codec) {
+    const FieldShown shown = showField(fieldRow, block, codec);
     if (!shown.readable) {
         return {};
     }
     ModuleConfig again = block;
     ModuleConfig empty;
-    if (!storeTextValue(spec, shown.text, again, codec) || !(again == block) ||
-        !storeTextValue(spec, shown.text, empty, codec)) {
+    if (!storeTextValue(fieldRow, shown.text, again, codec) || !(again == block) ||
+        !storeTextValue(fieldRow, shown.text, empty, codec)) {
         return {};
     }
     return shown.text;
@@ -53,9 +53,9 @@ std::string commentText(std::string text) {
 std::string inventoryCsv(const std::vector<CheckedModule>& modules, const InventoryHeading& heading,
                          const AnsiCodec& codec) {
     std::string out = commentText(headingLine(heading, modules.size())) + "\nmac";
-    for (const FieldSpec& spec : fieldTable()) {
+    for (const FieldSpec& fieldRow : fieldTable()) {
         out += ",";
-        out += spec.name;
+        out += fieldRow.name;
     }
     out += "\n";
     std::string notes;
@@ -70,10 +70,10 @@ std::string inventoryCsv(const std::vector<CheckedModule>& modules, const Invent
             continue;
         }
         out += macText;
-        for (const FieldSpec& spec : fieldTable()) {
+        for (const FieldSpec& fieldRow : fieldTable()) {
             out += ",";
             if (module.block) {
-                out += csvCell(planCell(spec, *module.block, codec));
+                out += csvCell(planCell(fieldRow, *module.block, codec));
             }
         }
         out += "\n";

@@ -16,17 +16,17 @@ ModuleVerification verifyRow(const PlanRow& row, const std::optional<ModuleConfi
         result.readError = readError.empty() ? "not read" : readError;
         return result;
     }
-    for (const auto& [spec, value] : row.changes) {
+    for (const auto& [fieldRow, value] : row.changes) {
         ModuleConfig planned = *block;
-        const auto stored = storeTextValue(*spec, value, planned, codec);
-        const auto want = fieldBytes(*spec, planned);
-        const auto have = fieldBytes(*spec, *block);
+        const auto stored = storeTextValue(*fieldRow, value, planned, codec);
+        const auto want = fieldBytes(*fieldRow, planned);
+        const auto have = fieldBytes(*fieldRow, *block);
         if (stored && std::equal(want.begin(), want.end(), have.begin(), have.end())) {
             continue;
         }
-        result.differences.push_back(FieldDifference{std::string(spec->name),
+        result.differences.push_back(FieldDifference{std::string(fieldRow->name),
                                                      std::string(trimmedWord(value)),
-                                                     fieldText(*spec, *block, codec)});
+                                                     fieldText(*fieldRow, *block, codec)});
     }
     return result;
 }
