@@ -3,6 +3,7 @@
 #include "usable_values.h"
 
 #include "field_coding.h"
+#include "ipv4_number.h"
 #include "quillon/le_bytes.h"
 
 #include <algorithm>
@@ -34,17 +35,6 @@ bool isWholeDecimal(std::string_view text) {
     }
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::uint32_t addressValue(std::span<const std::uint8_t> bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-}
-
-// Ones first, then zeros: the host part, inverted, is a run of low bits.
-bool contiguousMask(std::uint32_t mask) {
-    const std::uint32_t host = ~mask;
-    return (host & (host + 1)) == 0;
 }
 
 // RFC 1123 host names: labels of letters, digits and "-", not beginning or
@@ -103,25 +93,15 @@ Status checkStoredValue(const FieldSpec& field, std::span<const std::uint8_t> st
     if (name == "parity") {
         return within(stored[0], 0, 4);
     }
-    if (name == "subnetMask" && !contiguousMask(addressValue(stored))) {
+    if (name == "subnetMask" && !isContiguousMask(toNumber(stored))) {
         return refuse(Refusal::MaskNotContiguous, field.caption);
     }
     if (name == "dnsName" && !isHostName(textUpToZero(stored))) {
         return refuse(Refusal::NotAHostName, field.caption);
     }
     if (name == "deviceIp") {
-        const std::uint32_t ip = addressValue(stored);
-        if (ip == 0) {
-            return refuse(Refusal::AddressUnspecified, field.caption);
-        }
-        if (ip == 0xFFFFFFFFu) {
-            return refuse(Refusal::AddressLimitedBroadcast, field.caption);
-        }
-        if ((ip >> 24) == 127) {
-            return refuse(Refusal::AddressLoopback, field.caption);
-        }
-        if ((ip >> 24) >= 224) {
-            return refuse(Refusal::AddressMulticast, field.caption);
+        if (const auto refusal = hostAddressRefusal(toNumber(stored))) {
+            return refuse(*refusal, field.caption);
         }
     }
     return {};
@@ -162,10 +142,10 @@ std::vector<UnusableValue> unusableValues(const ModuleConfig& before, const Modu
     const FieldSpec& mask = named("subnetMask");
     const bool addressChanged = differs(deviceIp, before, after) || differs(mask, before, after);
     if (addressChanged) {
-        const std::uint32_t ip = addressValue(fieldBytes(deviceIp, after));
-        const std::uint32_t bits = addressValue(fieldBytes(mask, after));
+        const std::uint32_t ip = toNumber(fieldBytes(deviceIp, after));
+        const std::uint32_t bits = toNumber(fieldBytes(mask, after));
         // /31 and /32 have no network and broadcast address of their own.
-        if (contiguousMask(bits) && (~bits) > 1u) {
+        if (isContiguousMask(bits) && (~bits) > 1u) {
             if ((ip & ~bits) == 0) {
                 found.push_back(
                     {&deviceIp, refuse(Refusal::AddressSubnetNetwork, deviceIp.caption)});

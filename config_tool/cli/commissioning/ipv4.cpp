@@ -1,21 +1,12 @@
 // IPv4 addresses as 32-bit numbers: masks, subnets, texts.
 #include "commissioning/ipv4.h"
 
+#include "ipv4_number.h"
 #include "messages.h"
 
 #include <charconv>
 
 namespace quillon::cli::commissioning {
-
-std::uint32_t toNumber(const Ipv4& address) {
-    return (std::uint32_t{address[0]} << 24) | (std::uint32_t{address[1]} << 16) |
-           (std::uint32_t{address[2]} << 8) | std::uint32_t{address[3]};
-}
-
-Ipv4 fromNumber(std::uint32_t number) {
-    return {static_cast<std::uint8_t>(number >> 24), static_cast<std::uint8_t>(number >> 16),
-            static_cast<std::uint8_t>(number >> 8), static_cast<std::uint8_t>(number)};
-}
 
 std::string ipv4Text(const Ipv4& address) {
     return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." +
@@ -42,10 +33,7 @@ Result<Ipv4> parseIpv4(std::string_view text, std::string_view what) {
 }
 
 bool isContiguousMask(const Ipv4& mask) {
-    const std::uint32_t m = toNumber(mask);
-    // Ones first: the inverted mask plus one is a power of two (or zero).
-    const std::uint32_t hosts = ~m;
-    return (hosts & (hosts + 1)) == 0;
+    return quillon::isContiguousMask(toNumber(mask));
 }
 
 int prefixLength(const Ipv4& mask) {
@@ -77,19 +65,20 @@ std::string subnetText(const Ipv4& address, const Ipv4& mask) {
 }
 
 std::optional<std::string> unusableReason(const Ipv4& address) {
-    if (address == Ipv4{0, 0, 0, 0}) {
+    const auto refusal = hostAddressRefusal(toNumber(address));
+    if (!refusal) {
+        return std::nullopt;
+    }
+    switch (*refusal) {
+    case Refusal::AddressUnspecified:
         return "0.0.0.0 means no address";
-    }
-    if (address == Ipv4{255, 255, 255, 255}) {
+    case Refusal::AddressLimitedBroadcast:
         return "255.255.255.255 is the broadcast address";
-    }
-    if (address[0] == 127) {
+    case Refusal::AddressLoopback:
         return ipv4Text(address) + " is a loopback address (127.0.0.0/8)";
-    }
-    if (address[0] >= 224) {
+    default:
         return ipv4Text(address) + " is a multicast or reserved address (224.0.0.0 and above)";
     }
-    return std::nullopt;
 }
 
 } // namespace quillon::cli::commissioning

@@ -3,6 +3,7 @@
 // address" are one expression each instead of four byte loops.
 #pragma once
 
+#include "ipv4_number.h"
 #include "module_config.h"
 #include "result.h"
 
@@ -13,9 +14,9 @@
 
 namespace quillon::cli::commissioning {
 
-// First octet in the high byte: 192.168.1.5 -> 0xC0A80105.
-std::uint32_t toNumber(const Ipv4& address);
-Ipv4 fromNumber(std::uint32_t number);
+// First octet in the high byte: 192.168.1.5 -> 0xC0A80105 (the core's).
+using quillon::fromNumber;
+using quillon::toNumber;
 
 // "192.168.1.5", no leading zeros.
 std::string ipv4Text(const Ipv4& address);
