@@ -4,8 +4,8 @@
 
 #include "messages.h" // quillon-cli's English text of a refusal
 #include "plan.h"     // parseModuleAddress, moduleAddressText: quillon-cli's address forms
+#include "whole_number.h"
 
-#include <charconv>
 #include <set>
 #include <sstream>
 
@@ -18,10 +18,8 @@ Error fail(std::string message) {
 }
 
 std::optional<unsigned> number(std::string_view text, unsigned max) {
-    unsigned value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || stop != end || value > max) {
+    const auto value = parseWholeNumber<unsigned>(text);
+    if (!value || *value > max) {
         return std::nullopt;
     }
     return value;

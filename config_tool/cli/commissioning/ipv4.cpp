@@ -3,8 +3,7 @@
 
 #include "ipv4_number.h"
 #include "messages.h"
-
-#include <charconv>
+#include "whole_number.h"
 
 namespace quillon::cli::commissioning {
 
@@ -19,14 +18,12 @@ Result<Ipv4> parseIpv4(std::string_view text, std::string_view what) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const std::size_t dot = i + 1 < out.size() ? rest.find('.') : rest.size();
         const std::string_view group = rest.substr(0, dot);
-        unsigned value = 0;
-        const auto [end, ec] = std::from_chars(group.data(), group.data() + group.size(), value);
-        if (dot == std::string_view::npos || group.empty() || group.size() > 3 ||
-            ec != std::errc() || end != group.data() + group.size() || value > 255) {
+        const auto value = parseWholeNumber<unsigned>(group);
+        if (dot == std::string_view::npos || group.size() > 3 || !value || *value > 255) {
             return messageError(std::string(what) + ": \"" + std::string(text) +
                                 "\" is not an IPv4 address (like 192.168.1.5)");
         }
-        out[i] = static_cast<std::uint8_t>(value);
+        out[i] = static_cast<std::uint8_t>(*value);
         rest.remove_prefix(std::min(rest.size(), dot + 1));
     }
     return out;
