@@ -482,8 +482,11 @@ TEST(Faults, WriteRetriedAfterLostAcknowledgementsIsAppliedOnce) {
     EXPECT_EQ(readBlock(mods[0].mac), written);
     sim.stop();
     const std::string log = sim.log();
+    // Applied once is the point. How often the answer was replayed depends on
+    // the scheduler: when the simulator is held up, retries queue behind the
+    // first attempt and each of them is answered from the replay cache.
     EXPECT_EQ(countMatches(log, "set-config .*: applied"), 1U) << log;
-    EXPECT_EQ(countMatches(log, "set-config .*: replayed"), 2U) << log;
+    EXPECT_GE(countMatches(log, "set-config .*: replayed"), 2U) << log;
 }
 
 TEST(Faults, LostAcknowledgementsReportFailure) {
