@@ -116,6 +116,21 @@ std::size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// Writes the simulator carried out. A retry that its replay cache answered
+// (an answer slower than the first attempt's wait, on a loaded machine) is
+// not one.
+std::size_t writesCarriedOut(const std::string& log) {
+    std::istringstream in(log);
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("set-config ") != std::string::npos &&
+            line.find(": applied") != std::string::npos) {
+            ++n;
+        }
+    }
+    return n;
+}
+
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -273,7 +288,7 @@ TEST_F(CliLab, ApplyGoesOnPastAFailingModuleAndASecondRunWritesNothing) {
     EXPECT_EQ(got.output, "port1.localPort=5003\nport1.networkMode=udp-server\n");
 
     const std::size_t writes = count(sim.log(), "set-config");
-    EXPECT_EQ(writes, 4u);
+    EXPECT_EQ(writesCarriedOut(sim.log()), 4u) << sim.log();
     const Ran second = cli({"apply", plan});
     EXPECT_EQ(second.status, 1);
     EXPECT_NE(second.output.find("0 applied, 4 unchanged, 1 failed"), std::string::npos)
