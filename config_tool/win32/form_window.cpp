@@ -471,9 +471,7 @@ void FormWindow::forward(const Control& control, UserEvent event) {
         return;
     }
     OutputDebugStringW((L"Quillon: user " + wide(name) + L"\n").c_str());
-    if (!form::runUserEvent(*behaviour_, name, event)) {
-        behaviour_->controlChanged(name);
-    }
+    form::runUserEvent(*behaviour_, name, event);
 }
 
 void FormWindow::onCommand(int id, int code) {
@@ -509,11 +507,6 @@ void FormWindow::onCommand(int id, int code) {
 // to, once (form::DeviceListChoice decides); the view's own changes choose
 // nothing.
 
-int FormWindow::highlightedRow() const {
-    return static_cast<int>(SendMessageW(find("ListView1").handle, LVM_GETNEXTITEM,
-                                         static_cast<WPARAM>(-1), LVNI_SELECTED));
-}
-
 void FormWindow::chooseRow(int row) {
     if (row > 0 && behaviour_ != nullptr) {
         OutputDebugStringW(L"Quillon: user ListView1\n");
@@ -535,7 +528,7 @@ LRESULT CALLBACK FormWindow::deviceListProc(HWND list, UINT message, WPARAM wPar
         self->listPressed_ = true;
         const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
         self->listPressed_ = false;
-        const int now = self->highlightedRow();
+        const int now = self->reportSelection("ListView1");
         if (now != before) {
             self->deviceRow_ = now;
             self->chooseRow(self->deviceChoice_.highlightMoved(before, now));
@@ -603,7 +596,7 @@ LRESULT FormWindow::onNotify(const NMHDR& header) {
         // A key moved the highlight: from one row to another the list
         // reports the old row's loss first, then the new row's gain.
         const int before = deviceRow_;
-        deviceRow_ = highlightedRow();
+        deviceRow_ = reportSelection("ListView1");
         if ((change.uNewState & LVIS_SELECTED) != 0) {
             chooseRow(deviceChoice_.highlightMoved(before, change.iItem));
         }

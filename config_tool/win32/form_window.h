@@ -116,7 +116,6 @@ class FormWindow final : public form::Form1View {
     LRESULT drawDeviceRow(NMLVCUSTOMDRAW& draw) const;
     void forward(const Control& control, form::UserEvent event);
     void chooseRow(int row);
-    int highlightedRow() const;
     bool moveFocus(bool backward);
     bool handleKey(const MSG& message);
     void dispatch(const MSG& message);
