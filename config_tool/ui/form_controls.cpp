@@ -42,10 +42,17 @@ void GapLabel::setGap(int left, int right) {
     update();
 }
 
+namespace {
+
+std::u16string_view utf16Of(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+} // namespace
+
 void GapLabel::paintEvent(QPaintEvent* event) {
     const QString caption = text();
-    const std::u16string_view whole(reinterpret_cast<const char16_t*>(caption.utf16()),
-                                    static_cast<std::size_t>(caption.size()));
+    const std::u16string_view whole = utf16Of(caption);
     const form::GapCaptionParts parts = form::splitGapCaption(whole);
     if (gapLeft_ < 0 || parts.before.size() == whole.size()) {
         QLabel::paintEvent(event);
@@ -172,14 +179,6 @@ void makeEditableList(QComboBox* combo, std::function<void()> typedAway) {
             }
         });
 }
-
-namespace {
-
-std::u16string_view utf16Of(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
-
-} // namespace
 
 AddressEdit::AddressEdit(QWidget* parent) : QLineEdit(parent) {
     setInputMask("000.000.000.000;_");

@@ -455,7 +455,7 @@ void FormWindow::setReportSelection(std::string_view list, int row) {
     }
     tree->viewport()->update();
     if (tree == deviceList_) {
-        deviceRow_ = row < 0 || item == nullptr ? -1 : row;
+        deviceRow_ = item == nullptr ? -1 : row;
     }
 }
 
