@@ -256,24 +256,14 @@ class Reader {
     }
 
     void flag(const std::string& names, std::function<void()> take) {
-        std::size_t at = 0;
-        while (at <= names.size()) {
-            const auto comma = names.find(',', at);
-            const std::string one = names.substr(at, comma - at);
-            if (one.starts_with("--")) {
-                flags_.push_back(one);
-            }
-            if (comma == std::string::npos) {
-                break;
-            }
-            at = comma + 1;
+        CLI::Option* option = app_.add_flag_callback(names, [this, take = std::move(take)] {
+            refuseUnknown();
+            take();
+        });
+        option->trigger_on_parse();
+        for (const std::string& name : option->get_lnames()) {
+            flags_.push_back("--" + name);
         }
-        app_.add_flag_callback(names,
-                               [this, take = std::move(take)] {
-                                   refuseUnknown();
-                                   take();
-                               })
-            ->trigger_on_parse();
     }
 
     Options& o_;

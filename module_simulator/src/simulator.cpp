@@ -32,18 +32,6 @@ template <class List> auto findAnswered(List& d, const Peer& from, std::uint32_t
     });
 }
 
-// The address the module now holds: its lease, or what its block says.
-Ipv4 heldAddress(const Ipv4* leased, const ConfigBlock& current) {
-    if (leased != nullptr) {
-        return *leased;
-    }
-    Ipv4 ip{};
-    std::copy_n(current.begin() +
-                    static_cast<std::ptrdiff_t>(layout::kBasicOffset + layout::kDeviceIpOffset),
-                ip.size(), ip.begin());
-    return ip;
-}
-
 } // namespace
 
 bool sameSubnet(const Ipv4& a, const Ipv4& b, const Ipv4& mask) {
@@ -73,6 +61,17 @@ Simulator::Simulator(std::vector<ModuleProfile> modules, Faults faults, const St
     }
 }
 
+Ipv4 Simulator::Module::heldIp() const {
+    if (leased) {
+        return leased->ip;
+    }
+    Ipv4 ip{};
+    std::copy_n(current.begin() +
+                    static_cast<std::ptrdiff_t>(layout::kBasicOffset + layout::kDeviceIpOffset),
+                ip.size(), ip.begin());
+    return ip;
+}
+
 const ConfigBlock* Simulator::currentBlock(const HardwareAddress& mac) const {
     for (const auto& m : modules_) {
         if (m.profile.mac == mac) {
@@ -95,7 +94,7 @@ void Simulator::noteRequester(const Peer& from) {
         return;
     }
     for (auto& m : modules_) {
-        if (heldAddress(m.leased ? &m.leased->ip : nullptr, m.current) == from.ip) {
+        if (m.heldIp() == from.ip) {
             m.clashLogged = from.ip;
             log_ << formatMac(m.profile.mac) << ": its address " << formatIpv4(from.ip)
                  << " is the requester's (" << peerText(from)
@@ -325,7 +324,7 @@ void Simulator::emit(Module& m, const Header& reqHeader, const Reply& reply, con
     // a unicast to another subnet would find no route. So does a module
     // given a requester's address: that address is not its own to answer
     // from, and a unicast to it might never leave this host.
-    const Ipv4 held = heldAddress(m.leased ? &m.leased->ip : nullptr, m.current);
+    const Ipv4 held = m.heldIp();
     const bool clash = requesters_.contains(held);
     if (clash && m.clashLogged != held) {
         m.clashLogged = held;

@@ -114,6 +114,8 @@ class Simulator {
         std::optional<protocol::Ipv4> clashLogged;
         const protocol::Ipv4& ip() const { return leased ? leased->ip : profile.ip; }
         const protocol::Ipv4& mask() const { return leased ? leased->mask : profile.mask; }
+        // The address the module now holds: its lease, or what its block says.
+        protocol::Ipv4 heldIp() const;
     };
 
     static protocol::SearchReply searchReply(const Module& m);

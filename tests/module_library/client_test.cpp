@@ -24,8 +24,9 @@ std::vector<ModuleProfile> modules(std::size_t n) {
 }
 
 struct Rig {
-    explicit Rig(std::size_t n, Faults f = {})
-        : profiles(modules(n)), sim(profiles, f, nullptr, log), net(sim) {}
+    explicit Rig(std::size_t n, Faults f = {}) : Rig(modules(n), f) {}
+    explicit Rig(std::vector<ModuleProfile> p, Faults f = {})
+        : profiles(std::move(p)), sim(profiles, f, nullptr, log), net(sim) {}
     std::uint32_t txid() { return ++nextTx; }
     Client client(Timing t = {}) {
         return Client(net, kAdapterMac, std::move(t), [this] { return txid(); });
@@ -173,12 +174,8 @@ clone = yes
 )");
     Faults f;
     f.duplicate = true;
-    std::ostringstream log;
-    Simulator sim(clones, f, nullptr, log);
-    FakeNetwork net(sim);
-    std::uint32_t tx = 0x1000;
-    Client client(net, kAdapterMac, Timing{}, [&] { return ++tx; });
-    const auto found = client.search(100);
+    Rig rig(clones, f);
+    const auto found = rig.client().search(100);
     ASSERT_EQ(found.size(), 3U);
     std::set<std::pair<Ipv4, std::uint8_t>> seen;
     for (const auto& e : found) {
@@ -190,8 +187,8 @@ clone = yes
     EXPECT_EQ(seen, want);
     // Later rounds name the shared address once; every fourth round names
     // none (rounds 3, 7, ...).
-    for (std::size_t i = 1; i < net.sent.size(); ++i) {
-        const auto req = decodeRequest(net.sent[i]);
+    for (std::size_t i = 1; i < rig.net.sent.size(); ++i) {
+        const auto req = decodeRequest(rig.net.sent[i]);
         ASSERT_TRUE(req.ok());
         const auto& search = std::get<SearchRequest>(req->message);
         EXPECT_EQ(search.known.size(), search.attempt % 4 == 3 ? 0U : 1U) << "round " << i;
@@ -204,13 +201,9 @@ TEST(ClientSearch, CloneWhoseFirstAnswerWasLostIsFoundInAnOpenRound) {
     // except in the rounds that name no module.
     auto profiles = modules(2);
     profiles[1].mac = profiles[0].mac;
-    std::ostringstream log;
-    Simulator sim(profiles, {}, nullptr, log);
-    FakeNetwork net(sim);
-    net.dropReply = [](std::size_t n, const auto&) { return n == 1; };
-    std::uint32_t tx = 0x1000;
-    Client client(net, kAdapterMac, Timing{}, [&] { return ++tx; });
-    const auto found = client.search(100);
+    Rig rig(profiles);
+    rig.net.dropReply = [](std::size_t n, const auto&) { return n == 1; };
+    const auto found = rig.client().search(100);
     ASSERT_EQ(found.size(), 2U);
     EXPECT_NE(found[0].ip, found[1].ip);
 }

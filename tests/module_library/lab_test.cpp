@@ -7,7 +7,6 @@
 #include "orbisk/protocol.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -119,12 +118,7 @@ TEST_F(Lab, ClonesAreBothFoundDespiteLoss) {
                 std::to_string(10 + i) + "\n";
     }
     text += "[module]\nmac = 02-4F-52-00-00-03\nip = 10.99.0.99\nclone = yes\n";
-    {
-        std::FILE* f = std::fopen(fixture.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    writeFile(fixture, text);
     SimulatorProcess sim({"--fixture", fixture, "--quiet"}, onModulesSide());
     ASSERT_EQ(runProgram({ORBISK_LAB_SCRIPT, "loss", gLab, "20"}), 0);
     for (int round = 0; round < 10; ++round) {

@@ -251,6 +251,15 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+    f.close();
+    if (!f) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
 TempDir::TempDir() {
     std::string templ = (std::filesystem::temp_directory_path() / "orbisk-test-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) {

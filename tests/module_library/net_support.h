@@ -62,6 +62,9 @@ std::array<unsigned char, 16> adapter(const std::string& text);
 
 // The whole content of a file; empty if it cannot be read.
 std::string readFile(const std::string& path);
+// Writes `text` as the whole content of the file at `path`; throws if it
+// cannot.
+void writeFile(const std::string& path, const std::string& text);
 
 // A fresh empty folder, removed with its contents at the end.
 class TempDir {

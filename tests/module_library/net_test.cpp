@@ -159,12 +159,7 @@ TEST(Search, ModulesWithOneHardwareAddressAreBothListed) {
     const std::string text = "[module]\nmac = 02-4F-52-00-00-07\nip = 10.77.0.10\nname = A\n"
                              "[module]\nmac = 02-4F-52-00-00-07\nip = 10.77.0.11\nname = A\n"
                              "clone = yes\n";
-    {
-        std::FILE* f = std::fopen(fixture.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    writeFile(fixture, text);
     SimulatorProcess sim({"--fixture", fixture, "--duplicate"});
     Table t;
     ASSERT_EQ(Orbisk_SEARCH(kLoopback.data(), t.data()), 2) << sim.log();
