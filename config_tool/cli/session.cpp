@@ -330,10 +330,7 @@ bool Session::reset(const HardwareAddress& module) {
 }
 
 std::string Session::whyFailed(const HardwareAddress& module, const std::string& what) {
-    const auto found = search();
-    const bool present = std::any_of(found.begin(), found.end(),
-                                     [&](const DeviceEntry& e) { return e.mac() == module; });
-    if (!present) {
+    if (!searchModules().lists(module)) {
         return "module " + moduleAddressText(module) + " not found through adapter " +
                adapter_.ipAddress + " (" + what + " got no answer, and a search does not list it)";
     }
