@@ -37,8 +37,6 @@ struct SearchResult {
     // The library has no Orbisk_SEARCH_EX and its 100-entry table filled:
     // more modules may answer than are listed.
     bool mayHaveMore = false;
-    // How many modules answered (SEARCH_EX counts past its table).
-    std::size_t answered = 0;
 
     bool lists(const HardwareAddress& module) const;
     // The entries of the modules that answer with `module`'s address.
