@@ -21,8 +21,11 @@ std::string countOf(std::size_t count, const char* noun);
 // Field names as one text: "deviceName, port1.localPort".
 std::string joinedNames(const std::vector<std::string>& names);
 
-// A dry run's changes as JSON: [{"field", "from", "to"}, ...].
-Json changesJson(const Outcome& outcome);
+// One module's outcome as JSON: module, the batch's `source` when given,
+// result, changed, detail, and on a dry run its changes ([{"field", "from",
+// "to"}, ...]).
+Json outcomeJson(Context& ctx, const HardwareAddress& mac, const Outcome& outcome,
+                 const std::string* source = nullptr);
 
 // One module's outcome, as a line (or a JSON line) on out, a failure on
 // err; the exit status of a command about this one module.
