@@ -26,6 +26,14 @@ std::string joinedNames(const std::vector<std::string>& names) {
     return joined;
 }
 
+std::string indentedLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        text += "\n  " + line;
+    }
+    return text;
+}
+
 Json outcomeJson(Context& ctx, const HardwareAddress& mac, const Outcome& outcome,
                  const std::string* source) {
     Json line{{"module", moduleAddressText(mac)}};

@@ -20,6 +20,9 @@ std::string countOf(std::size_t count, const char* noun);
 
 // Field names as one text: "deviceName, port1.localPort".
 std::string joinedNames(const std::vector<std::string>& names);
+// Each line on a line of its own, indented, for the list under a message:
+// "\n  line 3, column 2: ...\n  line 4, ...".
+std::string indentedLines(const std::vector<std::string>& lines);
 
 // One module's outcome as JSON: module, the batch's `source` when given,
 // result, changed, detail, and on a dry run its changes ([{"field", "from",
