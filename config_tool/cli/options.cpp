@@ -102,11 +102,7 @@ void addCommands(CLI::App& app, Options& options, Command& chosen, unsigned& tak
         sub->add_flag("--take-over", options.takeOver, help);
     };
 
-    auto backupDir = [&](CLI::App* sub) {
-        sub->add_option("--backup-dir", options.commissioning.backupDir,
-                        "where the blocks are saved before the change (default: the user's "
-                        "data folder, quillon/backups)");
-    };
+    auto backupDir = [&](CLI::App* sub) { addBackupDir(*sub, options); };
 
     auto mac = [&](CLI::App* sub) {
         sub->add_option("MAC", options.mac, "the module's hardware address, e.g. 00-0A-35-01-02-0B")
