@@ -99,15 +99,7 @@ std::size_t runWorkers(Context& ctx, std::vector<BatchItem>& items,
 void printJson(Context& ctx, const std::vector<BatchItem>& items) {
     Json all = Json::array();
     for (const auto& item : items) {
-        Json line{{"module", moduleAddressText(item.mac)},
-                  {"source", item.label},
-                  {"result", verdictText(item.outcome.verdict)},
-                  {"changed", item.outcome.changed},
-                  {"detail", item.outcome.detail}};
-        if (ctx.options().dryRun) {
-            line["changes"] = changesJson(item.outcome);
-        }
-        all.push_back(std::move(line));
+        all.push_back(outcomeJson(ctx, item.mac, item.outcome, &item.label));
     }
     ctx.out() << all.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
 }

@@ -19,12 +19,8 @@ std::vector<PlanRow> loadPlan(Context& ctx, bool anyValue) {
     // Every value is coded before anything is sent: a plan with one value
     // that cannot be coded, or that no module can use, is not half applied.
     if (const auto refused = refusedCells(plan.value(), ctx.codec(), anyValue); !refused.empty()) {
-        std::string list;
-        for (const auto& cell : refused) {
-            list += "\n  " + cell;
-        }
         throw Stop{kExitUsage, source + ": " + countOf(refused.size(), "value") +
-                                   " cannot be coded (nothing sent):" + list};
+                                   " cannot be coded (nothing sent):" + indentedLines(refused)};
     }
     return std::move(plan).value();
 }

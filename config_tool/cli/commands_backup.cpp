@@ -143,21 +143,13 @@ std::vector<ConfigFile> readRestoreFiles(Context& ctx, const fs::path& folder,
         }
     }
     if (!unusable.empty()) {
-        std::string list;
-        for (const auto& line : unusable) {
-            list += "\n  " + line;
-        }
-        throw Stop{kExitUsage,
-                   countOf(unusable.size(), "file") + " cannot be used (nothing sent):" + list};
+        throw Stop{kExitUsage, countOf(unusable.size(), "file") +
+                                   " cannot be used (nothing sent):" + indentedLines(unusable)};
     }
     if (!mixedUp.empty()) {
-        std::string list;
-        for (const auto& line : mixedUp) {
-            list += "\n  " + line;
-        }
         throw Stop{kExitUsage, "files named after one module hold another's configuration "
                                "(nothing sent):" +
-                                   list +
+                                   indentedLines(mixedUp) +
                                    "\nIf the modules named by the files replace the ones "
                                    "they were read from, add --take-over."};
     }

@@ -73,12 +73,13 @@ int searchCommand(Context& ctx) {
     std::stable_sort(found.begin(), found.end(),
                      [](const DeviceEntry& a, const DeviceEntry& b) { return a.mac() < b.mac(); });
     std::vector<DeviceRow> rows;
+    // How many modules answer with each row's hardware address: more than
+    // one, and every write to it would reach them all.
+    std::vector<std::size_t> sharedBy;
     for (const auto& entry : found) {
         rows.push_back(deviceRow(entry, ctx.codec()));
+        sharedBy.push_back(result.sharing(entry.mac()).size());
     }
-    // A hardware address that several modules answer with: every write to
-    // it would reach them all.
-    auto sharedBy = [&](const DeviceEntry& e) { return result.sharing(e.mac()).size(); };
     if (ctx.options().json) {
         Json all = Json::array();
         for (std::size_t i = 0; i < found.size(); ++i) {
@@ -86,8 +87,8 @@ int searchCommand(Context& ctx) {
                       {"address", rows[i].ip},
                       {"name", rows[i].name},
                       {"version", found[i].version()}};
-            if (sharedBy(found[i]) > 1) {
-                line["sharedBy"] = sharedBy(found[i]);
+            if (sharedBy[i] > 1) {
+                line["sharedBy"] = sharedBy[i];
             }
             all.push_back(std::move(line));
         }
@@ -96,7 +97,7 @@ int searchCommand(Context& ctx) {
         ctx.out() << padded("MODULE", 19) << padded("ADDRESS", 16) << padded("VERSION", 9)
                   << "NAME\n";
         for (std::size_t i = 0; i < found.size(); ++i) {
-            const std::size_t same = sharedBy(found[i]);
+            const std::size_t same = sharedBy[i];
             ctx.out() << padded(moduleAddressText(found[i].mac()), 19) << padded(rows[i].ip, 16)
                       << padded(rows[i].version, 9) << rows[i].name
                       << (same > 1 ? "  [" + std::to_string(same) +
@@ -106,12 +107,11 @@ int searchCommand(Context& ctx) {
         }
     }
     std::vector<HardwareAddress> warned;
-    for (const auto& entry : found) {
-        const auto same = result.sharing(entry.mac());
-        if (same.size() > 1 &&
-            std::find(warned.begin(), warned.end(), entry.mac()) == warned.end()) {
-            warned.push_back(entry.mac());
-            ctx.err() << "quillon-cli: " << clonedText(entry.mac(), same, ctx.codec())
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const HardwareAddress mac = found[i].mac();
+        if (sharedBy[i] > 1 && std::find(warned.begin(), warned.end(), mac) == warned.end()) {
+            warned.push_back(mac);
+            ctx.err() << "quillon-cli: " << clonedText(mac, result.sharing(mac), ctx.codec())
                       << ": writes to it are refused\n";
         }
     }

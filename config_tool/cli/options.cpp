@@ -102,11 +102,7 @@ void addCommands(CLI::App& app, Options& options, Command& chosen, unsigned& tak
         sub->add_flag("--take-over", options.takeOver, help);
     };
 
-    auto backupDir = [&](CLI::App* sub) {
-        sub->add_option("--backup-dir", options.commissioning.backupDir,
-                        "where the blocks are saved before the change (default: the user's "
-                        "data folder, quillon/backups)");
-    };
+    auto backupDir = [&](CLI::App* sub) { addBackupDir(*sub, options); };
 
     auto mac = [&](CLI::App* sub) {
         sub->add_option("MAC", options.mac, "the module's hardware address, e.g. 00-0A-35-01-02-0B")
@@ -205,8 +201,9 @@ std::string usageMessage(const CLI::App& app, const std::vector<std::string>& ar
                          const CLI::ParseError& e) {
     std::string message = e.what();
     for (std::size_t i = 1; i < args.size() && app.get_subcommands().empty(); ++i) {
-        if (args[i] == "--adapter" || args[i] == "-j" || args[i] == "--jobs" ||
-            args[i] == "--code-page" || args[i] == "--wait") {
+        // A shared option's value ("--adapter eth1") is no command's name.
+        if (const CLI::Option* option = app.get_option_no_throw(args[i]);
+            option != nullptr && option->get_items_expected_min() > 0) {
             ++i;
         } else if (!args[i].empty() && args[i][0] != '-') {
             message = "unknown command '" + args[i] + "'";

@@ -7,6 +7,12 @@
 
 namespace quillon::cli {
 
+void addBackupDir(CLI::App& sub, Options& all) {
+    sub.add_option("--backup-dir", all.commissioning.backupDir,
+                   "where the blocks are saved before the change (default: the user's data "
+                   "folder, quillon/backups)");
+}
+
 void addCommissioningCommands(Options& all, const MakeCommand& command) {
     CommissioningOptions& options = all.commissioning;
     command("check",
@@ -41,9 +47,7 @@ void addCommissioningCommands(Options& all, const MakeCommand& command) {
         sub->add_option("--log", options.logFile,
                         "append each assignment as a plan row (a CSV that apply takes)");
         sub->add_flag("--dry-run", all.dryRun, "print the assignment; write nothing");
-        sub->add_option("--backup-dir", options.backupDir,
-                        "where the blocks are saved before the change (default: the user's "
-                        "data folder, quillon/backups)");
+        addBackupDir(*sub, all);
     }
     {
         CLI::App* sub = command("inventory",

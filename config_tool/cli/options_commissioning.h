@@ -23,4 +23,8 @@ using MakeCommand =
 // options in all.commissioning).
 void addCommissioningCommands(Options& all, const MakeCommand& command);
 
+// --backup-dir, of every command that saves the blocks before a change
+// (apply, restore, reset and assign).
+void addBackupDir(CLI::App& sub, Options& all);
+
 } // namespace quillon::cli

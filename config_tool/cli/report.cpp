@@ -26,25 +26,39 @@ std::string joinedNames(const std::vector<std::string>& names) {
     return joined;
 }
 
-Json changesJson(const Outcome& outcome) {
-    Json all = Json::array();
-    for (const auto& c : outcome.diff) {
-        all.push_back(Json{{"field", c.field}, {"from", c.from}, {"to", c.to}});
+std::string indentedLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        text += "\n  " + line;
     }
-    return all;
+    return text;
+}
+
+Json outcomeJson(Context& ctx, const HardwareAddress& mac, const Outcome& outcome,
+                 const std::string* source) {
+    Json line{{"module", moduleAddressText(mac)}};
+    if (source != nullptr) {
+        line["source"] = *source;
+    }
+    line["result"] = verdictText(outcome.verdict);
+    line["changed"] = outcome.changed;
+    line["detail"] = outcome.detail;
+    if (ctx.options().dryRun) {
+        Json changes = Json::array();
+        for (const auto& c : outcome.diff) {
+            changes.push_back(Json{{"field", c.field}, {"from", c.from}, {"to", c.to}});
+        }
+        line["changes"] = std::move(changes);
+    }
+    return line;
 }
 
 int reportOne(Context& ctx, const HardwareAddress& mac, const Outcome& outcome) {
     const std::string changed = joinedNames(outcome.changed);
     if (ctx.options().json) {
-        Json line{{"module", moduleAddressText(mac)},
-                  {"result", verdictText(outcome.verdict)},
-                  {"changed", outcome.changed},
-                  {"detail", outcome.detail}};
-        if (ctx.options().dryRun) {
-            line["changes"] = changesJson(outcome);
-        }
-        ctx.out() << line.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+        ctx.out()
+            << outcomeJson(ctx, mac, outcome).dump(-1, ' ', false, Json::error_handler_t::replace)
+            << "\n";
     } else if (outcome.ok() && ctx.options().dryRun) {
         ctx.out() << moduleAddressText(mac) << ": " << verdictText(outcome.verdict)
                   << " (dry run, nothing written)\n";

@@ -20,9 +20,15 @@ std::string countOf(std::size_t count, const char* noun);
 
 // Field names as one text: "deviceName, port1.localPort".
 std::string joinedNames(const std::vector<std::string>& names);
+// Each line on a line of its own, indented, for the list under a message:
+// "\n  line 3, column 2: ...\n  line 4, ...".
+std::string indentedLines(const std::vector<std::string>& lines);
 
-// A dry run's changes as JSON: [{"field", "from", "to"}, ...].
-Json changesJson(const Outcome& outcome);
+// One module's outcome as JSON: module, the batch's `source` when given,
+// result, changed, detail, and on a dry run its changes ([{"field", "from",
+// "to"}, ...]).
+Json outcomeJson(Context& ctx, const HardwareAddress& mac, const Outcome& outcome,
+                 const std::string* source = nullptr);
 
 // One module's outcome, as a line (or a JSON line) on out, a failure on
 // err; the exit status of a command about this one module.

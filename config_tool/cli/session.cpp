@@ -310,7 +310,6 @@ SearchResult Session::searchModules() {
                         DeviceEntry::kSize, e.bytes.begin());
             found.entries.push_back(e);
         }
-        found.answered = static_cast<std::size_t>(std::max(ex->answered, 0));
         found.mayHaveMore = ex->answered > ex->filled;
         return found;
     }
@@ -319,7 +318,6 @@ SearchResult Session::searchModules() {
     for (int i = 0; i < std::min<int>(count, static_cast<int>(kSearchTableEntries)); ++i) {
         found.entries.push_back(table.entry(static_cast<std::size_t>(i)));
     }
-    found.answered = found.entries.size();
     // The four routines' search ends when its table is full.
     found.mayHaveMore = found.entries.size() >= kSearchTableEntries;
     return found;
@@ -330,10 +328,7 @@ bool Session::reset(const HardwareAddress& module) {
 }
 
 std::string Session::whyFailed(const HardwareAddress& module, const std::string& what) {
-    const auto found = search();
-    const bool present = std::any_of(found.begin(), found.end(),
-                                     [&](const DeviceEntry& e) { return e.mac() == module; });
-    if (!present) {
+    if (!searchModules().lists(module)) {
         return "module " + moduleAddressText(module) + " not found through adapter " +
                adapter_.ipAddress + " (" + what + " got no answer, and a search does not list it)";
     }

@@ -34,11 +34,10 @@ Result<AdapterRecordText> chooseAdapter(const std::vector<AdapterRecordText>& ad
 // What one search found: every answer, a cloned module's two included.
 struct SearchResult {
     std::vector<DeviceEntry> entries;
-    // The library has no Orbisk_SEARCH_EX and its 100-entry table filled:
-    // more modules may answer than are listed.
+    // The library has no Orbisk_SEARCH_EX and its 100-entry table filled,
+    // or SEARCH_EX heard more answers than its table holds: more modules
+    // may answer than are listed.
     bool mayHaveMore = false;
-    // How many modules answered (SEARCH_EX counts past its table).
-    std::size_t answered = 0;
 
     bool lists(const HardwareAddress& module) const;
     // The entries of the modules that answer with `module`'s address.

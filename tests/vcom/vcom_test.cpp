@@ -216,7 +216,6 @@ TEST(Endpoint, ACloneIsRefusedNamingEveryAddress) {
     const auto searched = [](std::vector<DeviceEntry> entries) {
         cli::SearchResult r;
         r.entries = std::move(entries);
-        r.answered = r.entries.size();
         return r;
     };
     // Found once, or not at all (the read then says whether it answers).
