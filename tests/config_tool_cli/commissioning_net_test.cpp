@@ -20,6 +20,7 @@
 
 namespace {
 
+using orbisk::test::readFile;
 using orbisk::test::runProgram;
 using orbisk::test::SimulatorProcess;
 using orbisk::test::TempDir;
@@ -50,13 +51,6 @@ std::size_t count(const std::string& text, const std::string& what) {
         ++n;
     }
     return n;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void writeFile(const fs::path& path, const std::string& text) {
@@ -332,13 +326,13 @@ TEST(CommissioningLab, AssignGivesTwentyFreshModulesDistinctAddressesOnce) {
               std::string::npos)
         << apply.out;
     EXPECT_EQ(count(sim.log(), "set-config"), writes) << "the second run writes nothing";
-    EXPECT_EQ(count(slurp(log), "\n"), 21u) << "a header and one row per module";
+    EXPECT_EQ(count(readFile(log), "\n"), 21u) << "a header and one row per module";
 
     // The backup of the first run holds each module's factory block.
     std::size_t saved = 0;
     for (const auto& folder : fs::directory_iterator(dir.path() + "/backups")) {
         for (const auto& file : fs::directory_iterator(folder.path())) {
-            EXPECT_NE(slurp(file.path()).find("\"deviceIp\": \"192.168.1.200\""),
+            EXPECT_NE(readFile(file.path()).find("\"deviceIp\": \"192.168.1.200\""),
                       std::string::npos);
             ++saved;
         }
@@ -379,7 +373,7 @@ TEST(CommissioningLab, InventoryVerifyAndTheBackupBeforeEachChange) {
     const std::string csv = dir.path() + "/inventory.csv", html = dir.path() + "/inventory.html";
     const Ran inventory = cli({"inventory", "-o", csv, "--html", html});
     ASSERT_EQ(inventory.status, 0) << inventory.out;
-    EXPECT_EQ(count(slurp(html), "<tr"), 13u) << "a header and 12 modules";
+    EXPECT_EQ(count(readFile(html), "<tr"), 13u) << "a header and 12 modules";
     const std::size_t writes = count(sim.log(), "set-config");
     const std::string backups = dir.path() + "/backups";
     const Ran apply = cli({"apply", csv, "--backup-dir", backups});
@@ -410,7 +404,7 @@ TEST(CommissioningLab, InventoryVerifyAndTheBackupBeforeEachChange) {
     }
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].filename(), "00-1C-D5-00-10-03.json");
-    EXPECT_NE(slurp(saved[0]).find("\"port1.localPort\": 4999"), std::string::npos);
+    EXPECT_NE(readFile(saved[0]).find("\"port1.localPort\": 4999"), std::string::npos);
     EXPECT_EQ(cli({"verify", csv}).status, 0);
 
     // reset without --backup-dir: under XDG_DATA_HOME (no terminal: no question).

@@ -3,12 +3,17 @@
 // that cannot be mapped refused with what is wrong with it.
 #include "endpoint.h"
 
+#include "commissioning/ipv4.h"
+#include "field_codec.h"
 #include "field_table.h"
+#include "ipv4_number.h"
 
 #include <arpa/inet.h>
 #include <stdexcept>
 
 namespace quillon::vcom {
+
+using cli::commissioning::ipv4Text;
 
 namespace {
 
@@ -53,8 +58,7 @@ sockaddr_in makeAddress(const Ipv4& ip, std::uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl((std::uint32_t{ip[0]} << 24) | (std::uint32_t{ip[1]} << 16) |
-                              (std::uint32_t{ip[2]} << 8) | ip[3]);
+    a.sin_addr.s_addr = htonl(toNumber(ip));
     return a;
 }
 
@@ -62,25 +66,11 @@ bool usableHost(const Ipv4& ip) {
     return ip[0] != 0 && ip[0] != 127 && ip[0] < 224;
 }
 
-std::string ipText(const Ipv4& ip) {
-    return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
-           std::to_string(ip[3]);
-}
-
 } // namespace
 
 const char* roleText(Role role) {
-    switch (role) {
-    case Role::TcpConnect:
-        return "tcp-server";
-    case Role::TcpListen:
-        return "tcp-client";
-    case Role::UdpToServer:
-        return "udp-server";
-    case Role::UdpAtClient:
-        return "udp-client";
-    }
-    return "?";
+    // The names are literals: data() ends with their NUL.
+    return kNetworkModeNames[static_cast<std::size_t>(role)].data();
 }
 
 std::string addressText(const sockaddr_in& a) {
@@ -102,28 +92,16 @@ Result<Endpoint> endpointFromBlock(const ModuleConfig& block, int port) {
                     std::to_string(enabled) + ")");
     }
     if (!usableHost(moduleIp)) {
-        return fail("the module's address " + ipText(moduleIp) + " cannot be reached");
+        return fail("the module's address " + ipv4Text(moduleIp) + " cannot be reached");
     }
     Endpoint e;
     const std::uint32_t mode = number("networkMode");
-    switch (mode) {
-    case 0:
-        e.role = Role::TcpConnect;
-        break;
-    case 1:
-        e.role = Role::TcpListen;
-        break;
-    case 2:
-        e.role = Role::UdpToServer;
-        break;
-    case 3:
-        e.role = Role::UdpAtClient;
-        break;
-    default:
+    if (mode >= kNetworkModeNames.size()) {
         return fail(which + " has the network mode " + std::to_string(mode) +
                     ", none of tcp-server, tcp-client, udp-server, udp-client: it cannot be "
                     "mapped");
     }
+    e.role = static_cast<Role>(mode);
     const auto localPort = static_cast<std::uint16_t>(number("localPort"));
     const bool serverSide = e.role == Role::TcpConnect || e.role == Role::UdpToServer;
     if (serverSide && localPort == 0) {
@@ -140,8 +118,8 @@ Result<Endpoint> endpointFromBlock(const ModuleConfig& block, int port) {
         }
         if (!usableHost(destIp) || destPort == 0) {
             return fail(which + " is a " + std::string(roleText(e.role)) +
-                        " with the destination " + ipText(destIp) + ":" + std::to_string(destPort) +
-                        ", where nothing can listen");
+                        " with the destination " + ipv4Text(destIp) + ":" +
+                        std::to_string(destPort) + ", where nothing can listen");
         }
         e.local = makeAddress(destIp, destPort);
     }

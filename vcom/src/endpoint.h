@@ -10,18 +10,21 @@
 #include "serial_settings.h"
 #include "session.h" // quillon-cli's SearchResult
 
+#include <cstdint>
 #include <netinet/in.h>
 #include <string>
 
 namespace quillon::vcom {
 
-enum class Role {
-    TcpConnect,  // the port is a TCP server: connect to it
-    TcpListen,   // the port is a TCP client: listen where its destination points
-    UdpToServer, // the port is a UDP server: send to it, it answers the last sender
-    UdpAtClient, // the port is a UDP client: receive at its destination, send back to it
+// Numbered as the port's networkMode byte that gives each.
+enum class Role : std::uint8_t {
+    TcpConnect = 0,  // the port is a TCP server: connect to it
+    TcpListen = 1,   // the port is a TCP client: listen where its destination points
+    UdpToServer = 2, // the port is a UDP server: send to it, it answers the last sender
+    UdpAtClient = 3, // the port is a UDP client: receive at its destination, send back to it
 };
-const char* roleText(Role role); // "tcp-server", ... (the module's mode)
+// "tcp-server", ... (the module's mode, as the core names it).
+const char* roleText(Role role);
 
 struct Endpoint {
     Role role = Role::TcpConnect;

@@ -105,7 +105,8 @@ class Service {
     ServiceEnvironment& env_;
     std::unique_ptr<ModuleLibrary> library_;
     std::optional<Session> session_;
-    std::optional<cli::SearchResult> found_; // the search at start
+    std::optional<cli::SearchResult> found_;              // the search at start
+    std::map<HardwareAddress, ModuleConfig> startBlocks_; // the blocks read at start
     std::vector<std::unique_ptr<Link>> links_;
     std::map<Link*, SettingsQueue> settings_;
     std::unique_ptr<Worker> worker_;
@@ -153,11 +154,16 @@ Endpoint Service::resolve(const Mapping& m) {
         if (auto unique = uniqueModule(mp.module, *found_, *env_.codec); !unique) {
             throw Stop{kExitModule, where + cli::messageText(unique.error())};
         }
-        auto block = session().read(mp.module);
-        if (!block) {
-            throw Stop{kExitModule, where + session().whyFailed(mp.module, "the read")};
+        // Read once however many of its ports are mapped.
+        auto block = startBlocks_.find(mp.module);
+        if (block == startBlocks_.end()) {
+            auto read = session().read(mp.module);
+            if (!read) {
+                throw Stop{kExitModule, where + session().whyFailed(mp.module, "the read")};
+            }
+            block = startBlocks_.emplace(mp.module, read.value()).first;
         }
-        auto e = endpointFromBlock(block.value(), mp.port);
+        auto e = endpointFromBlock(block->second, mp.port);
         if (!e) {
             throw Stop{kExitModule, where + "module " + targetText(m.target) + ": " +
                                         cli::messageText(e.error())};

@@ -2,7 +2,10 @@
 // text `quillon-vcom status` makes of it.
 #include "status.h"
 
+#include "commissioning/backup_folder.h" // quillon-cli's local-time text
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -50,14 +53,6 @@ int connectTo(const std::string& path) {
     return fd;
 }
 
-std::string localTime(std::time_t t) {
-    std::tm parts{};
-    localtime_r(&t, &parts);
-    char text[32] = {};
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return text;
-}
-
 } // namespace
 
 std::string defaultStatusSocket() {
@@ -102,7 +97,10 @@ Result<std::string> statusText(const std::string& json) {
                     " (" + m.at("mode").get<std::string>() + ", " +
                     m.at("peer").get<std::string>() + ")\n";
             text += "  " + m.at("state").get<std::string>() + " since " +
-                    localTime(m.at("since").get<std::time_t>()) + "\n";
+                    cli::commissioning::localTimeText(
+                        std::chrono::system_clock::from_time_t(m.at("since").get<std::time_t>()),
+                        "%Y-%m-%d %H:%M:%S") +
+                    "\n";
             text += "  bytes: " + std::to_string(m.at("bytesToModule").get<std::uint64_t>()) +
                     " to the module, " +
                     std::to_string(m.at("bytesFromModule").get<std::uint64_t>()) + " from it\n";

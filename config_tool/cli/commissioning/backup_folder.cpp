@@ -4,6 +4,7 @@
 
 #include "config_file.h"
 #include "field_table.h"
+#include "files.h" // shown(): a path as UTF-8
 #include "messages.h"
 #include "plan.h"
 
@@ -27,10 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 Error fail(std::string message) {
     return messageError(std::move(message));
-}
-std::string shown(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 } // namespace
 

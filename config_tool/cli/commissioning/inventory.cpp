@@ -5,10 +5,10 @@
 #include "commissioning/block_facts.h"
 #include "commissioning/ipv4.h"
 #include "config_file.h"
+#include "field_codec.h"
 #include "field_table.h"
 #include "plan.h"
 
-#include <cstdio>
 #include <set>
 
 namespace quillon::cli::commissioning {
@@ -115,16 +115,11 @@ std::string htmlEscape(std::string_view text) {
 
 namespace {
 
-// Sorts addresses as numbers: "192.168.077.005".
-std::string addressKey(const Ipv4& a) {
-    char key[16];
-    std::snprintf(key, sizeof key, "%03u.%03u.%03u.%03u", a[0], a[1], a[2], a[3]);
-    return key;
-}
-
 struct Cell {
     std::string text;
-    std::string key; // what the column sorts by, when not the text
+    // What the column sorts by, when not the text: an address as the
+    // window shows it, "192.168.077.005", which sorts as numbers do.
+    std::string key;
 };
 
 std::string shownValue(std::string_view name, const ModuleConfig& block, const AnsiCodec& codec) {
@@ -142,7 +137,7 @@ std::vector<Cell> portCells(const PortFacts& port, const ModuleConfig& block,
         dest.text = (port.destIsDomain ? port.dnsName : ipv4Text(port.destIp)) + ":" +
                     std::to_string(port.destPort);
         if (!port.destIsDomain) {
-            dest.key = addressKey(port.destIp) + ":" + std::to_string(port.destPort);
+            dest.key = showIpv4(port.destIp) + ":" + std::to_string(port.destPort);
         }
     }
     const std::string p = port.key + ".";
@@ -258,12 +253,12 @@ std::string inventoryHtml(const std::vector<CheckedModule>& modules, const Check
         std::vector<Cell> cells{{moduleAddressText(id.mac), {}},
                                 {id.name, {}},
                                 {std::to_string(module.entry.version()), {}},
-                                {ipv4Text(module.entry.ip()), addressKey(module.entry.ip())}};
+                                {ipv4Text(module.entry.ip()), showIpv4(module.entry.ip())}};
         if (module.block) {
             const BlockFacts facts = blockFacts(*module.block, codec);
-            cells.push_back({ipv4Text(facts.deviceIp), addressKey(facts.deviceIp)});
-            cells.push_back({ipv4Text(facts.subnetMask), addressKey(facts.subnetMask)});
-            cells.push_back({ipv4Text(facts.gateway), addressKey(facts.gateway)});
+            cells.push_back({ipv4Text(facts.deviceIp), showIpv4(facts.deviceIp)});
+            cells.push_back({ipv4Text(facts.subnetMask), showIpv4(facts.subnetMask)});
+            cells.push_back({ipv4Text(facts.gateway), showIpv4(facts.gateway)});
             cells.push_back({shownValue("dhcp", *module.block, codec), {}});
             for (const PortFacts& port : facts.ports) {
                 for (Cell& c : portCells(port, *module.block, codec)) {
