@@ -51,4 +51,21 @@ inline std::optional<Refusal> hostAddressRefusal(std::uint32_t ip) {
     return std::nullopt;
 }
 
+// Why no host can have this address in the subnet that `mask` makes: it is
+// the subnet's network address (host part all zeros) or its broadcast
+// address (all ones). /31 and /32 have neither; a mask that is not
+// contiguous makes no subnet to judge by. nullopt when a host can.
+inline std::optional<Refusal> subnetAddressRefusal(std::uint32_t ip, std::uint32_t mask) {
+    if (!isContiguousMask(mask) || ~mask <= 1u) {
+        return std::nullopt;
+    }
+    if ((ip & ~mask) == 0) {
+        return Refusal::AddressSubnetNetwork;
+    }
+    if ((ip | mask) == 0xFFFFFFFFu) {
+        return Refusal::AddressSubnetBroadcast;
+    }
+    return std::nullopt;
+}
+
 } // namespace quillon

@@ -142,17 +142,9 @@ std::vector<UnusableValue> unusableValues(const ModuleConfig& before, const Modu
     const FieldSpec& mask = named("subnetMask");
     const bool addressChanged = differs(deviceIp, before, after) || differs(mask, before, after);
     if (addressChanged) {
-        const std::uint32_t ip = toNumber(fieldBytes(deviceIp, after));
-        const std::uint32_t bits = toNumber(fieldBytes(mask, after));
-        // /31 and /32 have no network and broadcast address of their own.
-        if (isContiguousMask(bits) && (~bits) > 1u) {
-            if ((ip & ~bits) == 0) {
-                found.push_back(
-                    {&deviceIp, refuse(Refusal::AddressSubnetNetwork, deviceIp.caption)});
-            } else if ((ip | bits) == 0xFFFFFFFFu) {
-                found.push_back(
-                    {&deviceIp, refuse(Refusal::AddressSubnetBroadcast, deviceIp.caption)});
-            }
+        if (const auto why = subnetAddressRefusal(toNumber(fieldBytes(deviceIp, after)),
+                                                  toNumber(fieldBytes(mask, after)))) {
+            found.push_back({&deviceIp, refuse(*why, deviceIp.caption)});
         }
     }
     if (adapterIp && differs(deviceIp, before, after)) {

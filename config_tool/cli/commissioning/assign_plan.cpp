@@ -254,13 +254,7 @@ Result<std::vector<Assignment>> planAssignment(const AssignRequest& request,
             unusableReason(fromNumber(at))) {
             return false;
         }
-        if (request.mask && prefixLength(*request.mask) <= 30) {
-            const Ipv4 a = fromNumber(at);
-            if (a == networkAddress(a, *request.mask) || a == broadcastAddress(a, *request.mask)) {
-                return false;
-            }
-        }
-        return true;
+        return !(request.mask && subnetAddressRefusal(at, toNumber(*request.mask)));
     };
     // Modules that already hold a free address of the range keep it; one
     // that shares its address with another chosen module does not.

@@ -164,19 +164,18 @@ void blockFindings(const BlockFacts& block, const ModuleIdentity& id, std::size_
                         "subnet. Set subnetMask to a mask like 255.255.255.0.");
     } else {
         const std::string subnet = subnetText(block.deviceIp, block.subnetMask);
-        // /31 and /32 have no network or broadcast address of their own.
-        if (prefixLength(block.subnetMask) <= 30) {
-            if (block.deviceIp == networkAddress(block.deviceIp, block.subnetMask)) {
-                found.error(FindingCode::NetworkAddress, index, "",
-                            "its address " + ipv4Text(block.deviceIp) +
-                                " is the network address of its subnet " + subnet +
-                                ": no host may use it. Give it another address.");
-            } else if (block.deviceIp == broadcastAddress(block.deviceIp, block.subnetMask)) {
-                found.error(FindingCode::BroadcastAddress, index, "",
-                            "its address " + ipv4Text(block.deviceIp) +
-                                " is the broadcast address of its subnet " + subnet +
-                                ": no host may use it. Give it another address.");
-            }
+        const auto onSubnet =
+            subnetAddressRefusal(toNumber(block.deviceIp), toNumber(block.subnetMask));
+        if (onSubnet == Refusal::AddressSubnetNetwork) {
+            found.error(FindingCode::NetworkAddress, index, "",
+                        "its address " + ipv4Text(block.deviceIp) +
+                            " is the network address of its subnet " + subnet +
+                            ": no host may use it. Give it another address.");
+        } else if (onSubnet == Refusal::AddressSubnetBroadcast) {
+            found.error(FindingCode::BroadcastAddress, index, "",
+                        "its address " + ipv4Text(block.deviceIp) +
+                            " is the broadcast address of its subnet " + subnet +
+                            ": no host may use it. Give it another address.");
         }
         if (block.gateway != kNoAddress &&
             !sameSubnet(block.gateway, block.deviceIp, block.subnetMask)) {

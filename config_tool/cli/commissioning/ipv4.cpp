@@ -49,10 +49,6 @@ Ipv4 networkAddress(const Ipv4& address, const Ipv4& mask) {
     return fromNumber(toNumber(address) & toNumber(mask));
 }
 
-Ipv4 broadcastAddress(const Ipv4& address, const Ipv4& mask) {
-    return fromNumber(toNumber(address) | ~toNumber(mask));
-}
-
 std::string subnetText(const Ipv4& address, const Ipv4& mask) {
     const std::string network = ipv4Text(networkAddress(address, mask));
     if (isContiguousMask(mask)) {

@@ -33,7 +33,6 @@ int prefixLength(const Ipv4& mask);
 
 bool sameSubnet(const Ipv4& a, const Ipv4& b, const Ipv4& mask);
 Ipv4 networkAddress(const Ipv4& address, const Ipv4& mask);
-Ipv4 broadcastAddress(const Ipv4& address, const Ipv4& mask);
 // "192.168.77.0/24" for a contiguous mask, "192.168.77.0 mask 255.0.255.0"
 // otherwise.
 std::string subnetText(const Ipv4& address, const Ipv4& mask);
