@@ -14,8 +14,10 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -256,12 +258,21 @@ struct RealForm {
     Bytes cfgOut() const { return Bytes(form->cfgOut.bytes.begin(), form->cfgOut.bytes.end()); }
 };
 
+// On tmpfs where there is one: the simulator stores each write (two
+// fsyncs) before it acknowledges it, and on a disk busy writing back a build
+// that can outlast every retry of the library's write.
+QString scratchTemplate() {
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return base + QStringLiteral("/quillon-lab-XXXXXX");
+}
+
 } // namespace
 
 class ModuleOpsLab : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
+    QTemporaryDir dir_{scratchTemplate()};
     QString fixture_;
 
   private slots:

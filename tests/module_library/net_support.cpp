@@ -261,7 +261,14 @@ void writeFile(const std::string& path, const std::string& text) {
 }
 
 TempDir::TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "orbisk-test-XXXXXX").string();
+    // On tmpfs where there is one. The simulator stores each write (two
+    // fsyncs) before it acknowledges it; on a disk busy writing back a
+    // build, one fsync can outlast every retry of the library's write, and
+    // a test that is not about the disk then fails.
+    const std::filesystem::path base = ::access("/dev/shm", W_OK | X_OK) == 0
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string templ = (base / "orbisk-test-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }

@@ -66,7 +66,8 @@ std::string readFile(const std::string& path);
 // cannot.
 void writeFile(const std::string& path, const std::string& text);
 
-// A fresh empty folder, removed with its contents at the end.
+// A fresh empty folder (on tmpfs where there is one), removed with its
+// contents at the end.
 class TempDir {
   public:
     TempDir();

@@ -600,7 +600,11 @@ def main():
     if case not in cases:
         print(f"unknown case {case}")
         return 2
-    work = tempfile.mkdtemp(prefix="vcom-lab-")
+    # On tmpfs where there is one: the simulator stores each write (two
+    # fsyncs) before it acknowledges it, and on a busy disk that can outlast
+    # the library's retries.
+    shm = "/dev/shm" if os.access("/dev/shm", os.W_OK | os.X_OK) else None
+    work = tempfile.mkdtemp(prefix="vcom-lab-", dir=shm)
     lab = Lab(source, bins, work)
     try:
         cases[case](lab)
